@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Exit statuses of the command-line front end.
+enum CliExit {
+    ExitOk = 0,
+    ExitFailure = 1,
+    ExitUsage = 2,
+    ExitUnreachable = 3,
+    ExitStopped = 4,
+    ExitGroupsFile = 5,
+    ExitSessionFile = 6
+};
+
+struct CliContext {
+    bool verbose = false;
+    QStringList args; // the command's own arguments, global options removed
+};
+
+void PrintOut(const QString& text); // standard output, with a line end
+void PrintErr(const QString& text); // standard error, with a line end
+
+int RunSysinfo(CliContext& ctx);

@@ -1,0 +1,87 @@
+#include "CliCommon.h"
+
+#include "app/AppPaths.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+const char* const kUsage =
+    "Usage: quorvia-cli [GLOBAL OPTIONS] COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Reads the user sessions of dial-up and PPP remote access servers over SNMPv1.\n"
+    "\n"
+    "Commands:\n"
+    "  sysinfo HOST COMMUNITY   print a unit's system information and its make\n"
+    "\n"
+    "HOST is a name or a dotted IPv4 address, optionally followed by :PORT (default 161).\n"
+    "\n"
+    "Global options:\n"
+    "  --settings FILE   settings file to use (else $QUORVIA_SETTINGS, else the user's)\n"
+    "  --home DIR        program directory with Quorvia.cfg and the other files\n"
+    "                    (else $QUORVIA_HOME, else the user's config directory)\n"
+    "  -v, --verbose     write every status text to standard error as it is shown\n"
+    "  -h, --help        show this help\n"
+    "  --version         show the version\n"
+    "\n"
+    "Exit status: 0 success, 2 usage error, 3 unit unreachable.\n";
+
+} // namespace
+
+void PrintOut(const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void PrintErr(const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("quorvia-cli");
+    QCoreApplication::setApplicationVersion(QUORVIA_VERSION);
+
+    QStringList args = app.arguments().mid(1);
+    QString error;
+    if (!CAppPaths::applyGlobalOptions(args, &error)) {
+        PrintErr("quorvia-cli: " + error);
+        return ExitUsage;
+    }
+    CliContext ctx;
+    for (int i = 0; i < args.size();) {
+        const QString& a = args.at(i);
+        if (a == "-h" || a == "--help") {
+            std::fputs(kUsage, stdout);
+            return ExitOk;
+        }
+        if (a == "--version") {
+            PrintOut(QStringLiteral("quorvia-cli %1").arg(QUORVIA_VERSION));
+            return ExitOk;
+        }
+        if (a == "-v" || a == "--verbose") {
+            ctx.verbose = true;
+            args.removeAt(i);
+            continue;
+        }
+        ++i;
+    }
+    if (args.isEmpty()) {
+        std::fputs(kUsage, stderr);
+        return ExitUsage;
+    }
+    const QString command = args.takeFirst();
+    ctx.args = args;
+    if (command == "sysinfo")
+        return RunSysinfo(ctx);
+    PrintErr(QStringLiteral("quorvia-cli: unknown command '%1' (see --help)").arg(command));
+    return ExitUsage;
+}

@@ -1,0 +1,270 @@
+#include "QuorviaDoc.h"
+
+#include "app/SettingsStore.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QtEndian>
+
+namespace {
+
+// Saved text columns of a row record, in file order; the hours follow the ninth.
+QStringList CSessionTable::* const kRecordColumns[] = {
+    &CSessionTable::m_csaUsername, &CSessionTable::m_csaIpAddress, &CSessionTable::m_csaService,
+    &CSessionTable::m_csaModem,    &CSessionTable::m_csaElapsed,   &CSessionTable::m_csaXmit,
+    &CSessionTable::m_csaRecv,     &CSessionTable::m_csaSession,   &CSessionTable::m_csaAlias,
+    &CSessionTable::m_csaHostName, &CSessionTable::m_csaIdle,      &CSessionTable::m_csaMTU,
+    &CSessionTable::m_csaInOctets, &CSessionTable::m_csaOutOctets};
+constexpr int kHoursAfter = 9; // the hours stand after the ninth string of a record
+
+// The smallest row record: fourteen empty strings and the hours.
+constexpr qint64 kMinRecordBytes = 14 + 4;
+// The smallest trailer: the group flag and four empty strings.
+constexpr qint64 kMinTrailerBytes = 4 + 4;
+
+class Writer {
+public:
+    explicit Writer(QIODevice& d) : m_dev(d) {}
+    bool ok() const { return m_ok; }
+
+    void u32(quint32 v)
+    {
+        uchar b[4];
+        qToLittleEndian(v, b);
+        put(reinterpret_cast<const char*>(b), 4);
+    }
+    void str(const QString& s)
+    {
+        const QByteArray bytes = s.toLatin1();
+        const quint32 n = quint32(bytes.size());
+        if (n < 0xFF) {
+            const char c = char(n);
+            put(&c, 1);
+        } else if (n < 0xFFFE) {
+            const char head[3] = {char(0xFF), char(n & 0xFF), char(n >> 8)};
+            put(head, 3);
+        } else {
+            const char head[3] = {char(0xFF), char(0xFF), char(0xFF)};
+            put(head, 3);
+            u32(n);
+        }
+        put(bytes.constData(), bytes.size());
+    }
+
+private:
+    void put(const char* p, qint64 n)
+    {
+        if (m_ok && n > 0 && m_dev.write(p, n) != n)
+            m_ok = false;
+    }
+    QIODevice& m_dev;
+    bool m_ok = true;
+};
+
+class Reader {
+public:
+    explicit Reader(QIODevice& d) : m_dev(d) {}
+    QString error;
+
+    qint64 remaining() const
+    {
+        const qint64 left = m_dev.size() - m_dev.pos();
+        return m_dev.isSequential() ? m_dev.bytesAvailable() : left;
+    }
+    bool u32(quint32* v)
+    {
+        uchar b[4];
+        if (!get(reinterpret_cast<char*>(b), 4))
+            return false;
+        *v = qFromLittleEndian<quint32>(b);
+        return true;
+    }
+    bool str(QString* out)
+    {
+        uchar b = 0;
+        if (!get(reinterpret_cast<char*>(&b), 1))
+            return false;
+        quint32 n = b;
+        if (b == 0xFF) {
+            uchar w[2];
+            if (!get(reinterpret_cast<char*>(w), 2))
+                return false;
+            n = qFromLittleEndian<quint16>(w);
+            if (n == 0xFFFF && !u32(&n))
+                return false;
+        }
+        if (qint64(n) > remaining())
+            return fail(QStringLiteral("a text of %1 bytes is longer than the rest of the file")
+                            .arg(n));
+        QByteArray bytes(qsizetype(n), Qt::Uninitialized);
+        if (!get(bytes.data(), n))
+            return false;
+        *out = QString::fromLatin1(bytes);
+        return true;
+    }
+    bool fail(const QString& why)
+    {
+        if (error.isEmpty())
+            error = why;
+        return false;
+    }
+
+private:
+    bool get(char* p, qint64 n)
+    {
+        if (n == 0)
+            return true;
+        if (m_dev.read(p, n) != n)
+            return fail(QStringLiteral("the file ends before its contents do"));
+        return true;
+    }
+    QIODevice& m_dev;
+};
+
+} // namespace
+
+CQuorviaDoc::CQuorviaDoc(QObject* parent) : QObject(parent)
+{
+    m_bShowUsername = SettingInt("Columns", "Username");
+    m_bShowElapsed = SettingInt("Columns", "Elapsed");
+    m_bShowIdle = SettingInt("Columns", "Idle");
+    m_bShowXmit = SettingInt("Columns", "Xmit");
+    m_bShowRecv = SettingInt("Columns", "Recv");
+    m_bShowInOctets = SettingInt("Columns", "InOctets");
+    m_bShowOutOctets = SettingInt("Columns", "OutOctets");
+    m_bShowMTU = SettingInt("Columns", "MTU");
+    m_bShowModem = SettingInt("Columns", "Modem");
+    m_bShowIpAddress = SettingInt("Columns", "IpAddress");
+    m_bShowSession = SettingInt("Columns", "Session");
+    m_bShowService = SettingInt("Columns", "Service");
+    m_bAutoSize = SettingInt("Columns", "AutoSize");
+}
+
+CQuorviaDoc::~CQuorviaDoc() = default;
+
+void CQuorviaDoc::ClearDataArrays() { clearAll(); }
+
+void CQuorviaDoc::FreeDataArrays() { freeSpare(); }
+
+int CQuorviaDoc::Serialize(QIODevice& file, bool storing)
+{
+    m_strError.clear();
+    if (storing) {
+        Writer w(file);
+        const int rows = rowCount();
+        w.u32(quint32(rows));
+        auto cell = [](const QStringList& col, int row) {
+            return row < col.size() ? col.at(row) : QString();
+        };
+        for (int row = 0; row < rows; ++row) {
+            for (int c = 0; c < 14; ++c) {
+                if (c == kHoursAfter)
+                    w.u32(row < m_cuaElapsedHours.size() ? m_cuaElapsedHours.at(row) : 0);
+                w.str(cell(this->*kRecordColumns[c], row));
+            }
+        }
+        w.u32(quint32(m_bMulti));
+        w.str(m_strHost);
+        w.str(m_strCommunity);
+        w.str(m_strAlias);
+        w.str(m_strGroupName);
+        if (!w.ok())
+            m_strError = QStringLiteral("the file could not be written");
+        return w.ok() ? 1 : 0;
+    }
+
+    Reader r(file);
+    quint32 raw = 0;
+    if (!r.u32(&raw)) {
+        m_strError = r.error;
+        return 0;
+    }
+    const qint32 rows = qint32(raw);
+    if (rows < 0) {
+        m_strError = QStringLiteral("the row count %1 is negative").arg(rows);
+        return 0;
+    }
+    // Refuse a count the file cannot hold before making room for it.
+    if (qint64(rows) * kMinRecordBytes + kMinTrailerBytes > r.remaining()) {
+        m_strError = QStringLiteral("the row count %1 is larger than the file can hold").arg(rows);
+        return 0;
+    }
+    for (QStringList CSessionTable::*col : kRecordColumns) {
+        (this->*col).clear();
+        (this->*col).resize(rows);
+    }
+    m_cuaElapsedHours.clear();
+    m_cuaElapsedHours.resize(rows);
+    for (int row = 0; row < rows; ++row) {
+        for (int c = 0; c < 14; ++c) {
+            if (c == kHoursAfter && !r.u32(&m_cuaElapsedHours[row])) {
+                m_strError = r.error;
+                return 0;
+            }
+            if (!r.str(&(this->*kRecordColumns[c])[row])) {
+                m_strError = r.error;
+                return 0;
+            }
+        }
+    }
+    quint32 multi = 0;
+    QString host, community, alias, group;
+    if (!r.u32(&multi) || !r.str(&host) || !r.str(&community) || !r.str(&alias) ||
+        !r.str(&group)) {
+        m_strError = r.error;
+        return 0;
+    }
+    m_bMulti = int(multi);
+    m_strHost = host;
+    m_strCommunity = community;
+    m_strAlias = alias;
+    m_strGroupName = group;
+    m_bLoaded = 1;
+    return 1;
+}
+
+int CQuorviaDoc::SaveFile(const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_strError = file.errorString();
+        return 0;
+    }
+    if (!Serialize(file, true)) {
+        file.cancelWriting();
+        return 0;
+    }
+    if (!file.commit()) {
+        m_strError = file.errorString();
+        return 0;
+    }
+    return 1;
+}
+
+int CQuorviaDoc::LoadFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_strError = file.errorString();
+        return 0;
+    }
+    return Serialize(file, false);
+}
+
+int CQuorviaDoc::SnmpGet(oid_var* items, int count, const QString& agent,
+                         const QString& community, int timeout, int retries)
+{
+    return ::SnmpGet(items, count, agent, community, timeout, retries);
+}
+
+int CQuorviaDoc::SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
+                         const QString& community, int timeout, int retries)
+{
+    return ::SnmpSet(isInteger, items, count, agent, community, timeout, retries);
+}
+
+int CQuorviaDoc::SnmpGetNext(oid_var* items, int count, int mode, const QString& agent,
+                             const QString& community, int timeout, int retries)
+{
+    return ::SnmpGetNext(m_walk, items, count, mode, agent, community, timeout, retries);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "SessionTable.h"
+#include "Snmp.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QIODevice;
+
+// The data of one session window: the session table of the last collection, the unit or
+// group it shows, the groups file as last read, the units polled in the last group run, the
+// window's refresh settings and the state of its table walk.
+class CQuorviaDoc : public QObject, public CSessionTable {
+    Q_OBJECT
+public:
+    explicit CQuorviaDoc(QObject* parent = nullptr);
+    ~CQuorviaDoc() override;
+
+    // Unit and run fields
+    QString m_strHost;
+    QString m_strCommunity;
+    QString m_strAlias;
+    QString m_strGroupName;
+    QString m_strTitle;
+    int m_bMulti = 0;
+    int m_bAbortGroup = 0;
+    int m_bUseStored = 0;
+    int m_bLoaded = 0;
+    int m_nInitColumns = 0;
+    int m_bClearList = 0;
+    int m_bTitlePending = 0;
+
+    // Column switches, read from the "Columns" settings when the document is made
+    int m_bShowUsername = 1, m_bShowElapsed = 1, m_bShowIdle = 1, m_bShowXmit = 1,
+        m_bShowRecv = 1, m_bShowInOctets = 1, m_bShowOutOctets = 1, m_bShowMTU = 1,
+        m_bShowModem = 1, m_bShowIpAddress = 1, m_bShowSession = 1, m_bShowService = 1,
+        m_bAutoSize = 1;
+
+    // Groups file as read
+    QStringList m_csaUnitGroup, m_csaUnitAlias, m_csaUnitHost, m_csaUnitCommunity,
+        m_csaUnitPassword, m_csaGroupNames;
+    // Units polled in the last group run, in poll order
+    QStringList m_csaPolledAlias, m_csaPolledHost, m_csaPolledCommunity, m_csaPolledPassword,
+        m_csaPolledAddress;
+
+    // Refresh settings of the window
+    int m_nAutoRefreshSecs = 30;
+    QString m_strTextFileName, m_strHtmlFileName, m_strLogFileName;
+    int m_bOverwrite = 1, m_bCKHtml = 0, m_bCKText = 0, m_bCKLog = 0, m_bEmailText = 0,
+        m_bEmailHTML = 0, m_bAutoHangup = 0, m_nSesLimit = 0, m_bAutoRefresh = 0,
+        m_nFileCounter = 1;
+
+    void ClearDataArrays();
+    void FreeDataArrays();
+
+    // Writes (storing) or reads the session file. Returns 1, or 0 with m_strError set: the
+    // file is damaged, cut short or not a session file. A failed read keeps what was read.
+    int Serialize(QIODevice& file, bool storing);
+    // Whole-file helpers: saving goes through an atomic write.
+    int SaveFile(const QString& path);
+    int LoadFile(const QString& path);
+    QString m_strError;
+
+    // SNMP requests; the table walk uses this document's walk state.
+    int SnmpGet(oid_var* items, int count, const QString& agent, const QString& community,
+                int timeout, int retries);
+    int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
+                const QString& community, int timeout, int retries);
+    int SnmpGetNext(oid_var* items, int count, int mode, const QString& agent,
+                    const QString& community, int timeout, int retries);
+
+private:
+    CSnmpWalk m_walk;
+};

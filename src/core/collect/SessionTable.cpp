@@ -1,0 +1,76 @@
+#include "SessionTable.h"
+
+namespace {
+template <typename F> void forEachText(CSessionTable& t, F f)
+{
+    for (int i = 0; i < CSessionTable::kTextColumns; ++i)
+        f(t.textColumn(i));
+}
+} // namespace
+
+const QStringList& CSessionTable::memberNames()
+{
+    static const QStringList names = {
+        "m_csaUsername", "m_csaElapsed",    "m_csaIdle",     "m_csaXmit",
+        "m_csaRecv",     "m_csaInOctets",   "m_csaOutOctets", "m_csaMTU",
+        "m_csaModem",    "m_csaIpAddress",  "m_csaSession",  "m_csaService",
+        "m_csaAlias",    "m_csaHostName",   "m_csaCallRef",  "m_cuaElapsedHours"};
+    return names;
+}
+
+QStringList& CSessionTable::textColumn(int i)
+{
+    QStringList* cols[kTextColumns] = {
+        &m_csaUsername, &m_csaElapsed,   &m_csaIdle,    &m_csaXmit,      &m_csaRecv,
+        &m_csaInOctets, &m_csaOutOctets, &m_csaMTU,     &m_csaModem,     &m_csaIpAddress,
+        &m_csaSession,  &m_csaService,   &m_csaAlias,   &m_csaHostName,  &m_csaCallRef};
+    return *cols[i];
+}
+
+const QStringList& CSessionTable::textColumn(int i) const
+{
+    return const_cast<CSessionTable*>(this)->textColumn(i);
+}
+
+void CSessionTable::clearAll()
+{
+    forEachText(*this, [](QStringList& c) { c.clear(); });
+    m_cuaElapsedHours.clear();
+    freeSpare();
+}
+
+void CSessionTable::freeSpare()
+{
+    forEachText(*this, [](QStringList& c) { c.squeeze(); });
+    m_cuaElapsedHours.squeeze();
+}
+
+void CSessionTable::fillUnsetCells()
+{
+    const int rows = rowCount();
+    forEachText(*this, [rows](QStringList& c) {
+        while (c.size() < rows)
+            c.append(QString());
+    });
+    while (m_cuaElapsedHours.size() < rows)
+        m_cuaElapsedHours.append(0);
+}
+
+void CSessionTable::takeUnit(const CSessionTable& unit, bool append)
+{
+    for (int i = 0; i < kTextColumns; ++i) {
+        const QStringList& src = unit.textColumn(i);
+        if (src.isEmpty())
+            continue;
+        if (append)
+            textColumn(i) += src;
+        else
+            textColumn(i) = src;
+    }
+    if (!unit.m_cuaElapsedHours.isEmpty()) {
+        if (append)
+            m_cuaElapsedHours += unit.m_cuaElapsedHours;
+        else
+            m_cuaElapsedHours = unit.m_cuaElapsedHours;
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+struct variable_list;
+
+// One request item: an object identifier as dotted text with a leading "." and the text that
+// receives its value (get, get-next) or holds the value to send (set).
+struct oid_var {
+    QString oid;
+    QString* value = nullptr;
+};
+
+// A list of variable bindings as sent in one request: names with values (NULL until set).
+class CVarBindList {
+public:
+    CVarBindList();
+    ~CVarBindList();
+    CVarBindList(const CVarBindList&) = delete;
+    CVarBindList& operator=(const CVarBindList&) = delete;
+
+    void clear();
+    int size() const;
+    variable_list* head() const { return m_head; }
+    void setHead(variable_list* head);
+
+private:
+    variable_list* m_head = nullptr;
+};
+
+// State of one table walk: the bindings to ask for next, and the first column's identifier,
+// whose end is the end of the walk.
+struct CSnmpWalk {
+    CVarBindList list;
+    std::vector<unsigned long> root;
+    bool active = false;
+};
+
+// Prepares the SNMP library; safe to call from any thread, any number of times.
+void SnmpInitialize();
+
+int AddVariableBindingList(CVarBindList& list, const QString& oidText);
+int AddVariableBindingListSet(int isInteger, CVarBindList& list, const QString& oidText,
+                              const QString& valueText);
+
+// Formats one value as display text.
+void SnmpPrettyPrint(QString& out, const variable_list* binding);
+// The TimeTicks text of t hundredths of a second.
+QString SnmpTimeTicksText(unsigned long t);
+
+// Get of several objects in one request; 1 on success, 0 leaving the values untouched.
+int SnmpGet(oid_var* items, int count, const QString& agent, const QString& community,
+            int timeout, int retries);
+// Set of several objects of one kind (integer switch nonzero: INTEGER, else OCTET STRING);
+// on success the values are replaced with what the agent echoed.
+int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
+            const QString& community, int timeout, int retries);
+// Table walk, row by row: mode 1 starts, 2 ends, any other value continues. Returns 1 when a
+// row was read into the items, 0 at the end of the table or on any failure.
+int SnmpGetNext(CSnmpWalk& walk, oid_var* items, int count, int mode, const QString& agent,
+                const QString& community, int timeout, int retries);
+
+// Splits a unit's host text ("name", "a.b.c.d", either with ":port") into the transport
+// address the library takes ("udp:HOST:PORT"); empty when the text is not usable.
+QString SnmpPeerName(const QString& hostText);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Makes of remote access server, recognised from the unit's system description.
+enum UnitMake {
+    MakeNone = 0,
+    MakeAscend = 1,
+    MakePortMaster = 2,
+    MakePatton = 3,
+    MakeVersaNet = 4,
+    MakeCisco = 5,
+    MakeThreeCom = 6
+};
+
+// The worker's rule: every maker word is tested in turn and the last match wins.
+int UnitMakeFromDescription(const QString& sysDescr);
+// The hang-up command's rule: the first match wins; 3Com is not known here ("None").
+QString UnitMakeNameFromDescription(const QString& sysDescr);
+// The name of a make code as the command line shows it ("1 Ascend", "2 Livingston", ...).
+QString UnitMakeName(int make);

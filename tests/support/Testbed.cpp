@@ -1,0 +1,84 @@
+#include "Testbed.h"
+
+#include "app/AppPaths.h"
+#include "app/SettingsStore.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QUdpSocket>
+
+namespace {
+constexpr int kUnits = 7;
+
+bool portsFree(int base)
+{
+    for (int i = 0; i < kUnits; ++i) {
+        QUdpSocket s;
+        if (!s.bind(QHostAddress::LocalHost, quint16(base + i)))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+CTestbed::CTestbed() = default;
+
+CTestbed::~CTestbed() { stop(); }
+
+QString CTestbed::script() { return QStringLiteral(QUORVIA_SOURCE_DIR "/testbed/network"); }
+
+bool CTestbed::start(QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!m_state.isValid())
+        return fail("no temporary directory");
+    for (int attempt = 0; attempt < 20 && !m_basePort; ++attempt) {
+        const int base = 20000 + int(QRandomGenerator::global()->bounded(40000));
+        if (portsFree(base))
+            m_basePort = base;
+    }
+    if (!m_basePort)
+        return fail("no free ports");
+    QProcess p;
+    p.start(script(), {"start", "--state", m_state.path(), "--base-port",
+                       QString::number(m_basePort)});
+    if (!p.waitForFinished(90000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return fail("testbed did not start: " + QString::fromLocal8Bit(p.readAllStandardError()));
+    m_running = true;
+    QFile units(m_state.path() + "/units.tsv");
+    if (!units.open(QIODevice::ReadOnly))
+        return fail("no units.tsv");
+    for (const QByteArray& line : units.readAll().split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split('\t');
+        if (f.size() < 3)
+            continue;
+        m_endpoints.insert(QString::fromLatin1(f[0]), QString::fromLatin1(f[1]));
+        m_communities.insert(QString::fromLatin1(f[0]), QString::fromLatin1(f[2]));
+    }
+    return m_endpoints.size() >= kUnits ? true : fail("units.tsv lists too few units");
+}
+
+void CTestbed::stop()
+{
+    if (!m_running)
+        return;
+    QProcess p;
+    p.start(script(), {"stop", "--state", m_state.path()});
+    p.waitForFinished(30000);
+    m_running = false;
+}
+
+CTestSettings::CTestSettings(int timeoutMs, int retries)
+{
+    CAppPaths::setSettingsFile(path());
+    CAppPaths::setHome(m_dir.path());
+    WriteProfileString("QuorviaSettings", "Timeout", QString::number(timeoutMs));
+    WriteProfileString("QuorviaSettings", "Retries", QString::number(retries));
+}
+
+QString CTestSettings::path() const { return m_dir.path() + "/settings.ini"; }
