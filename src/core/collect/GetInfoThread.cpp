@@ -4,12 +4,18 @@
 #include "Snmp.h"
 #include "UnitType.h"
 #include "app/HostParams.h"
+#include "app/SettingsStore.h"
 #include "app/TextConvert.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
 
 #include <ctime>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 CGetInfoThread::CGetInfoThread(CHostParams* hostParams, CQuorviaDoc* doc, QObject* parent)
     : QObject(parent), m_pHostParams(hostParams), m_pDoc(doc)
@@ -18,25 +24,268 @@ CGetInfoThread::CGetInfoThread(CHostParams* hostParams, CQuorviaDoc* doc, QObjec
 
 CGetInfoThread::~CGetInfoThread() { joinOrDetach(); }
 
+void CGetInfoThread::Kill()
+{
+    std::lock_guard lock(m_docAccess);
+    m_hKill.store(true);
+}
+
+bool CGetInfoThread::withDoc(const std::function<void(CQuorviaDoc&)>& f)
+{
+    std::lock_guard lock(m_docAccess);
+    if (killed() || !m_pDoc)
+        return false;
+    f(*m_pDoc);
+    return true;
+}
+
 void CGetInfoThread::sendStatus(const QString& text)
 {
     m_strStatus = text;
-    Q_EMIT status(text);
+    if (!killed())
+        Q_EMIT status(text);
+}
+
+void CGetInfoThread::sendIdentification(const QString& text)
+{
+    if (!killed())
+        Q_EMIT identification(text);
+}
+
+int CGetInfoThread::timeoutMs() const { return DecimalTextToInt(m_strTimeout); }
+int CGetInfoThread::retries() const { return DecimalTextToInt(m_strRetries); }
+int CGetInfoThread::settingsTimeoutMs()
+{
+    return DecimalTextToInt(SettingText("QuorviaSettings", "Timeout"));
+}
+int CGetInfoThread::settingsRetries()
+{
+    return DecimalTextToInt(SettingText("QuorviaSettings", "Retries"));
+}
+
+CGetInfoThread::Check CGetInfoThread::checkInterrupt()
+{
+    if (killed())
+        return Killed;
+    if (m_bUnreachable || stopRequested()) {
+        m_bStopped = 1;
+        if (m_bMulti)
+            withDoc([](CQuorviaDoc& d) { d.m_bAbortGroup = 1; });
+        return Halt;
+    }
+    return Go;
+}
+
+QString CGetInfoThread::hostNameFor(const QString& address)
+{
+    if (!m_bResolveHosts || address.isEmpty() || address == QLatin1String("000.000.000.000"))
+        return QString();
+    sendStatus(QStringLiteral("Resolving: [") + address + ']');
+    // The table holds addresses zero-padded; the resolver wants plain numbers.
+    const QStringList parts = address.split('.');
+    QString plain;
+    if (parts.size() == 4) {
+        QStringList numbers;
+        for (const QString& p : parts)
+            numbers << QString::number(DecimalTextToInt(p));
+        plain = numbers.join('.');
+    }
+    QHostAddress ip;
+    if (plain.isEmpty() || !ip.setAddress(plain) ||
+        ip.protocol() != QAbstractSocket::IPv4Protocol)
+        return address;
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(ip.toIPv4Address());
+    char host[NI_MAXHOST];
+    if (getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0,
+                    NI_NAMEREQD) != 0)
+        return address;
+    return QString::fromLatin1(host);
 }
 
 int CGetInfoThread::threadProc()
 {
     m_hStop.store(false);
-    m_hKill.store(false);
-    if (m_nKind == RunSystemInfo) {
+    int useStored = 0;
+    if (!withDoc([&](CQuorviaDoc& d) { useStored = d.m_bUseStored; }))
+        return 0;
+    switch (m_nKind) {
+    case RunUnit:
+        GetInfo();
+        break;
+    case RunGroup:
+        GetMQUORInfo();
+        break;
+    case RunSystemInfo: {
         const CHostParams::Fields hp = m_pHostParams->get();
         if (hp.polledAddress.isEmpty())
             sendStatus(QStringLiteral("Info Aborted. No Host Specified!"));
         else
             m_nUnitType = GetSystemInfo(hp.polledAddress, hp.community, hp.timeout, hp.retries);
+        break;
     }
+    default:
+        break;
+    }
+    if ((m_nKind == RunUnit || m_nKind == RunGroup) && !useStored && !killed())
+        Q_EMIT stopStatusTimer();
+    m_csaStatUnit.clear();
+    m_csaStatUnit.squeeze();
+    m_csaStatCount.clear();
+    m_csaStatCount.squeeze();
+    // A system information run leaves the busy flag to the collection worker.
+    if (m_nKind != RunSystemInfo)
+        m_bBusy.store(false);
     if (!killed())
         Q_EMIT runEnded();
+    return 0;
+}
+
+int CGetInfoThread::GetInfo()
+{
+    m_bBusy.store(true);
+    m_bUnreachable = 0;
+    m_bStopped = 0;
+    m_strTimeout = SettingText("QuorviaSettings", "Timeout");
+    m_strRetries = SettingText("QuorviaSettings", "Retries");
+    m_bResolveHosts = SettingInt("QuorviaSettings", "ResolveHosts");
+    ClearCSAArrays();
+
+    const CHostParams::Fields hp = m_pHostParams->get();
+    int logSwitch = 0;
+    QString title;
+    const bool alive = withDoc([&](CQuorviaDoc& d) {
+        m_bMulti = d.m_bMulti;
+        m_bUseStored = d.m_bUseStored;
+        if (m_bMulti || m_bUseStored) {
+            m_strHost = d.m_strHost;
+            m_strCommunity = d.m_strCommunity;
+            m_strAlias = d.m_strAlias;
+            d.m_bUseStored = 0;
+        } else {
+            m_strHost = d.m_strHost = hp.polledAddress;
+            m_strCommunity = d.m_strCommunity = hp.community;
+            m_strAlias.clear();
+        }
+        if (m_strHost.isEmpty()) {
+            m_strHost = d.m_strHost = hp.polledAddress;
+            m_strCommunity = d.m_strCommunity = hp.community;
+        }
+        logSwitch = d.m_bCKLog;
+        title = d.m_strTitle;
+    });
+    if (!alive)
+        return 0;
+
+    m_nUnitType = GetSystemInfo(m_strHost, m_strCommunity, m_strTimeout, m_strRetries);
+    if (killed())
+        return 0;
+    switch (m_nUnitType) {
+    case MakeAscend:
+        DoAscend();
+        break;
+    case MakePortMaster:
+        DoLucent();
+        break;
+    case MakePatton:
+        DoPatton();
+        break;
+    case MakeVersaNet:
+        DoVersaNet();
+        break;
+    case MakeCisco:
+        DoCisco();
+        break;
+    case MakeThreeCom:
+        DoThreeCom();
+        break;
+    default:
+        break;
+    }
+    if (killed())
+        return 0;
+
+    FreeCSAArrays();
+    // Cells a collector left unset become empty text, so later units' rows stay aligned.
+    fillUnsetCells();
+    if (!withDoc([&](CQuorviaDoc& d) { d.takeUnit(*this, m_bMulti != 0); }))
+        return 0;
+    if (m_bStopped)
+        sendStatus(QStringLiteral("Stopped!"));
+    if (killed())
+        return 0;
+    Q_EMIT completion(false);
+
+    if (logSwitch) {
+        if (!m_bMulti)
+            m_strAlias = title;
+        m_csaStatUnit.append(m_strAlias);
+        m_csaStatCount.append(QString::number(m_csaUsername.size()));
+    }
+    if (!m_bMulti) {
+        m_bBusy.store(false);
+        if (!killed())
+            Q_EMIT completion(true);
+    }
+    return 0;
+}
+
+int CGetInfoThread::GetMQUORInfo()
+{
+    m_bBusy.store(true);
+    QString group;
+    int readOk = 0;
+    const CHostParams::Fields hp = m_pHostParams->get();
+    if (!withDoc([&](CQuorviaDoc& d) {
+            d.m_bAbortGroup = 0;
+            if (d.m_bUseStored)
+                group = d.m_strGroupName;
+            else
+                group = d.m_strGroupName = hp.groupName;
+            d.ClearDataArrays();
+            readOk = d.ReadMulti();
+        }))
+        return 0;
+    if (!readOk)
+        return 1;
+
+    CGroupLists units;
+    if (!withDoc([&](CQuorviaDoc& d) { units = d; }))
+        return 0;
+    for (int i = 0; i < units.m_csaUnitGroup.size(); ++i) {
+        if (units.m_csaUnitGroup.at(i) != group)
+            continue;
+        const QString address = ResolveIP(units.m_csaUnitHost.at(i));
+        if (!withDoc([&](CQuorviaDoc& d) {
+                d.m_strCommunity = units.m_csaUnitCommunity.at(i);
+                d.m_strAlias = units.m_csaUnitAlias.at(i);
+                d.m_strHost = address;
+            }))
+            return 0;
+        if (address == QLatin1String("NONE")) {
+            sendStatus(
+                QStringLiteral("Host Not defined in DNS.\n\rCheck your hostname and try again."));
+            continue;
+        }
+        GetInfo();
+        int abort = 0;
+        if (!withDoc([&](CQuorviaDoc& d) { abort = d.m_bAbortGroup; }))
+            return 0;
+        if (abort)
+            break;
+        if (!withDoc([&](CQuorviaDoc& d) {
+                d.m_csaPolledAlias.append(units.m_csaUnitAlias.at(i));
+                d.m_csaPolledHost.append(units.m_csaUnitHost.at(i));
+                d.m_csaPolledCommunity.append(units.m_csaUnitCommunity.at(i));
+                d.m_csaPolledPassword.append(units.m_csaUnitPassword.at(i));
+                d.m_csaPolledAddress.append(d.m_strHost);
+            }))
+            return 0;
+    }
+    m_bBusy.store(false);
+    if (!killed())
+        Q_EMIT completion(true);
     return 0;
 }
 

@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 
 class CHostParams;
 class CQuorviaDoc;
@@ -23,10 +25,15 @@ public:
     CGetInfoThread(CHostParams* hostParams, CQuorviaDoc* doc, QObject* parent = nullptr);
     ~CGetInfoThread() override;
 
-    // Stop: seen once, by the first check after it is set. Kill: stays set; nothing more
-    // reaches the document or the owner.
+    // Stop: seen once, by the first check after it is set. Kill: stays set; once Kill has
+    // returned, the worker touches the document no more.
     void Stop() { m_hStop.store(true); }
-    void Kill() { m_hKill.store(true); }
+    void Kill();
+    // The owner's busy flag: set from the start of a collection to the end of the run.
+    bool isBusy() const { return m_bBusy.load(); }
+    // Held while the worker writes the document's table; readers that look at the table
+    // while a run goes on take it too.
+    std::mutex& tableLock() { return m_docAccess; }
 
     // Reads the five system objects in one get; returns the make code, 0 when none is
     // recognised, no description was ever read or the run was killed.
@@ -39,7 +46,29 @@ public:
     // Any other text comes back unchanged.
     static QString ResolveIP(const QString& host);
 
+    // One unit (run kind 0, and each unit of a group run).
+    int GetInfo();
+    // A group from the groups file; 1 when the file could not be read.
+    int GetMQUORInfo();
+
+    // Collectors, one per make; each fills the worker's own table for the current unit.
+    int DoAscend();
+    int DoLucent();
+    int DoPatton();
+    int DoVersaNet();
+    int DoCisco();
+    int DoThreeCom() { return 0; }
+
+    void ClearCSAArrays() { clearAll(); }
+    void FreeCSAArrays() { freeSpare(); }
+
     int m_nUnitType = 0;
+    int m_bMulti = 0;
+    int m_bUseStored = 0;
+    QString m_strHost, m_strCommunity, m_strTimeout, m_strRetries, m_strAlias;
+    QString m_strTotalTimeUp; // Ascend: seconds the unit has been running
+    // Per finished unit of the run: its alias (or the window title) and its row count.
+    QStringList m_csaStatUnit, m_csaStatCount;
     int m_bUnreachable = 0;
     int m_bStopped = 0;
     QString m_strStatus;
@@ -50,8 +79,11 @@ Q_SIGNALS:
     void identification(const QString& text);
     // Status text (first status pane, session message log).
     void status(const QString& text);
-    // The document's table changed, or the run ended.
-    void completion();
+    // The document's table changed (ending false), or the run ended (ending true; the busy
+    // flag is already clear).
+    void completion(bool ending);
+    // The run clock of the owner stops (a run that did not reuse stored values ended).
+    void stopStatusTimer();
     // A successful system read: five (field, value) rows for the system information window.
     void systemInfoRead(const QStringList& fields, const QStringList& values);
     // The thread body has ended (the done event).
@@ -64,9 +96,29 @@ protected:
     // Consumes a pending stop: true once per press.
     bool stopRequested() { return m_hStop.exchange(false); }
     void sendStatus(const QString& text);
+    void sendIdentification(const QString& text);
+
+    // Runs f on the document unless the run was killed; false when it was.
+    bool withDoc(const std::function<void(CQuorviaDoc&)>& f);
+
+    // The check the collectors make at their interruption points.
+    enum Check { Go, Halt, Killed };
+    Check checkInterrupt();
+
+    // Host name for an address text when "ResolveHosts" is on: the reverse look-up's name, or
+    // the address as read when it fails; empty when off or the address is empty or all zeros.
+    QString hostNameFor(const QString& address);
+    // SNMP timeout and retries of this run as numbers; and as the settings hold them now.
+    int timeoutMs() const;
+    int retries() const;
+    static int settingsTimeoutMs();
+    static int settingsRetries();
+    int m_bResolveHosts = 0;
 
     CHostParams* m_pHostParams;
     CQuorviaDoc* m_pDoc;
     std::atomic<bool> m_hStop{false};
     std::atomic<bool> m_hKill{false};
+    std::atomic<bool> m_bBusy{false};
+    std::mutex m_docAccess;
 };

@@ -1,5 +1,7 @@
 #include "QuorviaDoc.h"
 
+#include "GroupsFile.h"
+#include "app/AppPaths.h"
 #include "app/SettingsStore.h"
 
 #include <QFile>
@@ -141,6 +143,18 @@ CQuorviaDoc::CQuorviaDoc(QObject* parent) : QObject(parent)
 }
 
 CQuorviaDoc::~CQuorviaDoc() = default;
+
+int CQuorviaDoc::ReadMulti()
+{
+    m_csaPolledAlias.clear();
+    m_csaPolledHost.clear();
+    m_csaPolledCommunity.clear();
+    m_csaPolledPassword.clear();
+    m_csaPolledAddress.clear();
+    return ReadGroupsFile(ConfigFilePath(), *this);
+}
+
+QString CQuorviaDoc::CryptPass(const QString& text) { return ::CryptPass(text); }
 
 void CQuorviaDoc::ClearDataArrays() { clearAll(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GroupLists.h"
 #include "SessionTable.h"
 #include "Snmp.h"
 
@@ -12,7 +13,7 @@ class QIODevice;
 // The data of one session window: the session table of the last collection, the unit or
 // group it shows, the groups file as last read, the units polled in the last group run, the
 // window's refresh settings and the state of its table walk.
-class CQuorviaDoc : public QObject, public CSessionTable {
+class CQuorviaDoc : public QObject, public CSessionTable, public CGroupLists {
     Q_OBJECT
 public:
     explicit CQuorviaDoc(QObject* parent = nullptr);
@@ -38,9 +39,6 @@ public:
         m_bShowModem = 1, m_bShowIpAddress = 1, m_bShowSession = 1, m_bShowService = 1,
         m_bAutoSize = 1;
 
-    // Groups file as read
-    QStringList m_csaUnitGroup, m_csaUnitAlias, m_csaUnitHost, m_csaUnitCommunity,
-        m_csaUnitPassword, m_csaGroupNames;
     // Units polled in the last group run, in poll order
     QStringList m_csaPolledAlias, m_csaPolledHost, m_csaPolledCommunity, m_csaPolledPassword,
         m_csaPolledAddress;
@@ -51,6 +49,11 @@ public:
     int m_bOverwrite = 1, m_bCKHtml = 0, m_bCKText = 0, m_bCKLog = 0, m_bEmailText = 0,
         m_bEmailHTML = 0, m_bAutoHangup = 0, m_nSesLimit = 0, m_bAutoRefresh = 0,
         m_nFileCounter = 1;
+
+    // Fills the group lists from the groups file, emptying them and the polled lists first.
+    // 0 when the file cannot be opened or holds a syntax error (the lists keep what was read).
+    int ReadMulti();
+    static QString CryptPass(const QString& text);
 
     void ClearDataArrays();
     void FreeDataArrays();

@@ -1,0 +1,26 @@
+#include "HostHistory.h"
+
+int CHostHistory::FindHost(const QString& host) const {
+    return int(m_csaHistoryHost.indexOf(host));
+}
+
+void CHostHistory::AddHistory(const QString& host, const QString& community) {
+    m_csaHistoryHost.append(host);
+    m_csaHistoryCommunity.append(community);
+}
+
+void CHostHistory::AddGroupEntry(const QString& name) {
+    // after any equal entries, as a sorted box adds them
+    qsizetype at = 0;
+    while (at < m_csaGroupBox.size() &&
+           m_csaGroupBox.at(at).compare(name, Qt::CaseInsensitive) <= 0)
+        ++at;
+    m_csaGroupBox.insert(at, name);
+}
+
+void CHostHistory::ClearLists() {
+    m_csaHostBox.clear();
+    m_csaHistoryHost.clear();
+    m_csaHistoryCommunity.clear();
+    m_csaGroupBox.clear();
+}

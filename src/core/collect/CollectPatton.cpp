@@ -1,0 +1,6 @@
+#include "GetInfoThread.h"
+
+int CGetInfoThread::DoPatton()
+{
+    return 0;
+}

@@ -1,0 +1,6 @@
+#include "GetInfoThread.h"
+
+int CGetInfoThread::DoVersaNet()
+{
+    return 0;
+}
