@@ -55,9 +55,15 @@ int RunSysinfo(CliContext& ctx)
         PrintErr("Error Retrieving System Information.");
         return ExitUnreachable;
     }
-    // The last row of a read is the window's separator; the command prints the five values.
-    for (int i = 0; i < 5; ++i)
-        PrintOut(fields.at(i) + '\t' + values.at(i));
+    // The last row of a read is the window's separator; the command prints the five values,
+    // one line each (descriptions of some makes run over several lines).
+    for (int i = 0; i < 5; ++i) {
+        QString value = values.at(i);
+        value.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        value.replace('\n', ' ');
+        value.replace('\r', ' ');
+        PrintOut(fields.at(i) + '\t' + value);
+    }
     PrintOut(QStringLiteral("Make:\t%1 %2").arg(make).arg(UnitMakeName(make)));
     return ExitOk;
 }

@@ -31,8 +31,9 @@ int hexValue(QChar c) {
 
 // Parse state of the group section.
 struct GroupParser {
+    explicit GroupParser(CGroupLists& l) : lists(l), key(ScrambleKey()) {}
     CGroupLists& lists;
-    QString key; // scramble key, fetched once per file
+    const QString key; // fetched once per file
     bool inSection = false;
     bool expectName = false;
     bool decrypt = false;
@@ -239,7 +240,7 @@ int ReadGroupsFile(const QString& path, CGroupLists& lists) {
     if (!ReadConfigLines(path, lines))
         return 0;
 
-    GroupParser parser{lists, ScrambleKey()};
+    GroupParser parser(lists);
     for (const QString& line : lines) {
         if (!parser.line(line)) {
             CMessageBox::show(QString::fromLatin1(kGroupsFileSyntaxError),

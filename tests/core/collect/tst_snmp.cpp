@@ -1,0 +1,206 @@
+// Requests against the simulated units: gets, sets, walks and the ways they end.
+#include "ErrorAgent.h"
+#include "Testbed.h"
+#include "collect/QuorviaDoc.h"
+#include "collect/Snmp.h"
+#include "app/MessageBox.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+class TestSnmp : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_settings = std::make_unique<CTestSettings>();
+        QString err;
+        QVERIFY2(m_tb.start(&err), qPrintable(err));
+    }
+    void cleanupTestCase() { m_tb.stop(); }
+
+    void getSeveralObjects()
+    {
+        QString descr, uptime, name = "untouched";
+        oid_var items[] = {{".1.3.6.1.2.1.1.1.0", &descr},
+                           {".1.3.6.1.2.1.1.3.0", &uptime},
+                           {".1.3.6.1.2.1.1.5.0", &name}};
+        QCOMPARE(SnmpGet(items, 3, m_tb.endpoint("ascend"), "ascend", 1000, 1), 1);
+        QVERIFY(descr.contains("Ascend"));
+        QVERIFY(uptime.contains(':'));
+        QVERIFY(!name.isEmpty() && name != "untouched");
+        // The same unit by name and port.
+        QString viaName;
+        oid_var one[] = {{".1.3.6.1.2.1.1.1.0", &viaName}};
+        const QString port = m_tb.endpoint("ascend").section(':', 1);
+        QCOMPARE(SnmpGet(one, 1, "localhost:" + port, "ascend", 1000, 1), 1);
+        QCOMPARE(viaName, descr);
+    }
+
+    void failedGetLeavesValues()
+    {
+        QString a = "keep", b = "keep";
+        // One missing object fails the whole get (noSuchName).
+        oid_var items[] = {{".1.3.6.1.2.1.1.1.0", &a}, {".1.3.6.1.2.1.1.99.0", &b}};
+        QCOMPARE(SnmpGet(items, 2, m_tb.endpoint("ascend"), "ascend", 1000, 1), 0);
+        QCOMPARE(a, QString("keep"));
+        // A wrong community gets no answer: the request times out after its retries.
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(SnmpGet(items, 1, m_tb.endpoint("ascend"), "nosuchcommunity", 200, 1), 0);
+        QVERIFY(t.elapsed() >= 350);
+        QCOMPARE(a, QString("keep"));
+        // Host texts that cannot name a unit.
+        QCOMPARE(SnmpGet(items, 1, "127.0.0.1:99999", "ascend", 200, 0), 0);
+        QCOMPARE(SnmpGet(items, 1, "", "ascend", 200, 0), 0);
+    }
+
+    void setAndReadBack()
+    {
+        const QString oid = ".1.3.6.1.4.1.1768.5.100.1.3.104";
+        QString value = "3";
+        oid_var items[] = {{oid, &value}};
+        QCOMPARE(SnmpSet(1, items, 1, m_tb.endpoint("patton"), "patton", 1000, 1), 1);
+        QCOMPARE(value, QString("3")); // the echo of the agent
+        QString read;
+        oid_var get[] = {{oid, &read}};
+        QCOMPARE(SnmpGet(get, 1, m_tb.endpoint("patton"), "patton", 1000, 1), 1);
+        QCOMPARE(read, QString("3"));
+
+        // The read-only community refuses: the set fails and the value stays.
+        QString other = "9";
+        oid_var ro[] = {{oid, &other}};
+        QCOMPARE(SnmpSet(1, ro, 1, m_tb.endpoint("patton"), "patton-ro", 1000, 1), 0);
+        QCOMPARE(SnmpGet(get, 1, m_tb.endpoint("patton"), "patton", 1000, 1), 1);
+        QCOMPARE(read, QString("3"));
+
+        // A binding that cannot be built is reported and nothing is sent.
+        QStringList shown;
+        auto old = CMessageBox::setHandler([&](const QString& t, int, int) {
+            shown << t;
+            return int(CMessageBox::IdOk);
+        });
+        oid_var bad[] = {{"1.3.6", &other}};
+        QCOMPARE(SnmpSet(1, bad, 1, m_tb.endpoint("patton"), "patton", 1000, 1), 0);
+        CMessageBox::setHandler(old);
+        QCOMPARE(shown, QStringList({"failed add varbind"}));
+    }
+
+    void walkDeliversRowsOfFirstColumn()
+    {
+        CQuorviaDoc doc;
+        QString a, b;
+        oid_var items[] = {{".1.3.6.1.4.1.99999.1.1", &a}, {".1.3.6.1.4.1.99999.1.3", &b}};
+        QStringList rows;
+        const QString host = m_tb.endpoint("unknown");
+        for (int r = doc.SnmpGetNext(items, 2, 1, host, "unknown", 1000, 1); r == 1;
+             r = doc.SnmpGetNext(items, 2, 3, host, "unknown", 1000, 1))
+            rows << a + "/" + b;
+        doc.SnmpGetNext(nullptr, 0, 2, host, "unknown", 1000, 1);
+        // The second row's other column fails at the agent, which cuts the walk there.
+        QCOMPARE(rows, QStringList({"7/1"}));
+    }
+
+    void walkEnds_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("rows");
+        // Ends by leaving the column into the next one.
+        QTest::newRow("column end") << "unknown" << ".1.3.6.1.4.1.99999.1.1" << 2;
+        // Ends by noSuchName past the end of the agent's objects.
+        QTest::newRow("end of agent") << "threecom" << ".1.3.6.1.4.1.43.99" << 0;
+        // A column with no rows: the first answer lies outside it.
+        QTest::newRow("empty column") << "unknown" << ".1.3.6.1.4.1.99999.1.0" << 0;
+        // An agent that answers with the names it was asked never makes a walk repeat its step.
+        QTest::newRow("no progress") << "unknown" << ".1.3.6.1.4.1.99999.1.2" << 0;
+        QTest::newRow("no progress on row two") << "unknown" << ".1.3.6.1.4.1.99999.1.3" << 1;
+        // No answer at all.
+        QTest::newRow("wrong community") << "unknown-x" << ".1.3.6.1.2.1.1" << 0;
+    }
+    void walkEnds()
+    {
+        QFETCH(QString, unit);
+        QFETCH(QString, column);
+        QFETCH(int, rows);
+        CQuorviaDoc doc;
+        QString v;
+        oid_var items[] = {{column, &v}};
+        const QString host = m_tb.endpoint(unit.section('-', 0, 0));
+        int n = 0;
+        for (int r = doc.SnmpGetNext(items, 1, 1, host, unit, 300, 0); r == 1 && n < 100;
+             r = doc.SnmpGetNext(items, 1, 0, host, unit, 300, 0))
+            ++n;
+        QCOMPARE(n, rows);
+        // A further step after the end asks nothing and reads nothing.
+        QCOMPARE(doc.SnmpGetNext(items, 1, 3, host, unit, 300, 0), 0);
+        QCOMPARE(doc.SnmpGetNext(items, 1, 2, host, unit, 300, 0), 0);
+    }
+
+    void errorStatuses_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("tooBig") << 1;
+        QTest::newRow("noSuchName") << 2;
+        QTest::newRow("badValue") << 3;
+        QTest::newRow("genErr") << 5;
+    }
+    void errorStatuses()
+    {
+        // Every error status fails a get and a set, and ends a walk at its first step
+        // (noSuchName as the end of the table, any other as a failure): one request each.
+        QFETCH(int, status);
+        CErrorAgent agent(status);
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(agent.port());
+        QString v = "keep";
+        oid_var items[] = {{".1.3.6.1.2.1.1.1.0", &v}};
+        QCOMPARE(SnmpGet(items, 1, host, "any", 1000, 0), 0);
+        QCOMPARE(v, QString("keep"));
+        QCOMPARE(SnmpSet(1, items, 1, host, "any", 1000, 0), 0);
+        CQuorviaDoc doc;
+        oid_var col[] = {{".1.3.6.1.2.1.2.2.1.1", &v}};
+        QCOMPARE(doc.SnmpGetNext(col, 1, 1, host, "any", 1000, 0), 0);
+        QCOMPARE(doc.SnmpGetNext(col, 1, 3, host, "any", 1000, 0), 0);
+        QCOMPARE(v, QString("keep"));
+        QCOMPARE(agent.requests(), 3);
+    }
+
+    void manyThreadsAtOnce()
+    {
+        // The library is shared by every worker thread.
+        std::atomic<int> ok{0};
+        std::vector<std::thread> threads;
+        const QStringList units = {"ascend", "portmaster", "patton", "versanet", "cisco"};
+        for (const QString& u : units)
+            threads.emplace_back([&, u] {
+                CQuorviaDoc doc;
+                for (int i = 0; i < 10; ++i) {
+                    QString d;
+                    oid_var items[] = {{".1.3.6.1.2.1.1.1.0", &d}};
+                    if (SnmpGet(items, 1, m_tb.endpoint(u), u, 2000, 2) == 1 && !d.isEmpty())
+                        ++ok;
+                    QString ifd;
+                    oid_var walk[] = {{".1.3.6.1.2.1.2.2.1.1", &ifd}};
+                    int n = 0;
+                    for (int r = doc.SnmpGetNext(walk, 1, 1, m_tb.endpoint(u), u, 2000, 2);
+                         r == 1; r = doc.SnmpGetNext(walk, 1, 3, m_tb.endpoint(u), u, 2000, 2))
+                        ++n;
+                    if (n > 0)
+                        ++ok;
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+        QCOMPARE(ok.load(), 100);
+    }
+
+private:
+    std::unique_ptr<CTestSettings> m_settings;
+    CTestbed m_tb;
+};
+
+QTEST_GUILESS_MAIN(TestSnmp)
+#include "tst_snmp.moc"

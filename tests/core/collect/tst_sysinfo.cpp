@@ -1,0 +1,120 @@
+// The system information read: one get of five objects, status texts, make, stale description.
+#include "Testbed.h"
+#include "app/HostParams.h"
+#include "collect/GetInfoThread.h"
+#include "collect/QuorviaDoc.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestSysinfo : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_settings = std::make_unique<CTestSettings>();
+        QString err;
+        QVERIFY2(m_tb.start(&err), qPrintable(err));
+    }
+    void cleanupTestCase() { m_tb.stop(); }
+
+    void makes_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<int>("make");
+        QTest::newRow("ascend") << "ascend" << 1;
+        QTest::newRow("portmaster") << "portmaster" << 2;
+        QTest::newRow("patton") << "patton" << 3;
+        QTest::newRow("versanet") << "versanet" << 4;
+        QTest::newRow("cisco") << "cisco" << 5;
+        QTest::newRow("threecom") << "threecom" << 6;
+        QTest::newRow("unknown") << "unknown" << 0;
+    }
+    void makes()
+    {
+        QFETCH(QString, unit);
+        QFETCH(int, make);
+        CGetInfoThread w(&m_hp, &m_doc);
+        QSignalSpy status(&w, &CGetInfoThread::status);
+        QSignalSpy rows(&w, &CGetInfoThread::systemInfoRead);
+        QCOMPARE(w.GetSystemInfo(m_tb.endpoint(unit), unit, "1000", "1"), make);
+        QCOMPARE(w.m_bUnreachable, 0);
+        QCOMPARE(status.size(), 2);
+        QCOMPARE(status.at(0).at(0).toString(), QString("Retrieving System Information . . ."));
+        QCOMPARE(status.at(1).at(0).toString(), QString("System Information Retrieved"));
+        QCOMPARE(rows.size(), 1);
+        const QStringList fields = rows.at(0).at(0).toStringList();
+        const QStringList values = rows.at(0).at(1).toStringList();
+        QCOMPARE(fields, QStringList({"System Name:", "Contact:", "Location:", "Uptime:",
+                                      "Description:", "------------"}));
+        QCOMPARE(values.at(0), w.m_strSysName);
+        QCOMPARE(values.at(3), w.m_strSysUpTime);
+        QCOMPARE(values.at(4), w.m_strSysDescr);
+        QCOMPARE(values.at(5), QString("------------------------"));
+        QVERIFY(!w.m_strSysName.isEmpty());
+    }
+
+    void failedReadKeepsLastDescription()
+    {
+        CGetInfoThread w(&m_hp, &m_doc);
+        // A new worker that never read anything recognises nothing.
+        QCOMPARE(w.GetSystemInfo(m_tb.endpoint("cisco"), "wrong", "200", "0"), 0);
+        QCOMPARE(w.m_bUnreachable, 1);
+        QCOMPARE(w.m_strStatus, QString("Error Retrieving System Information."));
+        QCOMPARE(w.GetSystemInfo(m_tb.endpoint("cisco"), "cisco", "1000", "1"), 5);
+        const QString name = w.m_strSysName;
+        QSignalSpy rows(&w, &CGetInfoThread::systemInfoRead);
+        // The make now comes from the description read before.
+        QCOMPARE(w.GetSystemInfo(m_tb.endpoint("cisco"), "wrong", "200", "0"), 5);
+        QCOMPARE(w.m_bUnreachable, 1);
+        QCOMPARE(w.m_strSysName, name);
+        QCOMPARE(rows.size(), 0);
+    }
+
+    void killedReadReturnsNothing()
+    {
+        CGetInfoThread w(&m_hp, &m_doc);
+        w.Kill();
+        QSignalSpy status(&w, &CGetInfoThread::status);
+        QCOMPARE(w.GetSystemInfo(m_tb.endpoint("ascend"), "ascend", "1000", "1"), 0);
+        QCOMPARE(status.size(), 0);
+        QVERIFY(w.m_strSysDescr.isEmpty());
+    }
+
+    void runKindTwo()
+    {
+        CHostParams::Fields f = m_hp.get();
+        f.polledAddress = m_tb.endpoint("patton");
+        f.community = "patton";
+        m_hp.set(f);
+        auto* w = new CGetInfoThread(&m_hp, &m_doc);
+        QSignalSpy ended(w, &CGetInfoThread::runEnded);
+        QSignalSpy rows(w, &CGetInfoThread::systemInfoRead);
+        QSignalSpy completions(w, &CGetInfoThread::completion);
+        QCOMPARE(w->start(nullptr, CGetInfoThread::RunSystemInfo), 1);
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(w->m_nUnitType, 3);
+        QCOMPARE(completions.size(), 0); // a system information run posts no completion
+
+        // Without an address nothing is read.
+        f.polledAddress.clear();
+        m_hp.set(f);
+        QSignalSpy status(w, &CGetInfoThread::status);
+        QCOMPARE(w->start(nullptr, CGetInfoThread::RunSystemInfo), 1);
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(status.size(), 1);
+        QCOMPARE(status.at(0).at(0).toString(), QString("Info Aborted. No Host Specified!"));
+        QCOMPARE(rows.size(), 1);
+        CThreadWrapper::dispose(w);
+    }
+
+private:
+    std::unique_ptr<CTestSettings> m_settings;
+    CTestbed m_tb;
+    CHostParams m_hp;
+    CQuorviaDoc m_doc;
+};
+
+QTEST_GUILESS_MAIN(TestSysinfo)
+#include "tst_sysinfo.moc"

@@ -1,0 +1,21 @@
+#include "CliRunner.h"
+
+#include <QProcess>
+
+CCliResult RunCli(const QStringList& args, const QProcessEnvironment& env, int timeoutMs)
+{
+    QProcess p;
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUORVIA_CLI_PATH), args);
+    CCliResult r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
