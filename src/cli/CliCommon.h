@@ -23,3 +23,5 @@ void PrintOut(const QString& text); // standard output, with a line end
 void PrintErr(const QString& text); // standard error, with a line end
 
 int RunSysinfo(CliContext& ctx);
+int RunView(CliContext& ctx);
+int RunGroup(CliContext& ctx);

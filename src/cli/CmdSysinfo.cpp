@@ -24,8 +24,10 @@ int RunSysinfo(CliContext& ctx)
     CHostParams::Fields f = hostParams.get();
     f.host = ctx.args.at(0);
     f.polledAddress = CGetInfoThread::ResolveIP(f.host);
-    if (f.polledAddress == "NONE")
-        f.polledAddress = f.host; // reported below as a failed read
+    if (f.polledAddress == QLatin1String("NONE")) {
+        PrintErr("Host Not defined in DNS");
+        return ExitUnreachable;
+    }
     f.community = ctx.args.at(1);
     hostParams.set(f);
 

@@ -15,6 +15,14 @@ const char* const kUsage =
     "\n"
     "Commands:\n"
     "  sysinfo HOST COMMUNITY   print a unit's system information and its make\n"
+    "  view HOST COMMUNITY      poll one unit and print its sessions\n"
+    "  group NAME               poll the units of a group of the groups file\n"
+    "\n"
+    "Options of view and group:\n"
+    "  --format raw             the session table as read: member names, then one line\n"
+    "                           per row, cells separated by tabs (a missing cell: <missing>)\n"
+    "  --save FILE.quor         also write the session file\n"
+    "  Ctrl+C stops the run; the rows read so far are printed.\n"
     "\n"
     "HOST is a name or a dotted IPv4 address, optionally followed by :PORT (default 161).\n"
     "\n"
@@ -26,7 +34,8 @@ const char* const kUsage =
     "  -h, --help        show this help\n"
     "  --version         show the version\n"
     "\n"
-    "Exit status: 0 success, 2 usage error, 3 unit unreachable.\n";
+    "Exit status: 0 success, 1 failure, 2 usage error, 3 unit (or every unit of the group)\n"
+    "unreachable, 4 stopped, 5 groups file unreadable.\n";
 
 } // namespace
 
@@ -82,6 +91,10 @@ int main(int argc, char** argv)
     ctx.args = args;
     if (command == "sysinfo")
         return RunSysinfo(ctx);
+    if (command == "view")
+        return RunView(ctx);
+    if (command == "group")
+        return RunGroup(ctx);
     PrintErr(QStringLiteral("quorvia-cli: unknown command '%1' (see --help)").arg(command));
     return ExitUsage;
 }

@@ -30,8 +30,8 @@ int CGetInfoThread::DoAscend()
     sendIdentification(IdentificationHead(m_strSysName, m_strSysUpTime) + QStringLiteral("  V:") +
                        m_strSysDescr.mid(lastSpace + 1));
 
-    oid_var timeUp[] = {{".1.3.6.1.4.1.529.9.2.0", &m_strTotalTimeUp}};
-    if (SnmpGet(timeUp, 1, m_strHost, m_strCommunity, timeoutMs(), retries())) {
+    oid_var timeUpItem[] = {{".1.3.6.1.4.1.529.9.2.0", &m_strTotalTimeUp}};
+    if (SnmpGet(timeUpItem, 1, m_strHost, m_strCommunity, timeoutMs(), retries())) {
         sendStatus(QStringLiteral("Total Time Up Retrieved"));
     } else {
         sendStatus(QStringLiteral("Unable To Retrieve Total Time Up."));

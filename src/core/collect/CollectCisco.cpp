@@ -1,6 +1,107 @@
 #include "GetInfoThread.h"
 
+#include "CollectCommon.h"
+#include "QuorviaDoc.h"
+#include "Snmp.h"
+#include "TimeText.h"
+
+#include <iterator>
+
+// One walk of the active call table; each call is completed from its modem (analog) or its
+// channel (digital), and from the counters of the interface that gives.
 int CGetInfoThread::DoCisco()
 {
+    QString ios = TextAfterMarker(m_strSysDescr, QStringLiteral("Version"));
+    const int comma = int(ios.indexOf(','));
+    ios = comma >= 0 ? ios.left(comma) : QString();
+    sendIdentification(IdentificationHead(m_strSysName, m_strSysUpTime) +
+                       QStringLiteral(" IOS: ") + ios);
+
+    if (checkInterrupt() != Go)
+        return 0;
+
+    auto walk = [this](oid_var* vars, int count, int mode) {
+        return m_pDoc->SnmpGetNext(vars, count, mode, m_strHost, m_strCommunity, timeoutMs(),
+                                   retries());
+    };
+    QString modemSlot, modemPort, part2, part1, part3, user, onLine, address, callType, session;
+    oid_var items[] = {{".1.3.6.1.4.1.9.10.19.1.3.1.1.6", &modemSlot},
+                       {".1.3.6.1.4.1.9.10.19.1.3.1.1.7", &modemPort},
+                       {".1.3.6.1.4.1.9.10.19.1.3.1.1.10", &part2},
+                       {".1.3.6.1.4.1.9.10.19.1.3.1.1.9", &part1},
+                       {".1.3.6.1.4.1.9.10.19.1.3.1.1.11", &part3},
+                       {".1.3.6.1.4.1.9.10.19.1.3.1.1.3", &user},
+                       {".1.3.6.1.4.1.9.10.19.1.3.1.1.8", &onLine},
+                       {".1.3.6.1.4.1.9.10.19.1.3.1.1.4", &address},
+                       {".1.3.6.1.4.1.9.10.19.1.3.1.1.5", &callType},
+                       {".1.3.6.1.4.1.9.10.19.1.3.1.1.14", &session}};
+    constexpr int kItems = int(std::size(items));
+
+    sendStatus(QStringLiteral("Retrieving User Information . . ."));
+    if (!walk(items, kItems, 1)) {
+        sendStatus(QStringLiteral("Cannot Retrieve Call Status Information"));
+        walk(nullptr, 0, 2);
+        return 0;
+    }
+    const QString na = QStringLiteral("N/A");
+    do {
+        const Check check = checkInterrupt();
+        if (check == Killed)
+            return 0;
+        if (check == Halt)
+            break;
+        sendStatus(QStringLiteral("Retrieving Users: [") + user + ']');
+
+        // Whatever a failed get should have read stays "N/A".
+        QString ifIndex = na, xmit = na, recv = na, sessionText = session;
+        if (callType == QLatin1String("3")) {
+            // A digital call uses no modem: it runs at the channel's rate, and the unit's
+            // session number means nothing for it.
+            xmit = recv = QStringLiteral("64000");
+            modemSlot = modemPort = QStringLiteral("0");
+            sessionText = na;
+            oid_var channel[] = {{".1.3.6.1.4.1.9.10.19.1.1.1.1.13." + part1 + '.' + part2 +
+                                      '.' + part3,
+                                  &ifIndex}};
+            SnmpGet(channel, 1, m_strHost, m_strCommunity, settingsTimeoutMs(),
+                    settingsRetries());
+        } else {
+            const QString modem = modemSlot + '.' + modemPort;
+            oid_var modemItems[] = {{".1.3.6.1.4.1.9.9.47.1.3.1.1.1." + modem, &ifIndex},
+                                    {".1.3.6.1.4.1.9.9.47.1.3.1.1.14." + modem, &xmit},
+                                    {".1.3.6.1.4.1.9.9.47.1.3.1.1.15." + modem, &recv}};
+            SnmpGet(modemItems, 3, m_strHost, m_strCommunity, settingsTimeoutMs(),
+                    settingsRetries());
+        }
+        QString mtu = na, inOctets = na, outOctets = na;
+        if (ifIndex != na) {
+            oid_var counters[] = {{".1.3.6.1.2.1.2.2.1.4." + ifIndex, &mtu},
+                                  {".1.3.6.1.2.1.2.2.1.10." + ifIndex, &inOctets},
+                                  {".1.3.6.1.2.1.2.2.1.16." + ifIndex, &outOctets}};
+            SnmpGet(counters, 3, m_strHost, m_strCommunity, settingsTimeoutMs(),
+                    settingsRetries());
+        }
+        const QString hostName = hostNameFor(address);
+
+        quint32 hours = 0;
+        m_csaUsername.append(user);
+        m_csaElapsed.append(NormaliseTicksText(onLine, &hours));
+        m_cuaElapsedHours.append(hours);
+        m_csaXmit.append(xmit);
+        m_csaRecv.append(recv);
+        m_csaModem.append('[' + modemSlot + ':' + modemPort + QStringLiteral("] + [") + part1 +
+                          ':' + part2 + ':' + part3 + ']');
+        m_csaIpAddress.append(address);
+        m_csaIdle.append(na);
+        m_csaService.append(CodeName(
+            callType, {"Unknown", "Unknown", "Analog", "Digital", "v.110", "v.120"}, "Unknown"));
+        m_csaAlias.append(m_strAlias);
+        m_csaMTU.append(mtu);
+        m_csaInOctets.append(inOctets);
+        m_csaOutOctets.append(outOctets);
+        m_csaSession.append(sessionText);
+        m_csaHostName.append(hostName);
+    } while (walk(items, kItems, 3));
+    walk(nullptr, 0, 2);
     return 0;
 }

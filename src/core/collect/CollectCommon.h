@@ -15,6 +15,6 @@ QString CodeName(const QString& codeText, std::initializer_list<const char*> nam
                  const char* other);
 
 // The text of a description from eight characters past the first occurrence of a marker
-// ("Revision", "Version "): the version that follows it. Without the marker this is the
+// ("Revision", "Version"): the version that follows it. Without the marker this is the
 // text after the seventh character.
 QString TextAfterMarker(const QString& text, const QString& marker);

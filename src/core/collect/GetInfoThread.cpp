@@ -137,9 +137,13 @@ int CGetInfoThread::threadProc()
     // A system information run leaves the busy flag to the collection worker.
     if (m_nKind != RunSystemInfo)
         m_bBusy.store(false);
+    return 0;
+}
+
+void CGetInfoThread::threadDone()
+{
     if (!killed())
         Q_EMIT runEnded();
-    return 0;
 }
 
 int CGetInfoThread::GetInfo()
@@ -215,6 +219,7 @@ int CGetInfoThread::GetInfo()
         sendStatus(QStringLiteral("Stopped!"));
     if (killed())
         return 0;
+    Q_EMIT unitFinished(m_strAlias, m_bUnreachable != 0, int(m_csaUsername.size()));
     Q_EMIT completion(false);
 
     if (logSwitch) {
@@ -247,15 +252,21 @@ int CGetInfoThread::GetMQUORInfo()
             readOk = d.ReadMulti();
         }))
         return 0;
+    m_bGroupsFileFailed = readOk ? 0 : 1;
     if (!readOk)
         return 1;
 
     CGroupLists units;
     if (!withDoc([&](CQuorviaDoc& d) { units = d; }))
         return 0;
+    const int total = int(units.m_csaUnitGroup.count(group));
+    int number = 0;
     for (int i = 0; i < units.m_csaUnitGroup.size(); ++i) {
         if (units.m_csaUnitGroup.at(i) != group)
             continue;
+        if (!killed())
+            Q_EMIT unitStarted(units.m_csaUnitAlias.at(i), units.m_csaUnitHost.at(i), ++number,
+                               total);
         const QString address = ResolveIP(units.m_csaUnitHost.at(i));
         if (!withDoc([&](CQuorviaDoc& d) {
                 d.m_strCommunity = units.m_csaUnitCommunity.at(i);
@@ -266,6 +277,8 @@ int CGetInfoThread::GetMQUORInfo()
         if (address == QLatin1String("NONE")) {
             sendStatus(
                 QStringLiteral("Host Not defined in DNS.\n\rCheck your hostname and try again."));
+            if (!killed())
+                Q_EMIT unitFinished(units.m_csaUnitAlias.at(i), true, 0);
             continue;
         }
         GetInfo();

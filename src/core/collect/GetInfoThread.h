@@ -63,6 +63,7 @@ public:
     void FreeCSAArrays() { freeSpare(); }
 
     int m_nUnitType = 0;
+    int m_bGroupsFileFailed = 0; // the last group run could not read the groups file
     int m_bMulti = 0;
     int m_bUseStored = 0;
     QString m_strHost, m_strCommunity, m_strTimeout, m_strRetries, m_strAlias;
@@ -88,9 +89,14 @@ Q_SIGNALS:
     void systemInfoRead(const QStringList& fields, const QStringList& values);
     // The thread body has ended (the done event).
     void runEnded();
+    // Progress of a group run: unit `number` of `total` is being read.
+    void unitStarted(const QString& alias, const QString& host, int number, int total);
+    // A unit is done: whether it answered, and the rows it gave.
+    void unitFinished(const QString& alias, bool unreachable, int rows);
 
 protected:
     int threadProc() override;
+    void threadDone() override;
 
     bool killed() const { return m_hKill.load(); }
     // Consumes a pending stop: true once per press.

@@ -33,8 +33,13 @@ int CThreadWrapper::start(void* data, int kind)
 void CThreadWrapper::body()
 {
     threadProc();
+    {
+        // A new run may start from here on; it waits for this thread to finish first.
+        std::lock_guard lock(m_lock);
+        m_bRunning = false;
+    }
+    threadDone();
     std::unique_lock lock(m_lock);
-    m_bRunning = false;
     m_bDone = true;
     m_doneChanged.notify_all();
     if (m_bDeleteWhenDone) {

@@ -32,6 +32,8 @@ public:
 
 protected:
     virtual int threadProc() { return 0; }
+    // Runs on the thread after threadProc, once isRunning is false and before the done event.
+    virtual void threadDone() {}
     // Derived destructors call this first, so no thread runs into a half-destroyed object.
     void joinOrDetach();
 

@@ -1,0 +1,256 @@
+// The collection worker's runs: which units it polls, what reaches the document, and the
+// completions its owner sees.
+#include "Testbed.h"
+#include "app/AppPaths.h"
+#include "app/HostParams.h"
+#include "app/MessageBox.h"
+#include "collect/GetInfoThread.h"
+#include "collect/QuorviaDoc.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+struct Unit {
+    QString alias, host, community;
+};
+
+void writeGroups(const QList<QPair<QString, QList<Unit>>>& groups)
+{
+    QByteArray text = "[ZivavUzoz]\r\n";
+    for (const auto& g : groups) {
+        text += "[Group]\r\nGroupname=" + g.first.toUtf8() + "\r\n";
+        for (const Unit& u : g.second)
+            text += "Alias=" + u.alias.toUtf8() + "\r\nHost=" + u.host.toUtf8() +
+                    "\r\nCommunity=" + u.community.toUtf8() + "\r\nPortmaster=pw-" +
+                    u.alias.toUtf8() + "\r\n";
+        text += "\r\n";
+    }
+    text += "[EndZivavUzoz]\r\n\r\n[DropDown]\r\n";
+    QFile f(ConfigFilePath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+// A run of a worker over a document, with everything it reported.
+struct Run {
+    CHostParams hp;
+    CQuorviaDoc doc;
+    CGetInfoThread* w = new CGetInfoThread(&hp, &doc);
+    QStringList statuses;
+    QList<bool> completions; // ending flag of each completion, in order
+    QList<bool> busyAtCompletion;
+    Run()
+    {
+        QObject::connect(w, &CGetInfoThread::status, &doc,
+                         [this](const QString& s) { statuses << s; });
+        QObject::connect(w, &CGetInfoThread::completion, &doc, [this](bool ending) {
+            completions << ending;
+            busyAtCompletion << w->isBusy();
+        });
+    }
+    ~Run()
+    {
+        w->Kill();
+        CThreadWrapper::dispose(w);
+    }
+    bool go(int kind)
+    {
+        QSignalSpy ended(w, &CGetInfoThread::runEnded);
+        if (!w->start(nullptr, kind))
+            return false;
+        if (!ended.wait(30000))
+            return false;
+        QCoreApplication::processEvents(); // deliver queued completions
+        return true;
+    }
+};
+} // namespace
+
+class TestWorker : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_settings = std::make_unique<CTestSettings>();
+        QString err;
+        QVERIFY2(m_tb.start(&err), qPrintable(err));
+    }
+    void cleanupTestCase() { m_tb.stop(); }
+
+    void singleUnit()
+    {
+        Run r;
+        r.hp.set({"pm", m_tb.endpoint("portmaster"), "portmaster", "", "300", "1"});
+        r.doc.m_csaUsername = {"stale row"};
+        r.doc.m_strTitle = "pm";
+        QVERIFY(r.go(CGetInfoThread::RunUnit));
+        QCOMPARE(r.completions, QList<bool>({false, true}));
+        QCOMPARE(r.busyAtCompletion.last(), false);
+        QCOMPARE(r.doc.m_strHost, m_tb.endpoint("portmaster"));
+        QCOMPARE(r.doc.m_strCommunity, QString("portmaster"));
+        // Collected rows replace the table, every column one cell per row.
+        QVERIFY(r.doc.rowCount() > 0);
+        QVERIFY(!r.doc.m_csaUsername.contains("stale row"));
+        for (int c = 0; c < CSessionTable::kTextColumns; ++c)
+            QCOMPARE(r.doc.textColumn(c).size(), r.doc.rowCount());
+        QCOMPARE(r.statuses.first(), QString("Retrieving System Information . . ."));
+        QVERIFY(!r.w->isBusy());
+    }
+
+    void unreachableUnit()
+    {
+        Run r;
+        r.hp.set({"x", m_tb.endpoint("cisco"), "wrong", "", "300", "1"});
+        r.doc.m_csaUsername = {"kept?"};
+        r.doc.ClearDataArrays(); // as the window does before every single-unit run
+        QSignalSpy finished(r.w, &CGetInfoThread::unitFinished);
+        QVERIFY(r.go(CGetInfoThread::RunUnit));
+        QCOMPARE(r.completions, QList<bool>({false, true}));
+        QCOMPARE(r.doc.rowCount(), 0);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(1).toBool(), true);
+        QVERIFY(r.statuses.contains("Error Retrieving System Information."));
+    }
+
+    void groupOfThree()
+    {
+        writeGroups({{"Other", {{"o1", m_tb.endpoint("ascend"), "ascend"}}},
+                     {"Three",
+                      {{"pm", m_tb.endpoint("portmaster"), "portmaster"},
+                       {"3c", m_tb.endpoint("threecom"), "threecom"},
+                       {"vn", m_tb.endpoint("versanet"), "versanet"}}}});
+        Run r;
+        r.hp.set({"", "", "", "Three", "300", "1"});
+        r.doc.m_bMulti = 1;
+        QSignalSpy started(r.w, &CGetInfoThread::unitStarted);
+        QVERIFY(r.go(CGetInfoThread::RunGroup));
+        // One completion per unit while busy, then the ending one after the flag cleared.
+        QCOMPARE(r.completions, QList<bool>({false, false, false, true}));
+        QCOMPARE(r.busyAtCompletion, QList<bool>({true, true, true, false}));
+        QCOMPARE(started.size(), 3);
+        QCOMPARE(started.at(2).at(2).toInt(), 3);
+        QCOMPARE(started.at(2).at(3).toInt(), 3);
+        QCOMPARE(r.doc.m_strGroupName, QString("Three"));
+        QCOMPARE(r.doc.m_csaPolledAlias, QStringList({"pm", "3c", "vn"}));
+        QCOMPARE(r.doc.m_csaPolledPassword, QStringList({"pw-pm", "pw-3c", "pw-vn"}));
+        QCOMPARE(r.doc.m_csaPolledAddress.at(2), m_tb.endpoint("versanet"));
+        // Rows are in unit order, each with its unit's alias.
+        const int rows = r.doc.rowCount();
+        QVERIFY(rows > 0);
+        QCOMPARE(r.doc.m_csaAlias.size(), rows);
+        QCOMPARE(r.doc.m_csaAlias.first(), QString("pm"));
+        QCOMPARE(r.doc.m_csaAlias.last(), QString("vn"));
+        QVERIFY(!r.doc.m_csaAlias.contains("3c"));
+        QVERIFY(!r.doc.m_csaAlias.contains("o1"));
+        for (int c = 0; c < CSessionTable::kTextColumns; ++c)
+            QCOMPARE(r.doc.textColumn(c).size(), rows);
+
+        // Refresh reuses the stored group, whatever the host bar holds now.
+        r.hp.set({"", "", "", "Other", "300", "1"});
+        r.doc.m_bUseStored = 1;
+        r.completions.clear();
+        QVERIFY(r.go(CGetInfoThread::RunGroup));
+        QCOMPARE(r.completions.size(), 4);
+        QCOMPARE(r.doc.m_csaPolledAlias, QStringList({"pm", "3c", "vn"}));
+    }
+
+    void groupEdgeCases()
+    {
+        writeGroups({{"G",
+                      {{"nodns", "bad host", "c"},
+                       {"cisco", m_tb.endpoint("cisco"), "cisco"}}}});
+        {
+            // A name that matches no group polls nothing and still ends with a completion.
+            Run r;
+            r.hp.set({"", "", "", "g", "300", "1"});
+            r.doc.m_bMulti = 1;
+            QVERIFY(r.go(CGetInfoThread::RunGroup));
+            QCOMPARE(r.completions, QList<bool>({true}));
+            QCOMPARE(r.doc.rowCount(), 0);
+        }
+        {
+            // A unit whose host does not resolve is skipped and not counted as polled.
+            Run r;
+            r.hp.set({"", "", "", "G", "300", "1"});
+            r.doc.m_bMulti = 1;
+            QVERIFY(r.go(CGetInfoThread::RunGroup));
+            QVERIFY(r.statuses.contains(
+                "Host Not defined in DNS.\n\rCheck your hostname and try again."));
+            QCOMPARE(r.completions, QList<bool>({false, true}));
+            QCOMPARE(r.doc.m_csaPolledAlias, QStringList({"cisco"}));
+        }
+        {
+            // An unreachable unit counts as stopped: the group ends there.
+            writeGroups({{"G",
+                          {{"dead", m_tb.endpoint("patton"), "wrong"},
+                           {"cisco", m_tb.endpoint("cisco"), "cisco"}}}});
+            Run r;
+            r.hp.set({"", "", "", "G", "300", "1"});
+            r.doc.m_bMulti = 1;
+            QVERIFY(r.go(CGetInfoThread::RunGroup));
+            QCOMPARE(r.doc.m_bAbortGroup, 1);
+            QVERIFY(r.doc.m_csaPolledAlias.isEmpty());
+            QCOMPARE(r.completions, QList<bool>({false, true}));
+            QVERIFY(r.statuses.contains("Stopped!"));
+        }
+    }
+
+    void unreadableGroupsFile()
+    {
+        QFile f(ConfigFilePath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[ZivavUzoz]\r\n[Group]\r\nGroupname=\r\n[EndZivavUzoz]\r\n");
+        f.close();
+        QStringList shown;
+        auto old = CMessageBox::setHandler([&](const QString& t, int, int) {
+            shown << t;
+            return int(CMessageBox::IdOk);
+        });
+        Run r;
+        r.hp.set({"", "", "", "G", "300", "1"});
+        r.doc.m_bMulti = 1;
+        QVERIFY(r.go(CGetInfoThread::RunGroup));
+        CMessageBox::setHandler(old);
+        QCOMPARE(r.completions.size(), 0);
+        QCOMPARE(r.w->m_bGroupsFileFailed, 1);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(!r.w->isBusy());
+    }
+
+    void startStopAndKill()
+    {
+        CTestSettings slow(1500, 2); // a dead unit now blocks for 4.5 s
+        Run r;
+        r.hp.set({"dead", "127.0.0.1:9", "x", "", "1500", "2"});
+        QSignalSpy ended(r.w, &CGetInfoThread::runEnded);
+        r.w->Stop(); // no run: nothing to stop, and the next run is not affected
+        QCOMPARE(r.w->start(nullptr, CGetInfoThread::RunUnit), 1);
+        QCOMPARE(r.w->start(nullptr, CGetInfoThread::RunUnit), 0); // one run at a time
+        QTRY_VERIFY(r.w->isBusy());
+        // Killing: nothing more reaches the document or the owner.
+        r.doc.m_csaUsername = {"untouched"};
+        r.w->Kill();
+        QElapsedTimer t;
+        t.start();
+        auto* w = r.w;
+        r.w = nullptr;
+        CThreadWrapper::dispose(w); // the thread is still blocked on the unit
+        QVERIFY(t.elapsed() < 500);
+        QTest::qWait(5500); // let the thread end on its own
+        QCOMPARE(r.completions.size(), 0);
+        QCOMPARE(ended.size(), 0);
+        QCOMPARE(r.doc.m_csaUsername, QStringList({"untouched"}));
+        r.w = new CGetInfoThread(&r.hp, &r.doc);
+        m_settings = std::make_unique<CTestSettings>();
+    }
+
+private:
+    std::unique_ptr<CTestSettings> m_settings;
+    CTestbed m_tb;
+};
+
+QTEST_GUILESS_MAIN(TestWorker)
+#include "tst_worker.moc"
