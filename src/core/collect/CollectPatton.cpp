@@ -30,6 +30,9 @@ int CGetInfoThread::DoPatton()
         return 0;
 
     auto walk = [this](oid_var* vars, int count, int mode) {
+        // Once killed, the window and its document may go at any moment: leave them alone.
+        if (killed())
+            return 0;
         return m_pDoc->SnmpGetNext(vars, count, mode, m_strHost, m_strCommunity, timeoutMs(),
                                    retries());
     };

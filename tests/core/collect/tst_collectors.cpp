@@ -12,6 +12,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@ struct RunReport {
     int completions = 0; // after the unit
     int endings = 0;     // after the run
     bool ended = false;  // runEnded
+    bool finished = false; // the thread ended in time
 };
 
 // Runs on the worker thread as each status text is sent.
@@ -195,7 +197,7 @@ class TestCollectors : public QObject {
                 [&w, hook](const QString& s) { hook(w, s); }, Qt::DirectConnection);
         if (!w.start(nullptr, CGetInfoThread::RunUnit))
             return r;
-        QTest::qWaitFor([&w] { return !w.isRunning(); }, 30000);
+        r.finished = QTest::qWaitFor([&w] { return !w.isRunning(); }, 30000);
         QCoreApplication::sendPostedEvents();
         return r;
     }
@@ -255,11 +257,11 @@ private Q_SLOTS:
                    QStringList{"Retrieving Call Status Information . . .",
                                "Retrieving Call Status Information . . .",
                                "Cannot Retrieve Call Status Information"}
-            << QStringList{"jsmith|010.020.001.005|PPP|||0|||||||||1001",
-                           "mjones|010.020.001.006|Multilink PPP|||0|||||||||1002",
-                           "pat.kelly|010.020.001.009|None|||0|||||||||1004",
-                           "termuser|000.000.000.000|Terminal Server|||0|||||||||1005",
-                           "dsl-gw|010.020.001.012|PPP|||0|||||||||1006"};
+            << QStringList{"jsmith|010.020.001.005|PPP|||0||||||||1001",
+                           "mjones|010.020.001.006|Multilink PPP|||0||||||||1002",
+                           "pat.kelly|010.020.001.009|None|||0||||||||1004",
+                           "termuser|000.000.000.000|Terminal Server|||0||||||||1005",
+                           "dsl-gw|010.020.001.012|PPP|||0||||||||1006"};
         QTest::newRow("ascend no time up")
             << "ascend-notimeup" << 0 << ascendId
             << QStringList{kSysStart, kSysDone, "Unable To Retrieve Total Time Up.", "Stopped!"}
@@ -394,9 +396,11 @@ private Q_SLOTS:
                 });
         QVERIFY(r.ended);
         QCOMPARE(rowsOf(doc), QStringList{row});
-        const qsizetype first = r.statuses.indexOf(QRegularExpression("^Retrieving Users: "));
-        QVERIFY(first >= 0);
-        QCOMPARE(r.statuses.mid(first + 1), statusesAfterStop);
+        const auto first =
+            std::find_if(r.statuses.cbegin(), r.statuses.cend(),
+                         [](const QString& s) { return s.startsWith("Retrieving Users: ["); });
+        QVERIFY(first != r.statuses.cend());
+        QCOMPARE(QStringList(first + 1, r.statuses.cend()), statusesAfterStop);
         QCOMPARE(r.endings, 1);
     }
 
@@ -406,14 +410,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("community");
         QTest::addColumn<QString>("killAt");
-        // Requests the collector still makes between the status and its next check.
+        // Requests the collector still makes before its next check: only the row's own gets,
+        // no further walk step.
         QTest::addColumn<int>("requestsAfterKill");
-        QTest::newRow("ascend sessions") << "ascend" << "Retrieving Users: [jsmith]" << 1;
-        QTest::newRow("ascend calls") << "ascend" << "Retrieving Call Stats: [1001]" << 2;
-        QTest::newRow("portmaster") << "portmaster" << "Retrieving Users: [Alice]" << 1;
-        QTest::newRow("patton") << "patton" << "Retrieving Users: [Eve]" << 1;
-        QTest::newRow("versanet") << "versanet" << "Retrieving Users: [Ivan]" << 2;
-        QTest::newRow("cisco") << "cisco" << "Retrieving Users: [Lisa]" << 3;
+        QTest::newRow("ascend sessions") << "ascend" << "Retrieving Users: [jsmith]" << 0;
+        QTest::newRow("ascend calls") << "ascend" << "Retrieving Call Stats: [1001]" << 0;
+        QTest::newRow("portmaster") << "portmaster" << "Retrieving Users: [Alice]" << 0;
+        QTest::newRow("patton") << "patton" << "Retrieving Users: [Eve]" << 0;
+        QTest::newRow("versanet") << "versanet" << "Retrieving Users: [Ivan]" << 1;
+        QTest::newRow("cisco") << "cisco" << "Retrieving Users: [Lisa]" << 2;
     }
 
     void killMidWalk()
@@ -436,6 +441,7 @@ private Q_SLOTS:
                                         worker.Kill();
                                     }
                                 });
+        QVERIFY(r.finished);
         QVERIFY(atKill >= 0);
         QVERIFY(!r.ended);
         QCOMPARE(r.completions + r.endings, 0);

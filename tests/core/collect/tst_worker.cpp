@@ -183,18 +183,23 @@ private Q_SLOTS:
             QCOMPARE(r.doc.m_csaPolledAlias, QStringList({"cisco"}));
         }
         {
-            // An unreachable unit counts as stopped: the group ends there.
+            // A unit that does not answer gives no rows. With no description ever read its
+            // make is unknown, so nothing stops the group; once this worker has read a
+            // description, the same failure is seen by that make's collector as a stop.
             writeGroups({{"G",
                           {{"dead", m_tb.endpoint("patton"), "wrong"},
-                           {"cisco", m_tb.endpoint("cisco"), "cisco"}}}});
+                           {"cisco", m_tb.endpoint("cisco"), "cisco"},
+                           {"dead2", m_tb.endpoint("patton"), "wrong"},
+                           {"pm", m_tb.endpoint("portmaster"), "portmaster"}}}});
             Run r;
             r.hp.set({"", "", "", "G", "300", "1"});
             r.doc.m_bMulti = 1;
             QVERIFY(r.go(CGetInfoThread::RunGroup));
+            QCOMPARE(r.doc.m_csaPolledAlias, QStringList({"dead", "cisco"}));
             QCOMPARE(r.doc.m_bAbortGroup, 1);
-            QVERIFY(r.doc.m_csaPolledAlias.isEmpty());
-            QCOMPARE(r.completions, QList<bool>({false, true}));
+            QCOMPARE(r.completions, QList<bool>({false, false, false, true}));
             QVERIFY(r.statuses.contains("Stopped!"));
+            QVERIFY(!r.doc.m_csaAlias.contains("pm"));
         }
     }
 
