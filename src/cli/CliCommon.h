@@ -19,8 +19,14 @@ struct CliContext {
     QStringList args; // the command's own arguments, global options removed
 };
 
+class CHostParams;
+
 void PrintOut(const QString& text); // standard output, with a line end
 void PrintErr(const QString& text); // standard error, with a line end
+
+// Takes the SNMP settings and one unit as the host bar would: false, after saying so, when
+// the host name does not resolve.
+bool SetUnit(CHostParams& hostParams, const QString& host, const QString& community);
 
 int RunSysinfo(CliContext& ctx);
 int RunView(CliContext& ctx);

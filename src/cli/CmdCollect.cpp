@@ -163,18 +163,10 @@ int RunView(CliContext& ctx)
         return ExitUsage;
     }
     CHostParams hp;
-    hp.readSnmpSettings();
-    CHostParams::Fields f = hp.get();
-    f.host = opt.positional.at(0);
-    f.community = opt.positional.at(1);
-    f.polledAddress = CGetInfoThread::ResolveIP(f.host);
-    if (f.polledAddress == QLatin1String("NONE")) {
-        PrintErr("Host Not defined in DNS");
+    if (!SetUnit(hp, opt.positional.at(0), opt.positional.at(1)))
         return ExitUnreachable;
-    }
-    hp.set(f);
     CQuorviaDoc doc;
-    doc.m_strTitle = f.host;
+    doc.m_strTitle = opt.positional.at(0);
     doc.m_bMulti = 0;
     doc.ClearDataArrays();
     return collect(ctx, CGetInfoThread::RunUnit, opt, hp, doc);

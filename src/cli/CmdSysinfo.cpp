@@ -20,16 +20,8 @@ int RunSysinfo(CliContext& ctx)
         return ExitUsage;
     }
     CHostParams hostParams;
-    hostParams.readSnmpSettings();
-    CHostParams::Fields f = hostParams.get();
-    f.host = ctx.args.at(0);
-    f.polledAddress = CGetInfoThread::ResolveIP(f.host);
-    if (f.polledAddress == QLatin1String("NONE")) {
-        PrintErr("Host Not defined in DNS");
+    if (!SetUnit(hostParams, ctx.args.at(0), ctx.args.at(1)))
         return ExitUnreachable;
-    }
-    f.community = ctx.args.at(1);
-    hostParams.set(f);
 
     CQuorviaDoc doc;
     auto* worker = new CGetInfoThread(&hostParams, &doc);

@@ -1,6 +1,8 @@
 #include "CliCommon.h"
 
 #include "app/AppPaths.h"
+#include "app/HostParams.h"
+#include "collect/GetInfoThread.h"
 
 #include <QCoreApplication>
 
@@ -51,6 +53,21 @@ void PrintErr(const QString& text)
     std::fputs(text.toLocal8Bit().constData(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
+}
+
+bool SetUnit(CHostParams& hostParams, const QString& host, const QString& community)
+{
+    hostParams.readSnmpSettings();
+    CHostParams::Fields f = hostParams.get();
+    f.host = host;
+    f.community = community;
+    f.polledAddress = CGetInfoThread::ResolveIP(host);
+    if (f.polledAddress == QLatin1String("NONE")) {
+        PrintErr("Host Not defined in DNS");
+        return false;
+    }
+    hostParams.set(f);
+    return true;
 }
 
 int main(int argc, char** argv)

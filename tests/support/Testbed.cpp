@@ -4,6 +4,7 @@
 #include "app/SettingsStore.h"
 
 #include <QFile>
+#include <QNetworkProxy>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QUdpSocket>
@@ -15,6 +16,7 @@ bool portsFree(int base)
 {
     for (int i = 0; i < kUnits; ++i) {
         QUdpSocket s;
+        s.setProxy(QNetworkProxy::NoProxy); // loopback only: no system proxy look-up thread
         if (!s.bind(QHostAddress::LocalHost, quint16(base + i)))
             return false;
     }

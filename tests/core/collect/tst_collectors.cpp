@@ -9,6 +9,7 @@
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -26,7 +27,7 @@ struct RunReport {
     int completions = 0; // after the unit
     int endings = 0;     // after the run
     bool ended = false;  // runEnded
-    bool finished = false; // the thread ended in time
+    bool finished = false; // the run ended in time
 };
 
 // Runs on the worker thread as each status text is sent.
@@ -136,6 +137,8 @@ public:
     bool start(quint16 unitPort)
     {
         m_unitPort = unitPort;
+        m_front.setProxy(QNetworkProxy::NoProxy);
+        m_back.setProxy(QNetworkProxy::NoProxy);
         if (!m_front.bind(QHostAddress::LocalHost, 0) || !m_back.bind(QHostAddress::LocalHost, 0))
             return false;
         connect(&m_front, &QUdpSocket::readyRead, this, [this] {
@@ -197,7 +200,9 @@ class TestCollectors : public QObject {
                 [&w, hook](const QString& s) { hook(w, s); }, Qt::DirectConnection);
         if (!w.start(nullptr, CGetInfoThread::RunUnit))
             return r;
-        r.finished = QTest::qWaitFor([&w] { return !w.isRunning(); }, 30000);
+        // Keep the event loop going (the relay needs it) until the done event; a killed run
+        // sends no runEnded to wait for.
+        r.finished = QTest::qWaitFor([&w] { return w.waitDone(0); }, 30000);
         QCoreApplication::sendPostedEvents();
         return r;
     }
