@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Session icons of the list, by image number.
+enum SessionIcon {
+    IconMultipleLogins = 0,
+    IconDigitalCustomer = 1,
+    IconExcessiveUser = 2,
+    IconOrdinary = 3,
+    IconCombinedLogins = 4
+};
+
+// One row of the session list as the operator sees it: a cell per column, in column order,
+// and its icon.
+struct CListRow {
+    QStringList cells;
+    int icon = IconOrdinary;
+};
+
+// The session list of a window as data: the header texts in column order and the rows in
+// list order. A column is known by its exact header text. The desktop window only shows it;
+// exports, printing and hang-up read it.
+class CSessionList {
+public:
+    QStringList headers;
+    QList<CListRow> rows;
+
+    // The header's sort mark: the marked column (-1: none) and its direction.
+    int sortMarkColumn = -1;
+    bool sortMarkDescending = false;
+    // Click sorting: the last clicked column (-1: none yet) and whether it sorted ascending.
+    int lastClickedColumn = -1;
+    bool lastClickAscending = true;
+
+    // Index of the column with this exact header text, or -1.
+    int column(const QString& header) const { return int(headers.indexOf(header)); }
+    int rowCount() const { return int(rows.size()); }
+    // A row's cell under the given column, or empty text when the row is short.
+    QString cell(int row, int column) const
+    {
+        const QStringList& c = rows.at(row).cells;
+        return column >= 0 && column < c.size() ? c.at(column) : QString();
+    }
+};
