@@ -39,13 +39,6 @@ int CGetInfoThread::DoAscend()
         m_bUnreachable = 1;
     }
 
-    auto walk = [this](oid_var* vars, int count, int mode) {
-        // Once killed, the window and its document may go at any moment: leave them alone.
-        if (killed())
-            return 0;
-        return m_pDoc->SnmpGetNext(vars, count, mode, m_strHost, m_strCommunity, timeoutMs(),
-                                   retries());
-    };
 
     // Phase 1: sessions.
     Check check = checkInterrupt();
@@ -66,15 +59,16 @@ int CGetInfoThread::DoAscend()
                               {".1.3.6.1.4.1.529.12.2.1.6", &service}};
         oid_var* items = first;
         sendStatus(QStringLiteral("Retrieving Session Information . . ."));
-        int more = walk(items, 5, 1);
+        int more = WalkNext(items, 5, 1);
         if (!more) {
             check = checkInterrupt();
             if (check == Killed)
                 return 0;
             if (check == Go) {
+                WalkNext(nullptr, 0, 2);
                 sendStatus(QStringLiteral("Retrieving Session Information . . ."));
                 items = fallback;
-                more = walk(items, 5, 1);
+                more = WalkNext(items, 5, 1);
                 if (!more)
                     sendStatus(QStringLiteral("Unable To Retrieve SNMP Information."));
             }
@@ -94,9 +88,9 @@ int CGetInfoThread::DoAscend()
                 m_csaHostName.append(hostNameFor(address));
             }
             sendStatus(QStringLiteral("Retrieving Users: [") + user + ']');
-            more = walk(items, 5, 3);
+            more = WalkNext(items, 5, 3);
         }
-        walk(nullptr, 0, 2);
+        WalkNext(nullptr, 0, 2);
     }
 
     // Phase 2: call status.
@@ -131,15 +125,16 @@ int CGetInfoThread::DoAscend()
                           {".1.3.6.1.4.1.529.11.2.1.8", &linePort}};
     oid_var* items = first;
     sendStatus(QStringLiteral("Retrieving Call Status Information . . ."));
-    int more = walk(items, 10, 1);
+    int more = WalkNext(items, 10, 1);
     if (!more) {
+        WalkNext(nullptr, 0, 2);
         sendStatus(QStringLiteral("Retrieving Call Status Information . . ."));
         items = fallback;
-        more = walk(items, 10, 1);
+        more = WalkNext(items, 10, 1);
         if (!more) {
             // The sessions stay with what phase 1 gave them.
             sendStatus(QStringLiteral("Cannot Retrieve Call Status Information"));
-            walk(nullptr, 0, 2);
+            WalkNext(nullptr, 0, 2);
             return 0;
         }
     }
@@ -203,7 +198,7 @@ int CGetInfoThread::DoAscend()
             if (m_strStatus != working)
                 sendStatus(working);
         }
-        more = walk(items, 10, 3);
+        more = WalkNext(items, 10, 3);
     }
 
     // Sessions without a call still carry their unit and their call reference as session.
@@ -214,6 +209,6 @@ int CGetInfoThread::DoAscend()
         if (aliasWasEmpty)
             m_csaSession[i] = m_csaCallRef.at(i);
     }
-    walk(nullptr, 0, 2);
+    WalkNext(nullptr, 0, 2);
     return 0;
 }

@@ -20,13 +20,6 @@ int CGetInfoThread::DoCisco()
     if (checkInterrupt() != Go)
         return 0;
 
-    auto walk = [this](oid_var* vars, int count, int mode) {
-        // Once killed, the window and its document may go at any moment: leave them alone.
-        if (killed())
-            return 0;
-        return m_pDoc->SnmpGetNext(vars, count, mode, m_strHost, m_strCommunity, timeoutMs(),
-                                   retries());
-    };
     QString modemSlot, modemPort, part2, part1, part3, user, onLine, address, callType, session;
     oid_var items[] = {{".1.3.6.1.4.1.9.10.19.1.3.1.1.6", &modemSlot},
                        {".1.3.6.1.4.1.9.10.19.1.3.1.1.7", &modemPort},
@@ -41,9 +34,9 @@ int CGetInfoThread::DoCisco()
     constexpr int kItems = int(std::size(items));
 
     sendStatus(QStringLiteral("Retrieving User Information . . ."));
-    if (!walk(items, kItems, 1)) {
+    if (!WalkNext(items, kItems, 1)) {
         sendStatus(QStringLiteral("Cannot Retrieve Call Status Information"));
-        walk(nullptr, 0, 2);
+        WalkNext(nullptr, 0, 2);
         return 0;
     }
     const QString na = QStringLiteral("N/A");
@@ -104,7 +97,7 @@ int CGetInfoThread::DoCisco()
         m_csaOutOctets.append(outOctets);
         m_csaSession.append(sessionText);
         m_csaHostName.append(hostName);
-    } while (walk(items, kItems, 3));
-    walk(nullptr, 0, 2);
+    } while (WalkNext(items, kItems, 3));
+    WalkNext(nullptr, 0, 2);
     return 0;
 }

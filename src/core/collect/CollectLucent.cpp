@@ -20,13 +20,6 @@ int CGetInfoThread::DoLucent()
     if (checkInterrupt() != Go)
         return 0;
 
-    auto walk = [this](oid_var* vars, int count, int mode) {
-        // Once killed, the window and its document may go at any moment: leave them alone.
-        if (killed())
-            return 0;
-        return m_pDoc->SnmpGetNext(vars, count, mode, m_strHost, m_strCommunity, timeoutMs(),
-                                   retries());
-    };
     QString session, port, user, onLine, recv, xmit, service, address, idle, inOctets, outOctets;
     oid_var items[] = {{".1.3.6.1.4.1.307.3.2.1.1.1.5", &session},
                        {".1.3.6.1.4.1.307.3.2.1.1.1.2", &port},
@@ -42,9 +35,9 @@ int CGetInfoThread::DoLucent()
     constexpr int kItems = int(std::size(items));
 
     sendStatus(QStringLiteral("Retrieving User Information . . ."));
-    if (!walk(items, kItems, 1)) {
+    if (!WalkNext(items, kItems, 1)) {
         sendStatus(QStringLiteral("Cannot Retrieve Call Status Information"));
-        walk(nullptr, 0, 2);
+        WalkNext(nullptr, 0, 2);
         return 0;
     }
     do {
@@ -77,7 +70,7 @@ int CGetInfoThread::DoLucent()
         m_csaService.append(
             CodeName(service, {"None", "Network/PPP", "Login", "Device", "Two-Way"}, "None"));
         m_csaHostName.append(hostNameFor(address));
-    } while (walk(items, kItems, 3));
-    walk(nullptr, 0, 2);
+    } while (WalkNext(items, kItems, 3));
+    WalkNext(nullptr, 0, 2);
     return 0;
 }

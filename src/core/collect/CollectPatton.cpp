@@ -29,13 +29,6 @@ int CGetInfoThread::DoPatton()
     if (checkInterrupt() != Go)
         return 0;
 
-    auto walk = [this](oid_var* vars, int count, int mode) {
-        // Once killed, the window and its document may go at any moment: leave them alone.
-        if (killed())
-            return 0;
-        return m_pDoc->SnmpGetNext(vars, count, mode, m_strHost, m_strCommunity, timeoutMs(),
-                                   retries());
-    };
     QString session, calling, user, onLine, recv, xmit, state, service, address, link, iface, dsp,
         mtu, idle, inOctets, outOctets;
     oid_var items[] = {{".1.3.6.1.4.1.1768.5.100.1.1", &session},
@@ -57,10 +50,10 @@ int CGetInfoThread::DoPatton()
     constexpr int kItems = int(std::size(items));
 
     sendStatus(QStringLiteral("Retrieving User Information . . ."));
-    int more = walk(items, kItems, 1);
+    int more = WalkNext(items, kItems, 1);
     if (!more) {
         sendStatus(QStringLiteral("Cannot Retrieve Call Status Information"));
-        walk(nullptr, 0, 2);
+        WalkNext(nullptr, 0, 2);
         return 0;
     }
     int kept = 0;
@@ -92,10 +85,10 @@ int CGetInfoThread::DoPatton()
                 service, {"None", "PPP", "SLIP", "RLogin", "Telnet", "TCPRAW", "SHELL"}, "None"));
             ++kept;
         }
-        more = walk(items, kItems, 3);
+        more = WalkNext(items, kItems, 3);
         if (kept == callTotal)
             break;
     }
-    walk(nullptr, 0, 2);
+    WalkNext(nullptr, 0, 2);
     return 0;
 }

@@ -19,13 +19,6 @@ int CGetInfoThread::DoVersaNet()
     if (checkInterrupt() != Go)
         return 0;
 
-    auto walk = [this](oid_var* vars, int count, int mode) {
-        // Once killed, the window and its document may go at any moment: leave them alone.
-        if (killed())
-            return 0;
-        return m_pDoc->SnmpGetNext(vars, count, mode, m_strHost, m_strCommunity, timeoutMs(),
-                                   retries());
-    };
     QString part1, part2, user, onLine, idle, address, service, xmit, recv;
     oid_var items[] = {{".1.3.6.1.4.1.2180.27.1.1.1", &part1},
                        {".1.3.6.1.4.1.2180.27.1.1.2", &part2},
@@ -39,9 +32,9 @@ int CGetInfoThread::DoVersaNet()
     constexpr int kItems = int(std::size(items));
 
     sendStatus(QStringLiteral("Retrieving User Information . . ."));
-    if (!walk(items, kItems, 1)) {
+    if (!WalkNext(items, kItems, 1)) {
         sendStatus(QStringLiteral("Cannot Retrieve Call Status Information"));
-        walk(nullptr, 0, 2);
+        WalkNext(nullptr, 0, 2);
         return 0;
     }
     do {
@@ -81,7 +74,7 @@ int CGetInfoThread::DoVersaNet()
         m_csaInOctets.append(inOctets);
         m_csaOutOctets.append(outOctets);
         m_csaHostName.append(hostName);
-    } while (walk(items, kItems, 3));
-    walk(nullptr, 0, 2);
+    } while (WalkNext(items, kItems, 3));
+    WalkNext(nullptr, 0, 2);
     return 0;
 }

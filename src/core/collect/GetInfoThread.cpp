@@ -63,6 +63,14 @@ int CGetInfoThread::settingsRetries()
     return DecimalTextToInt(SettingText("QuorviaSettings", "Retries"));
 }
 
+int CGetInfoThread::WalkNext(oid_var* items, int count, int mode)
+{
+    if (killed() || !m_walk)
+        return 0;
+    return SnmpGetNext(*m_walk, items, count, mode, m_strHost, m_strCommunity, timeoutMs(),
+                       retries());
+}
+
 CGetInfoThread::Check CGetInfoThread::checkInterrupt()
 {
     if (killed())
@@ -178,6 +186,7 @@ int CGetInfoThread::GetInfo()
         }
         logSwitch = d.m_bCKLog;
         title = d.m_strTitle;
+        m_walk = d.walkState();
     });
     if (!alive)
         return 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SessionTable.h"
+#include "Snmp.h"
 #include "ThreadWrapper.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class CHostParams;
@@ -107,6 +109,10 @@ protected:
     // Runs f on the document unless the run was killed; false when it was.
     bool withDoc(const std::function<void(CQuorviaDoc&)>& f);
 
+    // One step of the document's table walk (modes as SnmpGetNext) with this unit's address,
+    // community and SNMP settings. Once the run is killed it asks nothing.
+    int WalkNext(oid_var* items, int count, int mode);
+
     // The check the collectors make at their interruption points.
     enum Check { Go, Halt, Killed };
     Check checkInterrupt();
@@ -127,4 +133,7 @@ protected:
     std::atomic<bool> m_hKill{false};
     std::atomic<bool> m_bBusy{false};
     std::mutex m_docAccess;
+    // The document's walk state, shared so that a step still under way when the window closes
+    // never outlives it.
+    std::shared_ptr<CSnmpWalk> m_walk;
 };

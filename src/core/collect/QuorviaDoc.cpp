@@ -280,5 +280,5 @@ int CQuorviaDoc::SnmpSet(int isInteger, oid_var* items, int count, const QString
 int CQuorviaDoc::SnmpGetNext(oid_var* items, int count, int mode, const QString& agent,
                              const QString& community, int timeout, int retries)
 {
-    return ::SnmpGetNext(m_walk, items, count, mode, agent, community, timeout, retries);
+    return ::SnmpGetNext(*m_walk, items, count, mode, agent, community, timeout, retries);
 }

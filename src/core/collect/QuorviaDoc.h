@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QIODevice;
 
 // The data of one session window: the session table of the last collection, the unit or
@@ -74,6 +76,9 @@ public:
     int SnmpGetNext(oid_var* items, int count, int mode, const QString& agent,
                     const QString& community, int timeout, int retries);
 
+    // The state of this document's table walk, shared with the worker that walks.
+    std::shared_ptr<CSnmpWalk> walkState() const { return m_walk; }
+
 private:
-    CSnmpWalk m_walk;
+    std::shared_ptr<CSnmpWalk> m_walk = std::make_shared<CSnmpWalk>();
 };

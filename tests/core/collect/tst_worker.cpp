@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <mutex>
+
 namespace {
 struct Unit {
     QString alias, host, community;
@@ -42,14 +44,20 @@ struct Run {
     QStringList statuses;
     QList<bool> completions; // ending flag of each completion, in order
     QList<bool> busyAtCompletion;
+    std::mutex seen;
     Run()
     {
         QObject::connect(w, &CGetInfoThread::status, &doc,
                          [this](const QString& s) { statuses << s; });
-        QObject::connect(w, &CGetInfoThread::completion, &doc, [this](bool ending) {
-            completions << ending;
-            busyAtCompletion << w->isBusy();
-        });
+        // Seen on the worker's thread as it reports, so the busy flag is read at that moment.
+        QObject::connect(
+            w, &CGetInfoThread::completion, &doc,
+            [this](bool ending) {
+                std::lock_guard lock(seen);
+                completions << ending;
+                busyAtCompletion << w->isBusy();
+            },
+            Qt::DirectConnection);
     }
     ~Run()
     {
