@@ -6,6 +6,7 @@
 #include "app/HostParams.h"
 #include "app/SettingsStore.h"
 #include "app/TextConvert.h"
+#include "view/Reports.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -239,6 +240,7 @@ int CGetInfoThread::GetInfo()
     }
     if (!m_bMulti) {
         m_bBusy.store(false);
+        writeStatLog();
         if (!killed())
             Q_EMIT completion(true);
     }
@@ -305,10 +307,28 @@ int CGetInfoThread::GetMQUORInfo()
             }))
             return 0;
     }
+    writeStatLog();
     m_bBusy.store(false);
     if (!killed())
         Q_EMIT completion(true);
     return 0;
+}
+
+void CGetInfoThread::writeStatLog()
+{
+    int on = 0, rows = 0;
+    QString file;
+    if (!withDoc([&](CQuorviaDoc& d) {
+            on = d.m_bCKLog;
+            file = d.m_strLogFileName;
+            rows = d.rowCount();
+        }))
+        return;
+    if (!on)
+        return;
+    if (file.isEmpty())
+        file = SettingText("Refresh", "LogFileName");
+    DumpStatLog(file, m_csaStatUnit, m_csaStatCount, rows);
 }
 
 int CGetInfoThread::GetSystemInfo(const QString& host, const QString& community,

@@ -120,6 +120,8 @@ protected:
     // Host name for an address text when "ResolveHosts" is on: the reverse look-up's name, or
     // the address as read when it fails; empty when off or the address is empty or all zeros.
     QString hostNameFor(const QString& address);
+    // Appends the run's statistics line when the window's log switch is on.
+    void writeStatLog();
     // SNMP timeout and retries of this run as numbers; and as the settings hold them now.
     int timeoutMs() const;
     int retries() const;

@@ -7,6 +7,7 @@
 #include "collect/GetInfoThread.h"
 #include "collect/QuorviaDoc.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -63,6 +64,10 @@ struct Run {
     {
         w->Kill();
         CThreadWrapper::dispose(w);
+    }
+    QString logFile() const
+    {
+        return QDir(CurrentPath()).filePath("stats" + CGetInfoThread::GetTime(2) + ".log");
     }
     bool go(int kind)
     {
@@ -133,6 +138,8 @@ private Q_SLOTS:
         Run r;
         r.hp.set({"", "", "", "Three", "300", "1"});
         r.doc.m_bMulti = 1;
+        r.doc.m_bCKLog = 1;
+        r.doc.m_strLogFileName = QDir(CurrentPath()).filePath("stats.log");
         QSignalSpy started(r.w, &CGetInfoThread::unitStarted);
         QVERIFY(r.go(CGetInfoThread::RunGroup));
         // One completion per unit while busy, then the ending one after the flag cleared.
@@ -150,6 +157,16 @@ private Q_SLOTS:
         QVERIFY(rows > 0);
         QCOMPARE(r.doc.m_csaAlias.size(), rows);
         QCOMPARE(r.doc.m_csaAlias.first(), QString("pm"));
+        // The run's statistics line: one entry per unit, and the total of the table.
+        QFile log(r.logFile());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray line = log.readAll();
+        QVERIFY(line.endsWith(QStringLiteral(";pm;%1;3c;0;vn;%2;Total;%3\r\n")
+                                  .arg(r.doc.m_csaAlias.count("pm"))
+                                  .arg(r.doc.m_csaAlias.count("vn"))
+                                  .arg(rows)
+                                  .toLatin1()));
+        QCOMPARE(line.count('\n'), 1);
         QCOMPARE(r.doc.m_csaAlias.last(), QString("vn"));
         QVERIFY(!r.doc.m_csaAlias.contains("3c"));
         QVERIFY(!r.doc.m_csaAlias.contains("o1"));
