@@ -8,24 +8,24 @@
 
 namespace {
 
-QString AscendServiceName(const QString& code)
-{
+QString AscendServiceName(const QString& code) {
     return CodeName(code,
-                    {"None", "None", "Other", "PPP", "SLIP", "Multichannel PPP", "X.25",
-                     "Combinet", "Frame Relay", "Euraw", "EUUI", "Telnet", "Binary Telnet",
-                     "Raw TCP", "Terminal Server", "Multilink PPP"},
+                    {"None", "None", "Other", "PPP", "SLIP", "Multichannel PPP", "X.25", "Combinet",
+                     "Frame Relay", "Euraw", "EUUI", "Telnet", "Binary Telnet", "Raw TCP",
+                     "Terminal Server", "Multilink PPP"},
                     "None");
 }
 
 // A row is in use when its valid flag reads 2.
-bool IsValid(const QString& flag) { return flag == QLatin1String("2"); }
+bool IsValid(const QString& flag) {
+    return flag == QLatin1String("2");
+}
 
 } // namespace
 
 // Two walks: the session table gives the users, the call status table (matched by call
 // reference) their times, modems and rates; each matched call adds its interface counters.
-int CGetInfoThread::DoAscend()
-{
+int CGetInfoThread::DoAscend() {
     const int lastSpace = int(m_strSysDescr.lastIndexOf(' '));
     sendIdentification(IdentificationHead(m_strSysName, m_strSysUpTime) + QStringLiteral("  V:") +
                        m_strSysDescr.mid(lastSpace + 1));
@@ -38,7 +38,6 @@ int CGetInfoThread::DoAscend()
         // Without it no time on line can be worked out: the unit counts as stopped.
         m_bUnreachable = 1;
     }
-
 
     // Phase 1: sessions.
     Check check = checkInterrupt();
@@ -103,26 +102,18 @@ int CGetInfoThread::DoAscend()
     }
 
     QString valid, callRef, start, recv, modemSlot, modemPort, xmit, ifIndex, lineSlot, linePort;
-    oid_var first[] = {{".1.3.6.1.4.1.529.11.16.1.3", &valid},
-                       {".1.3.6.1.4.1.529.11.16.1.1", &callRef},
-                       {".1.3.6.1.4.1.529.11.16.1.4", &start},
-                       {".1.3.6.1.4.1.529.11.16.1.5", &recv},
-                       {".1.3.6.1.4.1.529.11.16.1.9", &modemSlot},
-                       {".1.3.6.1.4.1.529.11.16.1.10", &modemPort},
-                       {".1.3.6.1.4.1.529.11.16.1.14", &xmit},
-                       {".1.3.6.1.4.1.529.11.16.1.11", &ifIndex},
-                       {".1.3.6.1.4.1.529.11.16.1.7", &lineSlot},
-                       {".1.3.6.1.4.1.529.11.16.1.8", &linePort}};
-    oid_var fallback[] = {{".1.3.6.1.4.1.529.11.2.1.2", &valid},
-                          {".1.3.6.1.4.1.529.11.2.1.4", &callRef},
-                          {".1.3.6.1.4.1.529.11.2.1.3", &start},
-                          {".1.3.6.1.4.1.529.11.2.1.5", &recv},
-                          {".1.3.6.1.4.1.529.11.2.1.9", &modemSlot},
-                          {".1.3.6.1.4.1.529.11.2.1.10", &modemPort},
-                          {".1.3.6.1.4.1.529.11.2.1.14", &xmit},
-                          {".1.3.6.1.4.1.529.11.2.1.11", &ifIndex},
-                          {".1.3.6.1.4.1.529.11.2.1.7", &lineSlot},
-                          {".1.3.6.1.4.1.529.11.2.1.8", &linePort}};
+    oid_var first[] = {
+        {".1.3.6.1.4.1.529.11.16.1.3", &valid},     {".1.3.6.1.4.1.529.11.16.1.1", &callRef},
+        {".1.3.6.1.4.1.529.11.16.1.4", &start},     {".1.3.6.1.4.1.529.11.16.1.5", &recv},
+        {".1.3.6.1.4.1.529.11.16.1.9", &modemSlot}, {".1.3.6.1.4.1.529.11.16.1.10", &modemPort},
+        {".1.3.6.1.4.1.529.11.16.1.14", &xmit},     {".1.3.6.1.4.1.529.11.16.1.11", &ifIndex},
+        {".1.3.6.1.4.1.529.11.16.1.7", &lineSlot},  {".1.3.6.1.4.1.529.11.16.1.8", &linePort}};
+    oid_var fallback[] = {
+        {".1.3.6.1.4.1.529.11.2.1.2", &valid},     {".1.3.6.1.4.1.529.11.2.1.4", &callRef},
+        {".1.3.6.1.4.1.529.11.2.1.3", &start},     {".1.3.6.1.4.1.529.11.2.1.5", &recv},
+        {".1.3.6.1.4.1.529.11.2.1.9", &modemSlot}, {".1.3.6.1.4.1.529.11.2.1.10", &modemPort},
+        {".1.3.6.1.4.1.529.11.2.1.14", &xmit},     {".1.3.6.1.4.1.529.11.2.1.11", &ifIndex},
+        {".1.3.6.1.4.1.529.11.2.1.7", &lineSlot},  {".1.3.6.1.4.1.529.11.2.1.8", &linePort}};
     oid_var* items = first;
     sendStatus(QStringLiteral("Retrieving Call Status Information . . ."));
     int more = WalkNext(items, 10, 1);

@@ -9,13 +9,12 @@
 
 // One walk of the active call table; each call is completed from its modem (analog) or its
 // channel (digital), and from the counters of the interface that gives.
-int CGetInfoThread::DoCisco()
-{
+int CGetInfoThread::DoCisco() {
     QString ios = TextAfterMarker(m_strSysDescr, QStringLiteral("Version"));
     const int comma = int(ios.indexOf(','));
     ios = comma >= 0 ? ios.left(comma) : QString();
-    sendIdentification(IdentificationHead(m_strSysName, m_strSysUpTime) +
-                       QStringLiteral(" IOS: ") + ios);
+    sendIdentification(IdentificationHead(m_strSysName, m_strSysUpTime) + QStringLiteral(" IOS: ") +
+                       ios);
 
     if (checkInterrupt() != Go)
         return 0;
@@ -33,19 +32,8 @@ int CGetInfoThread::DoCisco()
                        {".1.3.6.1.4.1.9.10.19.1.3.1.1.14", &session}};
     constexpr int kItems = int(std::size(items));
 
-    sendStatus(QStringLiteral("Retrieving User Information . . ."));
-    if (!WalkNext(items, kItems, 1)) {
-        sendStatus(QStringLiteral("Cannot Retrieve Call Status Information"));
-        WalkNext(nullptr, 0, 2);
-        return 0;
-    }
     const QString na = QStringLiteral("N/A");
-    do {
-        const Check check = checkInterrupt();
-        if (check == Killed)
-            return 0;
-        if (check == Halt)
-            break;
+    WalkRows(items, kItems, [&] {
         sendStatus(QStringLiteral("Retrieving Users: [") + user + ']');
 
         // Whatever a failed get should have read stays "N/A".
@@ -56,11 +44,9 @@ int CGetInfoThread::DoCisco()
             xmit = recv = QStringLiteral("64000");
             modemSlot = modemPort = QStringLiteral("0");
             sessionText = na;
-            oid_var channel[] = {{".1.3.6.1.4.1.9.10.19.1.1.1.1.13." + part1 + '.' + part2 +
-                                      '.' + part3,
-                                  &ifIndex}};
-            SnmpGet(channel, 1, m_strHost, m_strCommunity, settingsTimeoutMs(),
-                    settingsRetries());
+            oid_var channel[] = {
+                {".1.3.6.1.4.1.9.10.19.1.1.1.1.13." + part1 + '.' + part2 + '.' + part3, &ifIndex}};
+            SnmpGet(channel, 1, m_strHost, m_strCommunity, settingsTimeoutMs(), settingsRetries());
         } else {
             const QString modem = modemSlot + '.' + modemPort;
             oid_var modemItems[] = {{".1.3.6.1.4.1.9.9.47.1.3.1.1.1." + modem, &ifIndex},
@@ -74,8 +60,7 @@ int CGetInfoThread::DoCisco()
             oid_var counters[] = {{".1.3.6.1.2.1.2.2.1.4." + ifIndex, &mtu},
                                   {".1.3.6.1.2.1.2.2.1.10." + ifIndex, &inOctets},
                                   {".1.3.6.1.2.1.2.2.1.16." + ifIndex, &outOctets}};
-            SnmpGet(counters, 3, m_strHost, m_strCommunity, settingsTimeoutMs(),
-                    settingsRetries());
+            SnmpGet(counters, 3, m_strHost, m_strCommunity, settingsTimeoutMs(), settingsRetries());
         }
         const QString hostName = hostNameFor(address);
 
@@ -97,7 +82,7 @@ int CGetInfoThread::DoCisco()
         m_csaOutOctets.append(outOctets);
         m_csaSession.append(sessionText);
         m_csaHostName.append(hostName);
-    } while (WalkNext(items, kItems, 3));
-    WalkNext(nullptr, 0, 2);
+        return true;
+    });
     return 0;
 }

@@ -10,8 +10,7 @@
 
 // One walk of the port table, one row per port in use (every port with "ShowAllLucent").
 // The port name goes into the modem column: hanging up a session needs it.
-int CGetInfoThread::DoLucent()
-{
+int CGetInfoThread::DoLucent() {
     const int os = int(m_strSysDescr.indexOf(QLatin1String("OS")));
     sendIdentification(IdentificationHead(m_strSysName, m_strSysUpTime) + ' ' +
                        (os >= 0 ? m_strSysDescr.mid(os) : m_strSysDescr));
@@ -21,36 +20,21 @@ int CGetInfoThread::DoLucent()
         return 0;
 
     QString session, port, user, onLine, recv, xmit, service, address, idle, inOctets, outOctets;
-    oid_var items[] = {{".1.3.6.1.4.1.307.3.2.1.1.1.5", &session},
-                       {".1.3.6.1.4.1.307.3.2.1.1.1.2", &port},
-                       {".1.3.6.1.4.1.307.3.2.1.1.1.4", &user},
-                       {".1.3.6.1.4.1.307.3.2.1.1.1.9", &onLine},
-                       {".1.3.6.1.4.1.307.3.2.1.1.1.11", &recv},
-                       {".1.3.6.1.4.1.307.3.2.1.1.1.12", &xmit},
-                       {".1.3.6.1.4.1.307.3.2.1.1.1.6", &service},
-                       {".1.3.6.1.4.1.307.3.2.1.1.1.14", &address},
-                       {".1.3.6.1.4.1.307.3.2.1.1.1.10", &idle},
-                       {".1.3.6.1.4.1.307.3.2.1.1.1.16", &inOctets},
-                       {".1.3.6.1.4.1.307.3.2.1.1.1.17", &outOctets}};
+    oid_var items[] = {
+        {".1.3.6.1.4.1.307.3.2.1.1.1.5", &session},   {".1.3.6.1.4.1.307.3.2.1.1.1.2", &port},
+        {".1.3.6.1.4.1.307.3.2.1.1.1.4", &user},      {".1.3.6.1.4.1.307.3.2.1.1.1.9", &onLine},
+        {".1.3.6.1.4.1.307.3.2.1.1.1.11", &recv},     {".1.3.6.1.4.1.307.3.2.1.1.1.12", &xmit},
+        {".1.3.6.1.4.1.307.3.2.1.1.1.6", &service},   {".1.3.6.1.4.1.307.3.2.1.1.1.14", &address},
+        {".1.3.6.1.4.1.307.3.2.1.1.1.10", &idle},     {".1.3.6.1.4.1.307.3.2.1.1.1.16", &inOctets},
+        {".1.3.6.1.4.1.307.3.2.1.1.1.17", &outOctets}};
     constexpr int kItems = int(std::size(items));
 
-    sendStatus(QStringLiteral("Retrieving User Information . . ."));
-    if (!WalkNext(items, kItems, 1)) {
-        sendStatus(QStringLiteral("Cannot Retrieve Call Status Information"));
-        WalkNext(nullptr, 0, 2);
-        return 0;
-    }
-    do {
-        const Check check = checkInterrupt();
-        if (check == Killed)
-            return 0;
-        if (check == Halt)
-            break;
+    WalkRows(items, kItems, [&] {
         // Idle ports report an empty or blank user.
         while (!user.isEmpty() && user.back().isSpace())
             user.chop(1);
         if (user.isEmpty() && !showAll)
-            continue;
+            return true;
         sendStatus(QStringLiteral("Retrieving Users: [") + user + ']');
         quint32 hours = 0;
         m_csaUsername.append(user);
@@ -70,7 +54,7 @@ int CGetInfoThread::DoLucent()
         m_csaService.append(
             CodeName(service, {"None", "Network/PPP", "Login", "Device", "Two-Way"}, "None"));
         m_csaHostName.append(hostNameFor(address));
-    } while (WalkNext(items, kItems, 3));
-    WalkNext(nullptr, 0, 2);
+        return true;
+    });
     return 0;
 }

@@ -10,10 +10,8 @@
 
 // One walk of the call table; connected calls (state 9) become sessions. The unit's active
 // call total lets the walk end as soon as all of them are found.
-int CGetInfoThread::DoPatton()
-{
-    sendIdentification(IdentificationHead(m_strSysName, m_strSysUpTime) +
-                       QStringLiteral(" Rev.") +
+int CGetInfoThread::DoPatton() {
+    sendIdentification(IdentificationHead(m_strSysName, m_strSysUpTime) + QStringLiteral(" Rev.") +
                        TextAfterMarker(m_strSysDescr, QStringLiteral("Revision")));
 
     QString totalText;
@@ -31,38 +29,19 @@ int CGetInfoThread::DoPatton()
 
     QString session, calling, user, onLine, recv, xmit, state, service, address, link, iface, dsp,
         mtu, idle, inOctets, outOctets;
-    oid_var items[] = {{".1.3.6.1.4.1.1768.5.100.1.1", &session},
-                       {".1.3.6.1.4.1.1768.5.100.1.11", &calling},
-                       {".1.3.6.1.4.1.1768.5.100.1.56", &user},
-                       {".1.3.6.1.4.1.1768.5.100.1.31", &onLine},
-                       {".1.3.6.1.4.1.1768.5.100.1.50", &recv},
-                       {".1.3.6.1.4.1.1768.5.100.1.49", &xmit},
-                       {".1.3.6.1.4.1.1768.5.100.1.3", &state},
-                       {".1.3.6.1.4.1.1768.5.100.1.4", &service},
-                       {".1.3.6.1.4.1.1768.5.100.1.10", &address},
-                       {".1.3.6.1.4.1.1768.5.100.1.8", &link},
-                       {".1.3.6.1.4.1.1768.5.100.1.7", &iface},
-                       {".1.3.6.1.4.1.1768.5.100.1.6", &dsp},
-                       {".1.3.6.1.4.1.1768.5.100.1.17", &mtu},
-                       {".1.3.6.1.4.1.1768.5.100.1.32", &idle},
-                       {".1.3.6.1.4.1.1768.5.100.1.37", &inOctets},
-                       {".1.3.6.1.4.1.1768.5.100.1.36", &outOctets}};
+    oid_var items[] = {
+        {".1.3.6.1.4.1.1768.5.100.1.1", &session},   {".1.3.6.1.4.1.1768.5.100.1.11", &calling},
+        {".1.3.6.1.4.1.1768.5.100.1.56", &user},     {".1.3.6.1.4.1.1768.5.100.1.31", &onLine},
+        {".1.3.6.1.4.1.1768.5.100.1.50", &recv},     {".1.3.6.1.4.1.1768.5.100.1.49", &xmit},
+        {".1.3.6.1.4.1.1768.5.100.1.3", &state},     {".1.3.6.1.4.1.1768.5.100.1.4", &service},
+        {".1.3.6.1.4.1.1768.5.100.1.10", &address},  {".1.3.6.1.4.1.1768.5.100.1.8", &link},
+        {".1.3.6.1.4.1.1768.5.100.1.7", &iface},     {".1.3.6.1.4.1.1768.5.100.1.6", &dsp},
+        {".1.3.6.1.4.1.1768.5.100.1.17", &mtu},      {".1.3.6.1.4.1.1768.5.100.1.32", &idle},
+        {".1.3.6.1.4.1.1768.5.100.1.37", &inOctets}, {".1.3.6.1.4.1.1768.5.100.1.36", &outOctets}};
     constexpr int kItems = int(std::size(items));
 
-    sendStatus(QStringLiteral("Retrieving User Information . . ."));
-    int more = WalkNext(items, kItems, 1);
-    if (!more) {
-        sendStatus(QStringLiteral("Cannot Retrieve Call Status Information"));
-        WalkNext(nullptr, 0, 2);
-        return 0;
-    }
     int kept = 0;
-    while (more) {
-        const Check check = checkInterrupt();
-        if (check == Killed)
-            return 0;
-        if (check == Halt)
-            break;
+    WalkRows(items, kItems, [&] {
         if (state == QLatin1String("9")) {
             sendStatus(QStringLiteral("Retrieving Users: [") + user + ']');
             quint32 hours = 0;
@@ -85,10 +64,8 @@ int CGetInfoThread::DoPatton()
                 service, {"None", "PPP", "SLIP", "RLogin", "Telnet", "TCPRAW", "SHELL"}, "None"));
             ++kept;
         }
-        more = WalkNext(items, kItems, 3);
-        if (kept == callTotal)
-            break;
-    }
-    WalkNext(nullptr, 0, 2);
+        // Every connected call found: the step after it is the last.
+        return kept != callTotal;
+    });
     return 0;
 }

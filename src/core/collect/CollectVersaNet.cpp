@@ -11,8 +11,7 @@
 
 // One walk of the session table, each session completed by its port's counters. A session is
 // indexed by two numbers, kept as "part1.part2" for the hang-up to split again.
-int CGetInfoThread::DoVersaNet()
-{
+int CGetInfoThread::DoVersaNet() {
     sendIdentification(IdentificationHead(m_strSysName, m_strSysUpTime) + ' ');
     const int showAll = SettingInt("QuorviaSettings", "ShowAllLucent");
 
@@ -20,32 +19,18 @@ int CGetInfoThread::DoVersaNet()
         return 0;
 
     QString part1, part2, user, onLine, idle, address, service, xmit, recv;
-    oid_var items[] = {{".1.3.6.1.4.1.2180.27.1.1.1", &part1},
-                       {".1.3.6.1.4.1.2180.27.1.1.2", &part2},
-                       {".1.3.6.1.4.1.2180.27.1.1.3", &user},
-                       {".1.3.6.1.4.1.2180.27.1.1.4", &onLine},
-                       {".1.3.6.1.4.1.2180.27.1.1.5", &idle},
-                       {".1.3.6.1.4.1.2180.27.1.1.6", &address},
-                       {".1.3.6.1.4.1.2180.27.1.1.7", &service},
-                       {".1.3.6.1.4.1.2180.27.1.1.8", &xmit},
-                       {".1.3.6.1.4.1.2180.27.1.1.9", &recv}};
+    oid_var items[] = {
+        {".1.3.6.1.4.1.2180.27.1.1.1", &part1},   {".1.3.6.1.4.1.2180.27.1.1.2", &part2},
+        {".1.3.6.1.4.1.2180.27.1.1.3", &user},    {".1.3.6.1.4.1.2180.27.1.1.4", &onLine},
+        {".1.3.6.1.4.1.2180.27.1.1.5", &idle},    {".1.3.6.1.4.1.2180.27.1.1.6", &address},
+        {".1.3.6.1.4.1.2180.27.1.1.7", &service}, {".1.3.6.1.4.1.2180.27.1.1.8", &xmit},
+        {".1.3.6.1.4.1.2180.27.1.1.9", &recv}};
     constexpr int kItems = int(std::size(items));
 
-    sendStatus(QStringLiteral("Retrieving User Information . . ."));
-    if (!WalkNext(items, kItems, 1)) {
-        sendStatus(QStringLiteral("Cannot Retrieve Call Status Information"));
-        WalkNext(nullptr, 0, 2);
-        return 0;
-    }
-    do {
-        const Check check = checkInterrupt();
-        if (check == Killed)
-            return 0;
-        if (check == Halt)
-            break;
+    WalkRows(items, kItems, [&] {
         // A free port has no user at all; a blank name is still someone's session.
         if (user.isEmpty() && !showAll)
-            continue;
+            return true;
         sendStatus(QStringLiteral("Retrieving Users: [") + user + ']');
 
         const QString index = part1 + '.' + part2;
@@ -74,7 +59,7 @@ int CGetInfoThread::DoVersaNet()
         m_csaInOctets.append(inOctets);
         m_csaOutOctets.append(outOctets);
         m_csaHostName.append(hostName);
-    } while (WalkNext(items, kItems, 3));
-    WalkNext(nullptr, 0, 2);
+        return true;
+    });
     return 0;
 }

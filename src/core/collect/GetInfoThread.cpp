@@ -19,20 +19,18 @@
 #include <sys/socket.h>
 
 CGetInfoThread::CGetInfoThread(CHostParams* hostParams, CQuorviaDoc* doc, QObject* parent)
-    : QObject(parent), m_pHostParams(hostParams), m_pDoc(doc)
-{
+    : QObject(parent), m_pHostParams(hostParams), m_pDoc(doc) {}
+
+CGetInfoThread::~CGetInfoThread() {
+    joinOrDetach();
 }
 
-CGetInfoThread::~CGetInfoThread() { joinOrDetach(); }
-
-void CGetInfoThread::Kill()
-{
+void CGetInfoThread::Kill() {
     std::lock_guard lock(m_docAccess);
     m_hKill.store(true);
 }
 
-bool CGetInfoThread::withDoc(const std::function<void(CQuorviaDoc&)>& f)
-{
+bool CGetInfoThread::withDoc(const std::function<void(CQuorviaDoc&)>& f) {
     std::lock_guard lock(m_docAccess);
     if (killed() || !m_pDoc)
         return false;
@@ -40,40 +38,60 @@ bool CGetInfoThread::withDoc(const std::function<void(CQuorviaDoc&)>& f)
     return true;
 }
 
-void CGetInfoThread::sendStatus(const QString& text)
-{
+void CGetInfoThread::sendStatus(const QString& text) {
     m_strStatus = text;
     if (!killed())
         Q_EMIT status(text);
 }
 
-void CGetInfoThread::sendIdentification(const QString& text)
-{
+void CGetInfoThread::sendIdentification(const QString& text) {
     if (!killed())
         Q_EMIT identification(text);
 }
 
-int CGetInfoThread::timeoutMs() const { return DecimalTextToInt(m_strTimeout); }
-int CGetInfoThread::retries() const { return DecimalTextToInt(m_strRetries); }
-int CGetInfoThread::settingsTimeoutMs()
-{
+int CGetInfoThread::timeoutMs() const {
+    return DecimalTextToInt(m_strTimeout);
+}
+int CGetInfoThread::retries() const {
+    return DecimalTextToInt(m_strRetries);
+}
+int CGetInfoThread::settingsTimeoutMs() {
     return DecimalTextToInt(SettingText("QuorviaSettings", "Timeout"));
 }
-int CGetInfoThread::settingsRetries()
-{
+int CGetInfoThread::settingsRetries() {
     return DecimalTextToInt(SettingText("QuorviaSettings", "Retries"));
 }
 
-int CGetInfoThread::WalkNext(oid_var* items, int count, int mode)
-{
+int CGetInfoThread::WalkNext(oid_var* items, int count, int mode) {
     if (killed() || !m_walk)
         return 0;
     return SnmpGetNext(*m_walk, items, count, mode, m_strHost, m_strCommunity, timeoutMs(),
                        retries());
 }
 
-CGetInfoThread::Check CGetInfoThread::checkInterrupt()
-{
+void CGetInfoThread::WalkRows(oid_var* items, int count, const std::function<bool()>& row) {
+    sendStatus(QStringLiteral("Retrieving User Information . . ."));
+    int more = WalkNext(items, count, 1);
+    if (!more) {
+        sendStatus(QStringLiteral("Cannot Retrieve Call Status Information"));
+        WalkNext(nullptr, 0, 2);
+        return;
+    }
+    while (more) {
+        const Check check = checkInterrupt();
+        if (check == Killed)
+            return;
+        if (check == Halt)
+            break;
+        const bool goOn = row();
+        more = WalkNext(items, count, 3);
+        if (!goOn)
+            break;
+    }
+    WalkNext(nullptr, 0, 2);
+}
+
+CGetInfoThread::Check CGetInfoThread::checkInterrupt() {
     if (killed())
         return Killed;
     if (m_bUnreachable || stopRequested()) {
@@ -85,8 +103,7 @@ CGetInfoThread::Check CGetInfoThread::checkInterrupt()
     return Go;
 }
 
-QString CGetInfoThread::hostNameFor(const QString& address)
-{
+QString CGetInfoThread::hostNameFor(const QString& address) {
     if (!m_bResolveHosts || address.isEmpty() || address == QLatin1String("000.000.000.000"))
         return QString();
     sendStatus(QStringLiteral("Resolving: [") + address + ']');
@@ -100,8 +117,7 @@ QString CGetInfoThread::hostNameFor(const QString& address)
         plain = numbers.join('.');
     }
     QHostAddress ip;
-    if (plain.isEmpty() || !ip.setAddress(plain) ||
-        ip.protocol() != QAbstractSocket::IPv4Protocol)
+    if (plain.isEmpty() || !ip.setAddress(plain) || ip.protocol() != QAbstractSocket::IPv4Protocol)
         return address;
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -113,8 +129,7 @@ QString CGetInfoThread::hostNameFor(const QString& address)
     return QString::fromLatin1(host);
 }
 
-int CGetInfoThread::threadProc()
-{
+int CGetInfoThread::threadProc() {
     m_hStop.store(false);
     int useStored = 0;
     if (!withDoc([&](CQuorviaDoc& d) { useStored = d.m_bUseStored; }))
@@ -149,14 +164,12 @@ int CGetInfoThread::threadProc()
     return 0;
 }
 
-void CGetInfoThread::threadDone()
-{
+void CGetInfoThread::threadDone() {
     if (!killed())
         Q_EMIT runEnded();
 }
 
-int CGetInfoThread::GetInfo()
-{
+int CGetInfoThread::GetInfo() {
     m_bBusy.store(true);
     m_bUnreachable = 0;
     m_bStopped = 0;
@@ -247,8 +260,7 @@ int CGetInfoThread::GetInfo()
     return 0;
 }
 
-int CGetInfoThread::GetMQUORInfo()
-{
+int CGetInfoThread::GetMQUORInfo() {
     m_bBusy.store(true);
     QString group;
     int readOk = 0;
@@ -314,8 +326,7 @@ int CGetInfoThread::GetMQUORInfo()
     return 0;
 }
 
-void CGetInfoThread::writeStatLog()
-{
+void CGetInfoThread::writeStatLog() {
     int on = 0, rows = 0;
     QString file;
     if (!withDoc([&](CQuorviaDoc& d) {
@@ -332,8 +343,7 @@ void CGetInfoThread::writeStatLog()
 }
 
 int CGetInfoThread::GetSystemInfo(const QString& host, const QString& community,
-                                  const QString& timeout, const QString& retries)
-{
+                                  const QString& timeout, const QString& retries) {
     sendStatus(QStringLiteral("Retrieving System Information . . ."));
     if (killed())
         return 0;
@@ -354,17 +364,16 @@ int CGetInfoThread::GetSystemInfo(const QString& host, const QString& community,
         return 0;
     sendStatus(m_strStatus);
     if (ok)
-        Q_EMIT systemInfoRead({"System Name:", "Contact:", "Location:", "Uptime:", "Description:",
-                               "------------"},
-                              {m_strSysName, m_strSysContact, m_strSysLocation, m_strSysUpTime,
-                               m_strSysDescr, "------------------------"});
+        Q_EMIT systemInfoRead(
+            {"System Name:", "Contact:", "Location:", "Uptime:", "Description:", "------------"},
+            {m_strSysName, m_strSysContact, m_strSysLocation, m_strSysUpTime, m_strSysDescr,
+             "------------------------"});
     // On a failed read this is the make of the last description read: callers that need to
     // know whether the unit answered look at m_bUnreachable.
     return UnitMakeFromDescription(m_strSysDescr);
 }
 
-QString CGetInfoThread::GetTime(int kind)
-{
+QString CGetInfoThread::GetTime(int kind) {
     const char* pattern = nullptr;
     switch (kind) {
     case 0:
@@ -387,8 +396,7 @@ QString CGetInfoThread::GetTime(int kind)
     return QString::fromLocal8Bit(buf, qsizetype(n));
 }
 
-QString CGetInfoThread::ResolveIP(const QString& host)
-{
+QString CGetInfoThread::ResolveIP(const QString& host) {
     if (host.isEmpty() || !host.at(0).isLetter())
         return host;
     // Keep a ":port" behind the name.

@@ -112,6 +112,11 @@ protected:
     // One step of the document's table walk (modes as SnmpGetNext) with this unit's address,
     // community and SNMP settings. Once the run is killed it asks nothing.
     int WalkNext(oid_var* items, int count, int mode);
+    // A whole walk of one table as most makes read it: "Retrieving User Information . . .",
+    // the interruption check before each row, then row(); row() returns false to end the
+    // walk once the next step has been asked for. A walk that cannot start shows "Cannot
+    // Retrieve Call Status Information".
+    void WalkRows(oid_var* items, int count, const std::function<bool()>& row);
 
     // The check the collectors make at their interruption points.
     enum Check { Go, Halt, Killed };

@@ -12,8 +12,7 @@ struct CGroupLists {
     QStringList m_csaUnitPassword;  // PortMaster administrator password, plain text, may be empty
     QStringList m_csaGroupNames;
 
-    void clearGroupLists()
-    {
+    void clearGroupLists() {
         m_csaUnitGroup.clear();
         m_csaUnitAlias.clear();
         m_csaUnitHost.clear();

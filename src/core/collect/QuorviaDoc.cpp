@@ -11,7 +11,7 @@
 namespace {
 
 // Saved text columns of a row record, in file order; the hours follow the ninth.
-QStringList CSessionTable::* const kRecordColumns[] = {
+QStringList CSessionTable::*const kRecordColumns[] = {
     &CSessionTable::m_csaUsername, &CSessionTable::m_csaIpAddress, &CSessionTable::m_csaService,
     &CSessionTable::m_csaModem,    &CSessionTable::m_csaElapsed,   &CSessionTable::m_csaXmit,
     &CSessionTable::m_csaRecv,     &CSessionTable::m_csaSession,   &CSessionTable::m_csaAlias,
@@ -29,14 +29,12 @@ public:
     explicit Writer(QIODevice& d) : m_dev(d) {}
     bool ok() const { return m_ok; }
 
-    void u32(quint32 v)
-    {
+    void u32(quint32 v) {
         uchar b[4];
         qToLittleEndian(v, b);
         put(reinterpret_cast<const char*>(b), 4);
     }
-    void str(const QString& s)
-    {
+    void str(const QString& s) {
         const QByteArray bytes = s.toLatin1();
         const quint32 n = quint32(bytes.size());
         if (n < 0xFF) {
@@ -54,8 +52,7 @@ public:
     }
 
 private:
-    void put(const char* p, qint64 n)
-    {
+    void put(const char* p, qint64 n) {
         if (m_ok && n > 0 && m_dev.write(p, n) != n)
             m_ok = false;
     }
@@ -68,21 +65,18 @@ public:
     explicit Reader(QIODevice& d) : m_dev(d) {}
     QString error;
 
-    qint64 remaining() const
-    {
+    qint64 remaining() const {
         const qint64 left = m_dev.size() - m_dev.pos();
         return m_dev.isSequential() ? m_dev.bytesAvailable() : left;
     }
-    bool u32(quint32* v)
-    {
+    bool u32(quint32* v) {
         uchar b[4];
         if (!get(reinterpret_cast<char*>(b), 4))
             return false;
         *v = qFromLittleEndian<quint32>(b);
         return true;
     }
-    bool str(QString* out)
-    {
+    bool str(QString* out) {
         uchar b = 0;
         if (!get(reinterpret_cast<char*>(&b), 1))
             return false;
@@ -96,24 +90,22 @@ public:
                 return false;
         }
         if (qint64(n) > remaining())
-            return fail(QStringLiteral("a text of %1 bytes is longer than the rest of the file")
-                            .arg(n));
+            return fail(
+                QStringLiteral("a text of %1 bytes is longer than the rest of the file").arg(n));
         QByteArray bytes(qsizetype(n), Qt::Uninitialized);
         if (!get(bytes.data(), n))
             return false;
         *out = QString::fromLatin1(bytes);
         return true;
     }
-    bool fail(const QString& why)
-    {
+    bool fail(const QString& why) {
         if (error.isEmpty())
             error = why;
         return false;
     }
 
 private:
-    bool get(char* p, qint64 n)
-    {
+    bool get(char* p, qint64 n) {
         if (n == 0)
             return true;
         if (m_dev.read(p, n) != n)
@@ -125,8 +117,7 @@ private:
 
 } // namespace
 
-CQuorviaDoc::CQuorviaDoc(QObject* parent) : QObject(parent)
-{
+CQuorviaDoc::CQuorviaDoc(QObject* parent) : QObject(parent) {
     m_bShowUsername = SettingInt("Columns", "Username");
     m_bShowElapsed = SettingInt("Columns", "Elapsed");
     m_bShowIdle = SettingInt("Columns", "Idle");
@@ -144,8 +135,7 @@ CQuorviaDoc::CQuorviaDoc(QObject* parent) : QObject(parent)
 
 CQuorviaDoc::~CQuorviaDoc() = default;
 
-int CQuorviaDoc::ReadMulti()
-{
+int CQuorviaDoc::ReadMulti() {
     m_csaPolledAlias.clear();
     m_csaPolledHost.clear();
     m_csaPolledCommunity.clear();
@@ -154,14 +144,19 @@ int CQuorviaDoc::ReadMulti()
     return ReadGroupsFile(ConfigFilePath(), *this);
 }
 
-QString CQuorviaDoc::CryptPass(const QString& text) { return ::CryptPass(text); }
+QString CQuorviaDoc::CryptPass(const QString& text) {
+    return ::CryptPass(text);
+}
 
-void CQuorviaDoc::ClearDataArrays() { clearAll(); }
+void CQuorviaDoc::ClearDataArrays() {
+    clearAll();
+}
 
-void CQuorviaDoc::FreeDataArrays() { freeSpare(); }
+void CQuorviaDoc::FreeDataArrays() {
+    freeSpare();
+}
 
-int CQuorviaDoc::Serialize(QIODevice& file, bool storing)
-{
+int CQuorviaDoc::Serialize(QIODevice& file, bool storing) {
     m_strError.clear();
     if (storing) {
         Writer w(file);
@@ -223,8 +218,7 @@ int CQuorviaDoc::Serialize(QIODevice& file, bool storing)
     }
     quint32 multi = 0;
     QString host, community, alias, group;
-    if (!r.u32(&multi) || !r.str(&host) || !r.str(&community) || !r.str(&alias) ||
-        !r.str(&group)) {
+    if (!r.u32(&multi) || !r.str(&host) || !r.str(&community) || !r.str(&alias) || !r.str(&group)) {
         m_strError = r.error;
         return 0;
     }
@@ -237,8 +231,7 @@ int CQuorviaDoc::Serialize(QIODevice& file, bool storing)
     return 1;
 }
 
-int CQuorviaDoc::SaveFile(const QString& path)
-{
+int CQuorviaDoc::SaveFile(const QString& path) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         m_strError = file.errorString();
@@ -255,8 +248,7 @@ int CQuorviaDoc::SaveFile(const QString& path)
     return 1;
 }
 
-int CQuorviaDoc::LoadFile(const QString& path)
-{
+int CQuorviaDoc::LoadFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         m_strError = file.errorString();
@@ -265,20 +257,17 @@ int CQuorviaDoc::LoadFile(const QString& path)
     return Serialize(file, false);
 }
 
-int CQuorviaDoc::SnmpGet(oid_var* items, int count, const QString& agent,
-                         const QString& community, int timeout, int retries)
-{
+int CQuorviaDoc::SnmpGet(oid_var* items, int count, const QString& agent, const QString& community,
+                         int timeout, int retries) {
     return ::SnmpGet(items, count, agent, community, timeout, retries);
 }
 
 int CQuorviaDoc::SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
-                         const QString& community, int timeout, int retries)
-{
+                         const QString& community, int timeout, int retries) {
     return ::SnmpSet(isInteger, items, count, agent, community, timeout, retries);
 }
 
 int CQuorviaDoc::SnmpGetNext(oid_var* items, int count, int mode, const QString& agent,
-                             const QString& community, int timeout, int retries)
-{
+                             const QString& community, int timeout, int retries) {
     return ::SnmpGetNext(*m_walk, items, count, mode, agent, community, timeout, retries);
 }

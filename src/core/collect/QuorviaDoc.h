@@ -36,10 +36,9 @@ public:
     int m_bTitlePending = 0;
 
     // Column switches, read from the "Columns" settings when the document is made
-    int m_bShowUsername = 1, m_bShowElapsed = 1, m_bShowIdle = 1, m_bShowXmit = 1,
-        m_bShowRecv = 1, m_bShowInOctets = 1, m_bShowOutOctets = 1, m_bShowMTU = 1,
-        m_bShowModem = 1, m_bShowIpAddress = 1, m_bShowSession = 1, m_bShowService = 1,
-        m_bAutoSize = 1;
+    int m_bShowUsername = 1, m_bShowElapsed = 1, m_bShowIdle = 1, m_bShowXmit = 1, m_bShowRecv = 1,
+        m_bShowInOctets = 1, m_bShowOutOctets = 1, m_bShowMTU = 1, m_bShowModem = 1,
+        m_bShowIpAddress = 1, m_bShowSession = 1, m_bShowService = 1, m_bAutoSize = 1;
 
     // Units polled in the last group run, in poll order
     QStringList m_csaPolledAlias, m_csaPolledHost, m_csaPolledCommunity, m_csaPolledPassword,

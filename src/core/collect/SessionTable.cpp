@@ -1,52 +1,45 @@
 #include "SessionTable.h"
 
 namespace {
-template <typename F> void forEachText(CSessionTable& t, F f)
-{
+template <typename F> void forEachText(CSessionTable& t, F f) {
     for (int i = 0; i < CSessionTable::kTextColumns; ++i)
         f(t.textColumn(i));
 }
 } // namespace
 
-const QStringList& CSessionTable::memberNames()
-{
+const QStringList& CSessionTable::memberNames() {
     static const QStringList names = {
-        "m_csaUsername", "m_csaElapsed",    "m_csaIdle",     "m_csaXmit",
-        "m_csaRecv",     "m_csaInOctets",   "m_csaOutOctets", "m_csaMTU",
-        "m_csaModem",    "m_csaIpAddress",  "m_csaSession",  "m_csaService",
-        "m_csaAlias",    "m_csaHostName",   "m_csaCallRef",  "m_cuaElapsedHours"};
+        "m_csaUsername", "m_csaElapsed",   "m_csaIdle",      "m_csaXmit",
+        "m_csaRecv",     "m_csaInOctets",  "m_csaOutOctets", "m_csaMTU",
+        "m_csaModem",    "m_csaIpAddress", "m_csaSession",   "m_csaService",
+        "m_csaAlias",    "m_csaHostName",  "m_csaCallRef",   "m_cuaElapsedHours"};
     return names;
 }
 
-QStringList& CSessionTable::textColumn(int i)
-{
+QStringList& CSessionTable::textColumn(int i) {
     QStringList* cols[kTextColumns] = {
-        &m_csaUsername, &m_csaElapsed,   &m_csaIdle,    &m_csaXmit,      &m_csaRecv,
-        &m_csaInOctets, &m_csaOutOctets, &m_csaMTU,     &m_csaModem,     &m_csaIpAddress,
-        &m_csaSession,  &m_csaService,   &m_csaAlias,   &m_csaHostName,  &m_csaCallRef};
+        &m_csaUsername, &m_csaElapsed,   &m_csaIdle,  &m_csaXmit,     &m_csaRecv,
+        &m_csaInOctets, &m_csaOutOctets, &m_csaMTU,   &m_csaModem,    &m_csaIpAddress,
+        &m_csaSession,  &m_csaService,   &m_csaAlias, &m_csaHostName, &m_csaCallRef};
     return *cols[i];
 }
 
-const QStringList& CSessionTable::textColumn(int i) const
-{
+const QStringList& CSessionTable::textColumn(int i) const {
     return const_cast<CSessionTable*>(this)->textColumn(i);
 }
 
-void CSessionTable::clearAll()
-{
+void CSessionTable::clearAll() {
     forEachText(*this, [](QStringList& c) { c.clear(); });
     m_cuaElapsedHours.clear();
     freeSpare();
 }
 
-void CSessionTable::freeSpare()
-{
+void CSessionTable::freeSpare() {
     forEachText(*this, [](QStringList& c) { c.squeeze(); });
     m_cuaElapsedHours.squeeze();
 }
 
-void CSessionTable::fillUnsetCells()
-{
+void CSessionTable::fillUnsetCells() {
     const int rows = rowCount();
     forEachText(*this, [rows](QStringList& c) {
         while (c.size() < rows)
@@ -56,8 +49,7 @@ void CSessionTable::fillUnsetCells()
         m_cuaElapsedHours.append(0);
 }
 
-void CSessionTable::takeUnit(const CSessionTable& unit, bool append)
-{
+void CSessionTable::takeUnit(const CSessionTable& unit, bool append) {
     for (int i = 0; i < kTextColumns; ++i) {
         const QStringList& src = unit.textColumn(i);
         if (src.isEmpty())

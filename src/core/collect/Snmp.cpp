@@ -17,8 +17,7 @@ namespace {
 
 // Our own parser: the library's would consult MIB files, and identifiers here are always
 // numeric with a leading dot.
-bool parseOid(const QString& text, oid* out, size_t* len)
-{
+bool parseOid(const QString& text, oid* out, size_t* len) {
     if (!text.startsWith('.'))
         return false;
     const QStringList parts = text.mid(1).split('.');
@@ -39,8 +38,7 @@ bool parseOid(const QString& text, oid* out, size_t* len)
 // A session to one agent for one request, closed when it goes out of scope.
 class Session {
 public:
-    Session(const QString& agent, const QString& community, int timeout, int retries)
-    {
+    Session(const QString& agent, const QString& community, int timeout, int retries) {
         SnmpInitialize();
         const QByteArray peer = SnmpPeerName(agent).toLatin1();
         if (peer.isEmpty())
@@ -56,16 +54,14 @@ public:
         s.retries = retries < 0 ? 0 : retries;
         m_handle = snmp_sess_open(&s);
     }
-    ~Session()
-    {
+    ~Session() {
         if (m_handle)
             snmp_sess_close(m_handle);
     }
     bool isOpen() const { return m_handle != nullptr; }
 
     // Sends one request carrying a copy of the bindings; the response, or null when none came.
-    netsnmp_pdu* request(int command, const variable_list* bindings)
-    {
+    netsnmp_pdu* request(int command, const variable_list* bindings) {
         netsnmp_pdu* pdu = snmp_pdu_create(command);
         if (!pdu)
             return nullptr;
@@ -93,15 +89,13 @@ private:
 
 struct PduGuard {
     netsnmp_pdu* pdu;
-    ~PduGuard()
-    {
+    ~PduGuard() {
         if (pdu)
             snmp_free_pdu(pdu);
     }
 };
 
-int bindingCount(const variable_list* v)
-{
+int bindingCount(const variable_list* v) {
     int n = 0;
     for (; v; v = v->next_variable)
         ++n;
@@ -111,25 +105,26 @@ int bindingCount(const variable_list* v)
 } // namespace
 
 CVarBindList::CVarBindList() = default;
-CVarBindList::~CVarBindList() { clear(); }
+CVarBindList::~CVarBindList() {
+    clear();
+}
 
-void CVarBindList::clear()
-{
+void CVarBindList::clear() {
     if (m_head)
         snmp_free_varbind(m_head);
     m_head = nullptr;
 }
 
-int CVarBindList::size() const { return bindingCount(m_head); }
+int CVarBindList::size() const {
+    return bindingCount(m_head);
+}
 
-void CVarBindList::setHead(variable_list* head)
-{
+void CVarBindList::setHead(variable_list* head) {
     clear();
     m_head = head;
 }
 
-void SnmpInitialize()
-{
+void SnmpInitialize() {
     static std::once_flag once;
     std::call_once(once, [] {
         // No MIB files, no configuration or persistent files: identifiers are numeric and
@@ -147,8 +142,7 @@ void SnmpInitialize()
     });
 }
 
-QString SnmpPeerName(const QString& hostText)
-{
+QString SnmpPeerName(const QString& hostText) {
     QString host = hostText.trimmed();
     QString port = QStringLiteral("161");
     const int colon = int(host.lastIndexOf(':'));
@@ -166,8 +160,7 @@ QString SnmpPeerName(const QString& hostText)
     return QStringLiteral("udp:%1:%2").arg(host, port);
 }
 
-int AddVariableBindingList(CVarBindList& list, const QString& oidText)
-{
+int AddVariableBindingList(CVarBindList& list, const QString& oidText) {
     oid name[MAX_OID_LEN];
     size_t len = 0;
     if (!parseOid(oidText, name, &len))
@@ -181,8 +174,7 @@ int AddVariableBindingList(CVarBindList& list, const QString& oidText)
 }
 
 int AddVariableBindingListSet(int isInteger, CVarBindList& list, const QString& oidText,
-                              const QString& valueText)
-{
+                              const QString& valueText) {
     oid name[MAX_OID_LEN];
     size_t len = 0;
     if (!parseOid(oidText, name, &len))
@@ -204,8 +196,7 @@ int AddVariableBindingListSet(int isInteger, CVarBindList& list, const QString& 
     return 1;
 }
 
-QString SnmpTimeTicksText(unsigned long t)
-{
+QString SnmpTimeTicksText(unsigned long t) {
     t &= 0xFFFFFFFFul;
     const unsigned long days = t / 8640000ul;
     const unsigned long s = (t / 100ul) % 86400ul;
@@ -218,8 +209,7 @@ QString SnmpTimeTicksText(unsigned long t)
     return QString::asprintf("%lu days, ", days) + clock;
 }
 
-void SnmpPrettyPrint(QString& out, const variable_list* v)
-{
+void SnmpPrettyPrint(QString& out, const variable_list* v) {
     if (!v) {
         out = QStringLiteral("<undefined>");
         return;
@@ -264,9 +254,8 @@ void SnmpPrettyPrint(QString& out, const variable_list* v)
     }
 }
 
-int SnmpGet(oid_var* items, int count, const QString& agent, const QString& community,
-            int timeout, int retries)
-{
+int SnmpGet(oid_var* items, int count, const QString& agent, const QString& community, int timeout,
+            int retries) {
     CVarBindList list;
     for (int i = 0; i < count; ++i)
         if (!AddVariableBindingList(list, items[i].oid))
@@ -287,8 +276,7 @@ int SnmpGet(oid_var* items, int count, const QString& agent, const QString& comm
 }
 
 int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
-            const QString& community, int timeout, int retries)
-{
+            const QString& community, int timeout, int retries) {
     CVarBindList list;
     for (int i = 0; i < count; ++i) {
         const QString value = items[i].value ? *items[i].value : QString();
@@ -311,8 +299,7 @@ int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
 }
 
 int SnmpGetNext(CSnmpWalk& walk, oid_var* items, int count, int mode, const QString& agent,
-                const QString& community, int timeout, int retries)
-{
+                const QString& community, int timeout, int retries) {
     auto end = [&walk] {
         walk.list.clear();
         walk.root.clear();

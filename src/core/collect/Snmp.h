@@ -52,8 +52,8 @@ void SnmpPrettyPrint(QString& out, const variable_list* binding);
 QString SnmpTimeTicksText(unsigned long t);
 
 // Get of several objects in one request; 1 on success, 0 leaving the values untouched.
-int SnmpGet(oid_var* items, int count, const QString& agent, const QString& community,
-            int timeout, int retries);
+int SnmpGet(oid_var* items, int count, const QString& agent, const QString& community, int timeout,
+            int retries);
 // Set of several objects of one kind (integer switch nonzero: INTEGER, else OCTET STRING);
 // on success the values are replaced with what the agent echoed.
 int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,

@@ -4,10 +4,11 @@
 
 CThreadWrapper::CThreadWrapper(int priority) : m_nPriority(priority) {}
 
-CThreadWrapper::~CThreadWrapper() { joinOrDetach(); }
+CThreadWrapper::~CThreadWrapper() {
+    joinOrDetach();
+}
 
-int CThreadWrapper::start(void* data, int kind)
-{
+int CThreadWrapper::start(void* data, int kind) {
     std::unique_lock lock(m_lock);
     if (m_bRunning)
         return 0;
@@ -30,8 +31,7 @@ int CThreadWrapper::start(void* data, int kind)
     return 1;
 }
 
-void CThreadWrapper::body()
-{
+void CThreadWrapper::body() {
     threadProc();
     {
         // A new run may start from here on; it waits for this thread to finish first.
@@ -48,8 +48,7 @@ void CThreadWrapper::body()
     }
 }
 
-int CThreadWrapper::stop()
-{
+int CThreadWrapper::stop() {
     std::unique_lock lock(m_lock);
     if (!m_thread.joinable())
         return 1;
@@ -61,20 +60,17 @@ int CThreadWrapper::stop()
     return 1;
 }
 
-int CThreadWrapper::isRunning() const
-{
+int CThreadWrapper::isRunning() const {
     std::lock_guard lock(m_lock);
     return m_bRunning ? 1 : 0;
 }
 
-bool CThreadWrapper::waitDone(int ms) const
-{
+bool CThreadWrapper::waitDone(int ms) const {
     std::unique_lock lock(m_lock);
     return m_doneChanged.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_bDone; });
 }
 
-void CThreadWrapper::joinOrDetach()
-{
+void CThreadWrapper::joinOrDetach() {
     std::unique_lock lock(m_lock);
     if (!m_thread.joinable())
         return;
@@ -86,8 +82,7 @@ void CThreadWrapper::joinOrDetach()
     m_thread.join();
 }
 
-void CThreadWrapper::dispose(CThreadWrapper* object)
-{
+void CThreadWrapper::dispose(CThreadWrapper* object) {
     if (!object)
         return;
     {

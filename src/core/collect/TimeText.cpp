@@ -2,13 +2,11 @@
 
 #include "app/TextConvert.h"
 
-QString TwoDigits(long long n)
-{
+QString TwoDigits(long long n) {
     return (n >= 0 && n < 10 ? QStringLiteral("0") : QString()) + QString::number(n);
 }
 
-QString NormaliseTicksText(const QString& text, quint32* hours)
-{
+QString NormaliseTicksText(const QString& text, quint32* hours) {
     QString t = text;
     while (!t.isEmpty() && t.back().isSpace())
         t.chop(1);
@@ -31,16 +29,14 @@ QString NormaliseTicksText(const QString& text, quint32* hours)
     return daysText + ':' + TwoDigits(hrs) + tail;
 }
 
-QString SecondsText(long long d)
-{
+QString SecondsText(long long d) {
     if (d < 0)
         d = 0;
     return TwoDigits(d / 86400) + ':' + TwoDigits((d % 86400) / 3600) + ':' +
            TwoDigits((d % 3600) / 60) + ':' + TwoDigits(d % 60);
 }
 
-QString MinutesText(long long m)
-{
+QString MinutesText(long long m) {
     if (m < 0)
         m = 0;
     return TwoDigits(m / 1440) + ':' + TwoDigits((m % 1440) / 60) + ':' + TwoDigits(m % 60) +

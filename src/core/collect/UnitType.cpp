@@ -1,7 +1,6 @@
 #include "UnitType.h"
 
-int UnitMakeFromDescription(const QString& d)
-{
+int UnitMakeFromDescription(const QString& d) {
     int make = MakeNone;
     if (d.contains("Livingston") || d.contains("Lucent"))
         make = MakePortMaster;
@@ -18,8 +17,7 @@ int UnitMakeFromDescription(const QString& d)
     return make;
 }
 
-QString UnitMakeNameFromDescription(const QString& d)
-{
+QString UnitMakeNameFromDescription(const QString& d) {
     if (d.contains("Livingston") || d.contains("Lucent"))
         return QStringLiteral("Livingston");
     if (d.contains("Ascend"))
@@ -33,9 +31,8 @@ QString UnitMakeNameFromDescription(const QString& d)
     return QStringLiteral("None");
 }
 
-QString UnitMakeName(int make)
-{
-    static const char* const names[] = {"None",    "Ascend", "Livingston", "Patton",
+QString UnitMakeName(int make) {
+    static const char* const names[] = {"None",     "Ascend", "Livingston", "Patton",
                                         "VersaNet", "Cisco",  "3Com"};
     return (make >= 0 && make <= 6) ? QString::fromLatin1(names[make]) : QStringLiteral("None");
 }
