@@ -19,8 +19,7 @@ std::atomic<CGetInfoThread*> g_running{nullptr};
 std::atomic<int> g_interrupts{0};
 
 // Ctrl+C stops the run like the Stop command; a second one gives up at once.
-void onInterrupt(int)
-{
+void onInterrupt(int) {
     if (g_interrupts.fetch_add(1) >= 1)
         _exit(130);
     if (CGetInfoThread* w = g_running.load())
@@ -33,8 +32,7 @@ struct CollectOptions {
     QString saveFile;
 };
 
-bool parseOptions(const QString& command, const QStringList& args, CollectOptions& o)
-{
+bool parseOptions(const QString& command, const QStringList& args, CollectOptions& o) {
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
         auto value = [&](const QString& name, QString& out) {
@@ -68,8 +66,7 @@ bool parseOptions(const QString& command, const QStringList& args, CollectOption
 }
 
 // The document's table as the raw output shows it: member names, then one line per row.
-void printRawTable(const CQuorviaDoc& doc)
-{
+void printRawTable(const CQuorviaDoc& doc) {
     PrintOut(CSessionTable::memberNames().join('\t'));
     const QString missing = QStringLiteral("<missing>");
     for (int row = 0; row < doc.rowCount(); ++row) {
@@ -78,15 +75,15 @@ void printRawTable(const CQuorviaDoc& doc)
             const QStringList& col = doc.textColumn(c);
             cells << (row < col.size() ? col.at(row) : missing);
         }
-        cells << (row < doc.m_cuaElapsedHours.size() ? QString::number(doc.m_cuaElapsedHours.at(row))
-                                                      : missing);
+        cells << (row < doc.m_cuaElapsedHours.size()
+                      ? QString::number(doc.m_cuaElapsedHours.at(row))
+                      : missing);
         PrintOut(cells.join('\t'));
     }
 }
 
 int collect(CliContext& ctx, int kind, const CollectOptions& opt, CHostParams& hp,
-            CQuorviaDoc& doc)
-{
+            CQuorviaDoc& doc) {
     const bool terminal = isatty(fileno(stderr));
     auto* worker = new CGetInfoThread(&hp, &doc);
     int units = 0, unreachable = 0;
@@ -132,12 +129,14 @@ int collect(CliContext& ctx, int kind, const CollectOptions& opt, CHostParams& h
     CThreadWrapper::dispose(worker);
 
     if (groupsFileFailed) {
-        PrintErr(QStringLiteral("quorvia-cli: cannot read the groups file %1").arg(ConfigFilePath()));
+        PrintErr(
+            QStringLiteral("quorvia-cli: cannot read the groups file %1").arg(ConfigFilePath()));
         return ExitGroupsFile;
     }
     printRawTable(doc);
     if (!opt.saveFile.isEmpty() && !doc.SaveFile(opt.saveFile)) {
-        PrintErr(QStringLiteral("quorvia-cli: cannot save %1: %2").arg(opt.saveFile, doc.m_strError));
+        PrintErr(
+            QStringLiteral("quorvia-cli: cannot save %1: %2").arg(opt.saveFile, doc.m_strError));
         return ExitFailure;
     }
     if (stopped) {
@@ -145,7 +144,8 @@ int collect(CliContext& ctx, int kind, const CollectOptions& opt, CHostParams& h
         return ExitStopped;
     }
     if (kind == CGetInfoThread::RunGroup && units == 0)
-        PrintErr(QStringLiteral("quorvia-cli: the group \"%1\" has no units").arg(doc.m_strGroupName));
+        PrintErr(
+            QStringLiteral("quorvia-cli: the group \"%1\" has no units").arg(doc.m_strGroupName));
     if (units > 0 && unreachable == units)
         return ExitUnreachable;
     return ExitOk;
@@ -153,8 +153,7 @@ int collect(CliContext& ctx, int kind, const CollectOptions& opt, CHostParams& h
 
 } // namespace
 
-int RunView(CliContext& ctx)
-{
+int RunView(CliContext& ctx) {
     CollectOptions opt;
     if (!parseOptions("view", ctx.args, opt))
         return ExitUsage;
@@ -172,8 +171,7 @@ int RunView(CliContext& ctx)
     return collect(ctx, CGetInfoThread::RunUnit, opt, hp, doc);
 }
 
-int RunGroup(CliContext& ctx)
-{
+int RunGroup(CliContext& ctx) {
     CollectOptions opt;
     if (!parseOptions("group", ctx.args, opt))
         return ExitUsage;

@@ -8,8 +8,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-int RunSysinfo(CliContext& ctx)
-{
+int RunSysinfo(CliContext& ctx) {
     for (const QString& a : ctx.args)
         if (a.startsWith('-') && a.size() > 1) {
             PrintErr(QStringLiteral("quorvia-cli sysinfo: unknown option '%1'").arg(a));

@@ -41,22 +41,19 @@ const char* const kUsage =
 
 } // namespace
 
-void PrintOut(const QString& text)
-{
+void PrintOut(const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
-void PrintErr(const QString& text)
-{
+void PrintErr(const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }
 
-bool SetUnit(CHostParams& hostParams, const QString& host, const QString& community)
-{
+bool SetUnit(CHostParams& hostParams, const QString& host, const QString& community) {
     hostParams.readSnmpSettings();
     CHostParams::Fields f = hostParams.get();
     f.host = host;
@@ -70,8 +67,7 @@ bool SetUnit(CHostParams& hostParams, const QString& host, const QString& commun
     return true;
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("quorvia-cli");
     QCoreApplication::setApplicationVersion(QUORVIA_VERSION);

@@ -22,21 +22,18 @@ const QStringList kUnits = {"ascend", "portmaster", "patton", "versanet",
 class TestCliCollect : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         m_settings = std::make_unique<CTestSettings>();
         QString err;
         QVERIFY2(m_tb.start(&err), qPrintable(err));
     }
     void cleanupTestCase() { m_tb.stop(); }
 
-    QStringList cli(const QStringList& args) const
-    {
+    QStringList cli(const QStringList& args) const {
         return QStringList{"--settings", m_settings->path(), "--home", CurrentPath()} + args;
     }
 
-    void writeGroups(const QString& name, const QStringList& units, const QString& extra = {})
-    {
+    void writeGroups(const QString& name, const QStringList& units, const QString& extra = {}) {
         QString text = "[ZivavUzoz]\r\n[Group]\r\nGroupname=" + name + "\r\n";
         for (const QString& u : units)
             text += "Alias=" + u + "\r\nHost=" + m_tb.endpoint(u.section('-', 0, 0)) +
@@ -47,8 +44,7 @@ private Q_SLOTS:
         f.write(text.toUtf8());
     }
 
-    void viewEveryUnit()
-    {
+    void viewEveryUnit() {
         // Each unit's table: the header, then rows of sixteen cells with nothing missing.
         for (const QString& unit : kUnits) {
             const CCliResult r = RunCli(cli({"view", m_tb.endpoint(unit), unit}));
@@ -69,8 +65,7 @@ private Q_SLOTS:
         }
     }
 
-    void groupOfEveryMake()
-    {
+    void groupOfEveryMake() {
         // The group's table is every unit's table in file order, each row with its alias.
         writeGroups("All makes", kUnits);
         QTemporaryDir dir;
@@ -98,8 +93,7 @@ private Q_SLOTS:
             QCOMPARE(doc.m_csaUsername.at(i), lines.at(i).section('\t', 0, 0));
     }
 
-    void exitStatuses()
-    {
+    void exitStatuses() {
         CCliResult r = RunCli(cli({"view", m_tb.endpoint("cisco"), "wrong"}));
         QCOMPARE(r.exitCode, 3);
         QCOMPARE(r.out, kHeader + '\n');
@@ -130,8 +124,7 @@ private Q_SLOTS:
         }
     }
 
-    void verboseShowsProgress()
-    {
+    void verboseShowsProgress() {
         writeGroups("Two", {"portmaster", "cisco"});
         const CCliResult r = RunCli(cli({"-v", "group", "Two"}));
         QCOMPARE(r.exitCode, 0);
@@ -141,8 +134,7 @@ private Q_SLOTS:
         QVERIFY(r.err.contains("Retrieving Users: ["));
     }
 
-    void interruptStops()
-    {
+    void interruptStops() {
         // Ctrl+C while the first unit of the group keeps us waiting: the next check sees it.
         CTestSettings slow(2000, 1);
         QFile::copy(m_settings->path(), slow.path());

@@ -6,28 +6,32 @@
 class TestCliSysinfo : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         m_settings = std::make_unique<CTestSettings>();
         QString err;
         QVERIFY2(m_tb.start(&err), qPrintable(err));
     }
     void cleanupTestCase() { m_tb.stop(); }
 
-    void units_data()
-    {
+    void units_data() {
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("make");
-        QTest::newRow("ascend") << "ascend" << "1 Ascend";
-        QTest::newRow("portmaster") << "portmaster" << "2 Livingston";
-        QTest::newRow("patton") << "patton" << "3 Patton";
-        QTest::newRow("versanet") << "versanet" << "4 VersaNet";
-        QTest::newRow("cisco") << "cisco" << "5 Cisco";
-        QTest::newRow("threecom") << "threecom" << "6 3Com";
-        QTest::newRow("unknown") << "unknown" << "0 None";
+        QTest::newRow("ascend") << "ascend"
+                                << "1 Ascend";
+        QTest::newRow("portmaster") << "portmaster"
+                                    << "2 Livingston";
+        QTest::newRow("patton") << "patton"
+                                << "3 Patton";
+        QTest::newRow("versanet") << "versanet"
+                                  << "4 VersaNet";
+        QTest::newRow("cisco") << "cisco"
+                               << "5 Cisco";
+        QTest::newRow("threecom") << "threecom"
+                                  << "6 3Com";
+        QTest::newRow("unknown") << "unknown"
+                                 << "0 None";
     }
-    void units()
-    {
+    void units() {
         QFETCH(QString, unit);
         QFETCH(QString, make);
         const CCliResult r =
@@ -35,18 +39,17 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 0);
         const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 6);
-        const QStringList fields = {"System Name:", "Contact:", "Location:", "Uptime:",
-                                    "Description:", "Make:"};
+        const QStringList fields = {
+            "System Name:", "Contact:", "Location:", "Uptime:", "Description:", "Make:"};
         for (int i = 0; i < 6; ++i)
             QVERIFY2(lines.at(i).startsWith(fields.at(i) + '\t'), qPrintable(lines.at(i)));
         QCOMPARE(lines.at(5), "Make:\t" + make);
         QVERIFY(r.err.isEmpty());
     }
 
-    void verboseAndFailure()
-    {
-        CCliResult r = RunCli({"--settings", m_settings->path(), "-v", "sysinfo",
-                               m_tb.endpoint("ascend"), "ascend"});
+    void verboseAndFailure() {
+        CCliResult r = RunCli(
+            {"--settings", m_settings->path(), "-v", "sysinfo", m_tb.endpoint("ascend"), "ascend"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.err, QString("Retrieving System Information . . .\nSystem Information "
                                 "Retrieved\n"));
@@ -56,25 +59,23 @@ private Q_SLOTS:
         QVERIFY(r.out.isEmpty());
     }
 
-    void usage()
-    {
+    void usage() {
         CCliResult r = RunCli({"--help"});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.contains("sysinfo HOST COMMUNITY"));
         r = RunCli({"--version"});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.startsWith("quorvia-cli "));
-        for (const QStringList& bad : {QStringList{}, QStringList{"sysinfo", "onlyhost"},
-                                       QStringList{"frobnicate"}, QStringList{"--home"},
-                                       QStringList{"sysinfo", "--bogus", "h", "c"}}) {
+        for (const QStringList& bad :
+             {QStringList{}, QStringList{"sysinfo", "onlyhost"}, QStringList{"frobnicate"},
+              QStringList{"--home"}, QStringList{"sysinfo", "--bogus", "h", "c"}}) {
             r = RunCli(bad);
             QCOMPARE(r.exitCode, 2);
             QVERIFY(!r.err.isEmpty());
         }
     }
 
-    void settingsFromEnvironment()
-    {
+    void settingsFromEnvironment() {
         // The environment names the settings file when no option does: a tiny timeout there
         // makes a dead unit fail fast.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -2,8 +2,7 @@
 
 #include <QProcess>
 
-CCliResult RunCli(const QStringList& args, const QProcessEnvironment& env, int timeoutMs)
-{
+CCliResult RunCli(const QStringList& args, const QProcessEnvironment& env, int timeoutMs) {
     QProcess p;
     if (!env.isEmpty())
         p.setProcessEnvironment(env);

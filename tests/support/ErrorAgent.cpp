@@ -11,8 +11,7 @@
 
 namespace {
 // Reads a BER tag and length at pos; returns the offset of the contents, or 0 when malformed.
-size_t contents(const std::vector<uint8_t>& b, size_t pos, size_t* len)
-{
+size_t contents(const std::vector<uint8_t>& b, size_t pos, size_t* len) {
     if (pos + 2 > b.size())
         return 0;
     size_t p = pos + 1;
@@ -30,8 +29,7 @@ size_t contents(const std::vector<uint8_t>& b, size_t pos, size_t* len)
 }
 } // namespace
 
-CErrorAgent::CErrorAgent(int errorStatus) : m_status(errorStatus)
-{
+CErrorAgent::CErrorAgent(int errorStatus) : m_status(errorStatus) {
     m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -43,15 +41,13 @@ CErrorAgent::CErrorAgent(int errorStatus) : m_status(errorStatus)
     m_thread = std::thread(&CErrorAgent::serve, this);
 }
 
-CErrorAgent::~CErrorAgent()
-{
+CErrorAgent::~CErrorAgent() {
     m_stop = true;
     m_thread.join();
     ::close(m_fd);
 }
 
-void CErrorAgent::serve()
-{
+void CErrorAgent::serve() {
     while (!m_stop) {
         pollfd p{m_fd, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0)
@@ -76,13 +72,13 @@ void CErrorAgent::serve()
         pos = contents(b, pos, &len); // into the PDU
         if (!pos)
             continue;
-        b[pduTag] = 0xA2; // a response
-        pos = contents(b, pos, &len) + len;      // past the request id
-        size_t at = contents(b, pos, &len);      // the error status
+        b[pduTag] = 0xA2;                   // a response
+        pos = contents(b, pos, &len) + len; // past the request id
+        size_t at = contents(b, pos, &len); // the error status
         if (!at || len != 1)
             continue;
         b[at] = uint8_t(m_status);
-        at = contents(b, at + 1, &len);          // the error index
+        at = contents(b, at + 1, &len); // the error index
         if (!at || len != 1)
             continue;
         b[at] = 1;

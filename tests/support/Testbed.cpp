@@ -12,8 +12,7 @@
 namespace {
 constexpr int kUnits = 7;
 
-bool portsFree(int base)
-{
+bool portsFree(int base) {
     for (int i = 0; i < kUnits; ++i) {
         QUdpSocket s;
         s.setProxy(QNetworkProxy::NoProxy); // loopback only: no system proxy look-up thread
@@ -26,12 +25,15 @@ bool portsFree(int base)
 
 CTestbed::CTestbed() = default;
 
-CTestbed::~CTestbed() { stop(); }
+CTestbed::~CTestbed() {
+    stop();
+}
 
-QString CTestbed::script() { return QStringLiteral(QUORVIA_SOURCE_DIR "/testbed/network"); }
+QString CTestbed::script() {
+    return QStringLiteral(QUORVIA_SOURCE_DIR "/testbed/network");
+}
 
-bool CTestbed::start(QString* error)
-{
+bool CTestbed::start(QString* error) {
     auto fail = [error](const QString& why) {
         if (error)
             *error = why;
@@ -47,8 +49,8 @@ bool CTestbed::start(QString* error)
     if (!m_basePort)
         return fail("no free ports");
     QProcess p;
-    p.start(script(), {"start", "--state", m_state.path(), "--base-port",
-                       QString::number(m_basePort)});
+    p.start(script(),
+            {"start", "--state", m_state.path(), "--base-port", QString::number(m_basePort)});
     if (!p.waitForFinished(90000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return fail("testbed did not start: " + QString::fromLocal8Bit(p.readAllStandardError()));
     m_running = true;
@@ -65,8 +67,7 @@ bool CTestbed::start(QString* error)
     return m_endpoints.size() >= kUnits ? true : fail("units.tsv lists too few units");
 }
 
-void CTestbed::stop()
-{
+void CTestbed::stop() {
     if (!m_running)
         return;
     QProcess p;
@@ -75,12 +76,13 @@ void CTestbed::stop()
     m_running = false;
 }
 
-CTestSettings::CTestSettings(int timeoutMs, int retries)
-{
+CTestSettings::CTestSettings(int timeoutMs, int retries) {
     CAppPaths::setSettingsFile(path());
     CAppPaths::setHome(m_dir.path());
     WriteProfileString("QuorviaSettings", "Timeout", QString::number(timeoutMs));
     WriteProfileString("QuorviaSettings", "Retries", QString::number(retries));
 }
 
-QString CTestSettings::path() const { return m_dir.path() + "/settings.ini"; }
+QString CTestSettings::path() const {
+    return m_dir.path() + "/settings.ini";
+}

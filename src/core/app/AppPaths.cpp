@@ -9,14 +9,12 @@ QMutex g_lock;
 QString g_settingsFile;
 QString g_home;
 
-QString configBase()
-{
+QString configBase() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Quorvia";
 }
 } // namespace
 
-QString CAppPaths::settingsFile()
-{
+QString CAppPaths::settingsFile() {
     QMutexLocker lock(&g_lock);
     if (!g_settingsFile.isEmpty())
         return g_settingsFile;
@@ -26,14 +24,12 @@ QString CAppPaths::settingsFile()
     return configBase() + "/Quorvia Session Viewer.ini";
 }
 
-void CAppPaths::setSettingsFile(const QString& path)
-{
+void CAppPaths::setSettingsFile(const QString& path) {
     QMutexLocker lock(&g_lock);
     g_settingsFile = path;
 }
 
-QString CAppPaths::currentPath()
-{
+QString CAppPaths::currentPath() {
     QMutexLocker lock(&g_lock);
     QString dir = g_home;
     if (dir.isEmpty())
@@ -45,16 +41,16 @@ QString CAppPaths::currentPath()
     return dir;
 }
 
-void CAppPaths::setHome(const QString& dir)
-{
+void CAppPaths::setHome(const QString& dir) {
     QMutexLocker lock(&g_lock);
     g_home = dir;
 }
 
-QString CAppPaths::configFilePath() { return currentPath() + "/Quorvia.cfg"; }
+QString CAppPaths::configFilePath() {
+    return currentPath() + "/Quorvia.cfg";
+}
 
-bool CAppPaths::applyGlobalOptions(QStringList& args, QString* error)
-{
+bool CAppPaths::applyGlobalOptions(QStringList& args, QString* error) {
     for (int i = 0; i < args.size();) {
         const QString& a = args.at(i);
         QString name, value;

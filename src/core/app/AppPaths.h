@@ -24,5 +24,9 @@ public:
 };
 
 // The program directory and the groups file path, as every part of the program names them.
-inline QString CurrentPath() { return CAppPaths::currentPath(); }
-inline QString ConfigFilePath() { return CAppPaths::configFilePath(); }
+inline QString CurrentPath() {
+    return CAppPaths::currentPath();
+}
+inline QString ConfigFilePath() {
+    return CAppPaths::configFilePath();
+}

@@ -9,21 +9,19 @@
 class CHostParams {
 public:
     struct Fields {
-        QString host;           // host text as typed
-        QString polledAddress;  // the host's resolved address (with ":port" when given)
+        QString host;          // host text as typed
+        QString polledAddress; // the host's resolved address (with ":port" when given)
         QString community;
         QString groupName;
         QString timeout = QStringLiteral("3000"); // milliseconds, as text
         QString retries = QStringLiteral("5");
     };
 
-    Fields get() const
-    {
+    Fields get() const {
         QMutexLocker lock(&m_lock);
         return m_fields;
     }
-    void set(const Fields& f)
-    {
+    void set(const Fields& f) {
         QMutexLocker lock(&m_lock);
         m_fields = f;
     }

@@ -7,21 +7,18 @@
 namespace {
 QMutex g_lock;
 
-int defaultHandler(const QString& text, int, int buttons)
-{
+int defaultHandler(const QString& text, int, int buttons) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     return buttons == CMessageBox::YesNo ? CMessageBox::IdYes : CMessageBox::IdOk;
 }
 
-CMessageBox::Handler& handler()
-{
+CMessageBox::Handler& handler() {
     static CMessageBox::Handler h = defaultHandler;
     return h;
 }
 } // namespace
 
-int CMessageBox::show(const QString& text, int icon, int buttons)
-{
+int CMessageBox::show(const QString& text, int icon, int buttons) {
     Handler h;
     {
         QMutexLocker lock(&g_lock);
@@ -30,8 +27,7 @@ int CMessageBox::show(const QString& text, int icon, int buttons)
     return h ? h(text, icon, buttons) : defaultHandler(text, icon, buttons);
 }
 
-CMessageBox::Handler CMessageBox::setHandler(Handler h)
-{
+CMessageBox::Handler CMessageBox::setHandler(Handler h) {
     QMutexLocker lock(&g_lock);
     Handler old = handler();
     handler() = std::move(h);

@@ -117,23 +117,21 @@ const std::vector<SettingDef> kSettings = {
     {"Refresh", "SesLimit", I, 0, nullptr},
 };
 
-const char* const kFixedSections[] = {"QuorviaSettings", "Startup",    "Columns", "WinPos",
-                                      "Printer",         "Mail",       "AutoHangup"};
+const char* const kFixedSections[] = {"QuorviaSettings", "Startup", "Columns",   "WinPos",
+                                      "Printer",         "Mail",    "AutoHangup"};
 
 // One lock for every access: the worker threads read while the window thread writes.
 QMutex g_storeLock;
 
 // QSettings treats "/" and "\" in names as nesting; the store has flat names.
-QString flat(QString name)
-{
+QString flat(QString name) {
     name.replace('/', '_');
     name.replace('\\', '_');
     return name;
 }
 
 // Finds the stored spelling of a name among the existing ones, without regard to case.
-QString storedName(const QStringList& existing, const QString& wanted)
-{
+QString storedName(const QStringList& existing, const QString& wanted) {
     if (existing.contains(wanted))
         return wanted;
     for (const QString& e : existing)
@@ -143,19 +141,21 @@ QString storedName(const QStringList& existing, const QString& wanted)
 }
 
 // Opens the store positioned inside a section (by its stored spelling when there is one).
-void enterSection(QSettings& s, const QString& section)
-{
+void enterSection(QSettings& s, const QString& section) {
     s.beginGroup(storedName(s.childGroups(), flat(section)));
 }
 
-QSettings::Format iniFormat() { return QSettings::IniFormat; }
+QSettings::Format iniFormat() {
+    return QSettings::IniFormat;
+}
 
 } // namespace
 
-const std::vector<SettingDef>& AllSettings() { return kSettings; }
+const std::vector<SettingDef>& AllSettings() {
+    return kSettings;
+}
 
-const SettingDef* FindSetting(const QString& section, const QString& key)
-{
+const SettingDef* FindSetting(const QString& section, const QString& key) {
     bool fixed = false;
     for (const char* f : kFixedSections)
         fixed = fixed || section.compare(QLatin1String(f), Qt::CaseInsensitive) == 0;
@@ -167,8 +167,7 @@ const SettingDef* FindSetting(const QString& section, const QString& key)
     return nullptr;
 }
 
-int GetProfileInt(const QString& section, const QString& key, int def)
-{
+int GetProfileInt(const QString& section, const QString& key, int def) {
     QMutexLocker lock(&g_storeLock);
     QSettings s(CAppPaths::settingsFile(), iniFormat());
     enterSection(s, section);
@@ -180,8 +179,7 @@ int GetProfileInt(const QString& section, const QString& key, int def)
     return ok ? n : def;
 }
 
-QString GetProfileString(const QString& section, const QString& key, const QString& def)
-{
+QString GetProfileString(const QString& section, const QString& key, const QString& def) {
     QMutexLocker lock(&g_storeLock);
     QSettings s(CAppPaths::settingsFile(), iniFormat());
     enterSection(s, section);
@@ -191,16 +189,14 @@ QString GetProfileString(const QString& section, const QString& key, const QStri
     return v.toString();
 }
 
-void WriteProfileInt(const QString& section, const QString& key, int value)
-{
+void WriteProfileInt(const QString& section, const QString& key, int value) {
     QMutexLocker lock(&g_storeLock);
     QSettings s(CAppPaths::settingsFile(), iniFormat());
     enterSection(s, section);
     s.setValue(storedName(s.childKeys(), flat(key)), value);
 }
 
-void WriteProfileString(const QString& section, const QString& key, const QString& value)
-{
+void WriteProfileString(const QString& section, const QString& key, const QString& value) {
     QMutexLocker lock(&g_storeLock);
     QSettings s(CAppPaths::settingsFile(), iniFormat());
     enterSection(s, section);
@@ -208,21 +204,18 @@ void WriteProfileString(const QString& section, const QString& key, const QStrin
     s.setValue(storedName(s.childKeys(), flat(key)), QVariant(value));
 }
 
-void DeleteProfileSection(const QString& section)
-{
+void DeleteProfileSection(const QString& section) {
     QMutexLocker lock(&g_storeLock);
     QSettings s(CAppPaths::settingsFile(), iniFormat());
     s.remove(storedName(s.childGroups(), flat(section)));
 }
 
-int SettingInt(const QString& section, const QString& key)
-{
+int SettingInt(const QString& section, const QString& key) {
     const SettingDef* d = FindSetting(section, key);
     return GetProfileInt(section, key, d ? d->intDefault : 0);
 }
 
-QString SettingText(const QString& section, const QString& key)
-{
+QString SettingText(const QString& section, const QString& key) {
     const SettingDef* d = FindSetting(section, key);
     QString v = GetProfileString(section, key);
     if (v.isEmpty() && d && d->emptyMeans)
@@ -230,8 +223,7 @@ QString SettingText(const QString& section, const QString& key)
     return v;
 }
 
-std::vector<int> ReadColumnWidths(const QStringList& titles)
-{
+std::vector<int> ReadColumnWidths(const QStringList& titles) {
     std::vector<int> widths;
     int previous = 75;
     for (const QString& t : titles) {
@@ -241,8 +233,7 @@ std::vector<int> ReadColumnWidths(const QStringList& titles)
     return widths;
 }
 
-std::optional<CWindowPlacement> CWindowPlacement::parse(const QString& text)
-{
+std::optional<CWindowPlacement> CWindowPlacement::parse(const QString& text) {
     const QStringList parts = text.split(',');
     if (text.isEmpty() || parts.size() != 10)
         return std::nullopt;
@@ -267,8 +258,7 @@ std::optional<CWindowPlacement> CWindowPlacement::parse(const QString& text)
     return p;
 }
 
-QString CWindowPlacement::toString() const
-{
+QString CWindowPlacement::toString() const {
     return QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10")
         .arg(flags)
         .arg(showCmd)
@@ -282,12 +272,10 @@ QString CWindowPlacement::toString() const
         .arg(bottom);
 }
 
-std::optional<CWindowPlacement> ReadPlacement(const QString& key)
-{
+std::optional<CWindowPlacement> ReadPlacement(const QString& key) {
     return CWindowPlacement::parse(GetProfileString("WinPos", key));
 }
 
-void WritePlacement(const QString& key, const CWindowPlacement& placement)
-{
+void WritePlacement(const QString& key, const CWindowPlacement& placement) {
     WriteProfileString("WinPos", key, placement.toString());
 }

@@ -17,7 +17,7 @@ struct SettingDef {
     const char* key;
     SettingType type;
     int intDefault;
-    const char* emptyMeans;  // what an empty text stands for, or nullptr
+    const char* emptyMeans; // what an empty text stands for, or nullptr
 };
 
 // Every known setting with its type and default. The refresh keys are listed under

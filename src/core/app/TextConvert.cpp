@@ -2,8 +2,7 @@
 
 #include <climits>
 
-int DecimalTextToInt(const QString& text)
-{
+int DecimalTextToInt(const QString& text) {
     int i = 0;
     const int n = int(text.size());
     while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))

@@ -39,8 +39,7 @@ public:
     int column(const QString& header) const { return int(headers.indexOf(header)); }
     int rowCount() const { return int(rows.size()); }
     // A row's cell under the given column, or empty text when the row is short.
-    QString cell(int row, int column) const
-    {
+    QString cell(int row, int column) const {
         const QStringList& c = rows.at(row).cells;
         return column >= 0 && column < c.size() ? c.at(column) : QString();
     }

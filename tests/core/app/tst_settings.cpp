@@ -10,10 +10,12 @@
 class TestSettings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { m_settings = std::make_unique<CTestSettings>(); QFile::remove(m_settings->path()); }
+    void init() {
+        m_settings = std::make_unique<CTestSettings>();
+        QFile::remove(m_settings->path());
+    }
 
-    void freshStoreGivesEveryDefault()
-    {
+    void freshStoreGivesEveryDefault() {
         // Every key of the table reads back its default, with fallbacks for empty texts.
         for (const SettingDef& d : AllSettings()) {
             if (d.type == SettingType::Int)
@@ -35,16 +37,14 @@ private Q_SLOTS:
         QCOMPARE(GetProfileString("Mail", "SMTP", "x"), QString("x"));
     }
 
-    void emptyTextMeansFallbackButStoredTextWins()
-    {
+    void emptyTextMeansFallbackButStoredTextWins() {
         WriteProfileString("QuorviaSettings", "Timeout", "");
         QCOMPARE(SettingText("QuorviaSettings", "Timeout"), QString("3000"));
         WriteProfileString("QuorviaSettings", "Timeout", "750");
         QCOMPARE(SettingText("QuorviaSettings", "Timeout"), QString("750"));
     }
 
-    void namesFoundWithoutRegardToCase()
-    {
+    void namesFoundWithoutRegardToCase() {
         WriteProfileString("Refresh", "HTMLFileName", "out.htm");
         QCOMPARE(GetProfileString("Refresh", "HtmlFileName"), QString("out.htm"));
         QCOMPARE(GetProfileString("refresh", "htmlfilename"), QString("out.htm"));
@@ -57,8 +57,7 @@ private Q_SLOTS:
         QCOMPARE(raw.childKeys().size(), 1);
     }
 
-    void integersAndTypeMismatch()
-    {
+    void integersAndTypeMismatch() {
         WriteProfileInt("Columns", "MTU", 0);
         QCOMPARE(SettingInt("Columns", "MTU"), 0);
         WriteProfileString("Columns", "Idle", "not a number");
@@ -68,8 +67,7 @@ private Q_SLOTS:
         QCOMPARE(GetProfileInt("Columns", "Session #Size", 0), 120);
     }
 
-    void deleteSectionRemovesEverythingBelow()
-    {
+    void deleteSectionRemovesEverythingBelow() {
         WriteProfileInt("Night", "AutoRefreshSecs", 60);
         WriteProfileInt("Night", "CKLog", 1);
         WriteProfileInt("Day", "CKLog", 1);
@@ -79,8 +77,7 @@ private Q_SLOTS:
         QCOMPARE(GetProfileInt("Day", "CKLog", -5), 1);
     }
 
-    void columnWidths()
-    {
+    void columnWidths() {
         const QStringList titles = {"Username", "Elapsed", "Idle"};
         QCOMPARE(ReadColumnWidths(titles), std::vector<int>({75, 75, 75}));
         WriteProfileInt("Columns", "UsernameSize", 110);
@@ -89,8 +86,7 @@ private Q_SLOTS:
         QCOMPARE(ReadColumnWidths(titles), std::vector<int>({110, 60, 60}));
     }
 
-    void placement_data()
-    {
+    void placement_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
         QTest::newRow("ten") << "2,3,-1,-1,-8,-8,10,20,810,620" << true;
@@ -99,8 +95,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << false;
         QTest::newRow("word") << "2,3,-1,-1,-8,x,10,20,810,620" << false;
     }
-    void placement()
-    {
+    void placement() {
         QFETCH(QString, text);
         QFETCH(bool, valid);
         WriteProfileString("WinPos", "SysInfo", text);
@@ -116,8 +111,7 @@ private Q_SLOTS:
         }
     }
 
-    void pathOverrides()
-    {
+    void pathOverrides() {
         QStringList args = {"sysinfo", "--settings", "/tmp/q/s.ini", "--home=/tmp/qhome/", "h"};
         QString err;
         QVERIFY(CAppPaths::applyGlobalOptions(args, &err));

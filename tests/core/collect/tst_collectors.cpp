@@ -24,9 +24,9 @@ namespace {
 struct RunReport {
     QStringList statuses;
     QStringList identifications;
-    int completions = 0; // after the unit
-    int endings = 0;     // after the run
-    bool ended = false;  // runEnded
+    int completions = 0;   // after the unit
+    int endings = 0;       // after the run
+    bool ended = false;    // runEnded
     bool finished = false; // the run ended in time
 };
 
@@ -34,8 +34,7 @@ struct RunReport {
 using StatusHook = std::function<void(CGetInfoThread&, const QString&)>;
 
 struct WorkerDisposer {
-    void operator()(CGetInfoThread* w) const
-    {
+    void operator()(CGetInfoThread* w) const {
         w->Kill();
         CThreadWrapper::dispose(w);
     }
@@ -43,8 +42,7 @@ struct WorkerDisposer {
 using WorkerPtr = std::unique_ptr<CGetInfoThread, WorkerDisposer>;
 
 // A row as user|address|service|modem|elapsed|hours|xmit|recv|mtu|in|out|session|idle|callref.
-QString rowText(const CSessionTable& t, int i)
-{
+QString rowText(const CSessionTable& t, int i) {
     return QStringList{t.m_csaUsername.value(i),  t.m_csaIpAddress.value(i),
                        t.m_csaService.value(i),   t.m_csaModem.value(i),
                        t.m_csaElapsed.value(i),   QString::number(t.m_cuaElapsedHours.value(i)),
@@ -55,8 +53,7 @@ QString rowText(const CSessionTable& t, int i)
         .join('|');
 }
 
-QStringList rowsOf(const CSessionTable& t)
-{
+QStringList rowsOf(const CSessionTable& t) {
     QStringList rows;
     for (int i = 0; i < t.rowCount(); ++i)
         rows << rowText(t, i);
@@ -66,8 +63,7 @@ QStringList rowsOf(const CSessionTable& t)
 const QString kSysStart = "Retrieving System Information . . .";
 const QString kSysDone = "System Information Retrieved";
 
-QStringList users(const QStringList& names)
-{
+QStringList users(const QStringList& names) {
     QStringList out;
     for (const QString& n : names)
         out << "Retrieving Users: [" + n + "]";
@@ -134,8 +130,7 @@ const QStringList kCiscoRows = {
 // far a collector goes after it was told to give up.
 class UdpRelay : public QObject {
 public:
-    bool start(quint16 unitPort)
-    {
+    bool start(quint16 unitPort) {
         m_unitPort = unitPort;
         m_front.setProxy(QNetworkProxy::NoProxy);
         m_back.setProxy(QNetworkProxy::NoProxy);
@@ -180,8 +175,7 @@ class TestCollectors : public QObject {
 
     // One unit run of the worker, the way a window starts it; returns when the thread ended.
     RunReport run(CGetInfoThread& w, const QString& address, const QString& community,
-                  const StatusHook& hook = {})
-    {
+                  const StatusHook& hook = {}) {
         CHostParams::Fields f;
         f.polledAddress = address;
         f.community = community;
@@ -196,8 +190,8 @@ class TestCollectors : public QObject {
         connect(&w, &CGetInfoThread::runEnded, &ctx, [&r] { r.ended = true; });
         if (hook)
             connect(
-                &w, &CGetInfoThread::status, &ctx,
-                [&w, hook](const QString& s) { hook(w, s); }, Qt::DirectConnection);
+                &w, &CGetInfoThread::status, &ctx, [&w, hook](const QString& s) { hook(w, s); },
+                Qt::DirectConnection);
         if (!w.start(nullptr, CGetInfoThread::RunUnit))
             return r;
         // Keep the event loop going (the relay needs it) until the done event; a killed run
@@ -207,14 +201,12 @@ class TestCollectors : public QObject {
         return r;
     }
 
-    QString endpointFor(const QString& community) const
-    {
+    QString endpointFor(const QString& community) const {
         return m_tb.endpoint(community.section('-', 0, 0));
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         m_settings = std::make_unique<CTestSettings>();
         QString err;
         QVERIFY2(m_tb.start(&err), qPrintable(err));
@@ -222,8 +214,7 @@ private Q_SLOTS:
     void cleanupTestCase() { m_tb.stop(); }
     void cleanup() { WriteProfileInt("QuorviaSettings", "ShowAllLucent", 0); }
 
-    void unitRows_data()
-    {
+    void unitRows_data() {
         QTest::addColumn<QString>("community");
         QTest::addColumn<int>("showAll");
         QTest::addColumn<QString>("identification");
@@ -231,18 +222,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("rows");
 
         const QString ascendId = "max-pop1:  [12 days, 3:04:05]  V:8.0.2";
-        const QStringList ascendCalls = {"Retrieving Call Stats: [1001]", "Working . . . ",
-                                         "Retrieving Call Stats: [1002]",
-                                         "Retrieving Call Stats: [2999]",
-                                         "Retrieving Call Stats: [1005]",
-                                         "Retrieving Call Stats: [1006]"};
-        QTest::newRow("ascend")
-            << "ascend" << 0 << ascendId
-            << QStringList{kSysStart, kSysDone, "Total Time Up Retrieved",
-                           "Retrieving Session Information . . ."} +
-                   kAscendUsers + QStringList{"Retrieving Call Status Information . . ."} +
-                   ascendCalls
-            << kAscendRows;
+        const QStringList ascendCalls = {
+            "Retrieving Call Stats: [1001]", "Working . . . ",
+            "Retrieving Call Stats: [1002]", "Retrieving Call Stats: [2999]",
+            "Retrieving Call Stats: [1005]", "Retrieving Call Stats: [1006]"};
+        QTest::newRow("ascend") << "ascend" << 0 << ascendId
+                                << QStringList{kSysStart, kSysDone, "Total Time Up Retrieved",
+                                               "Retrieving Session Information . . ."} +
+                                       kAscendUsers +
+                                       QStringList{"Retrieving Call Status Information . . ."} +
+                                       ascendCalls
+                                << kAscendRows;
         QTest::newRow("ascend older tables")
             << "ascend-fallback" << 0 << ascendId
             << QStringList{kSysStart, kSysDone, "Total Time Up Retrieved",
@@ -282,17 +272,16 @@ private Q_SLOTS:
             << "portmaster" << 1 << pmId
             << QStringList{kSysStart, kSysDone, "Retrieving User Information . . ."} +
                    users({"Alice", "", "bob", "", "CarolW", "dave"})
-            << QStringList{kPortMasterRows[0], kPmIdle1, kPortMasterRows[1], kPmIdle3,
-                           kPortMasterRows[2], kPortMasterRows[3]};
+            << QStringList{kPortMasterRows[0], kPmIdle1,           kPortMasterRows[1],
+                           kPmIdle3,           kPortMasterRows[2], kPortMasterRows[3]};
 
         const QString pattonId = "ras-pop3:  [20 days, 7:45:12] Rev. 3.2.5";
         // The call total of 3 ends the walk before henry.
-        QTest::newRow("patton")
-            << "patton" << 0 << pattonId
-            << QStringList{kSysStart, kSysDone, "Active Call Total Retrieved.",
-                           "Retrieving User Information . . ."} +
-                   users({"Eve", "FRANK", "grace"})
-            << kPattonRows.mid(0, 3);
+        QTest::newRow("patton") << "patton" << 0 << pattonId
+                                << QStringList{kSysStart, kSysDone, "Active Call Total Retrieved.",
+                                               "Retrieving User Information . . ."} +
+                                       users({"Eve", "FRANK", "grace"})
+                                << kPattonRows.mid(0, 3);
         QTest::newRow("patton no call total")
             << "patton-nototal" << 0 << pattonId
             << QStringList{kSysStart, kSysDone, "Unable To Retrieve Active Call Total.",
@@ -301,11 +290,11 @@ private Q_SLOTS:
             << kPattonRows;
 
         const QString vnId = "vna-pop4:  [3 days, 22:10:05] ";
-        QTest::newRow("versanet")
-            << "versanet" << 0 << vnId
-            << QStringList{kSysStart, kSysDone, "Retrieving User Information . . ."} +
-                   users({"Ivan", "judy", " ", "Kim.Lee"})
-            << kVersaNetRows;
+        QTest::newRow("versanet") << "versanet" << 0 << vnId
+                                  << QStringList{kSysStart, kSysDone,
+                                                 "Retrieving User Information . . ."} +
+                                         users({"Ivan", "judy", " ", "Kim.Lee"})
+                                  << kVersaNetRows;
         QTest::newRow("versanet all sessions")
             << "versanet" << 1 << vnId
             << QStringList{kSysStart, kSysDone, "Retrieving User Information . . ."} +
@@ -319,14 +308,13 @@ private Q_SLOTS:
                                       users({"Lisa", "MIKE", "nina", "Oscar"})
                                << kCiscoRows;
 
-        QTest::newRow("3com") << "threecom" << 0 << QString()
-                              << QStringList{kSysStart, kSysDone} << QStringList{};
-        QTest::newRow("unknown make") << "unknown" << 0 << QString()
-                                      << QStringList{kSysStart, kSysDone} << QStringList{};
+        QTest::newRow("3com") << "threecom" << 0 << QString() << QStringList{kSysStart, kSysDone}
+                              << QStringList{};
+        QTest::newRow("unknown make")
+            << "unknown" << 0 << QString() << QStringList{kSysStart, kSysDone} << QStringList{};
     }
 
-    void unitRows()
-    {
+    void unitRows() {
         QFETCH(QString, community);
         QFETCH(int, showAll);
         QFETCH(QString, identification);
@@ -351,8 +339,7 @@ private Q_SLOTS:
 
     // As one unit of a group, every Ascend row carries the unit's alias, and a session
     // without a call still gets its call reference as session number.
-    void ascendAsGroupUnit()
-    {
+    void ascendAsGroupUnit() {
         CQuorviaDoc doc;
         doc.m_bMulti = 1;
         doc.m_strHost = m_tb.endpoint("ascend");
@@ -369,23 +356,21 @@ private Q_SLOTS:
     // Stop pressed at the first user: the rows read so far stay and "Stopped!" follows.
     // For an Ascend unit that ends phase 1 only: the call walk still completes the row found,
     // and ends as soon as that row has its call.
-    void stopAtFirstUser_data()
-    {
+    void stopAtFirstUser_data() {
         QTest::addColumn<QString>("community");
         QTest::addColumn<QString>("row");
         QTest::addColumn<QStringList>("statusesAfterStop");
-        QTest::newRow("ascend")
-            << "ascend" << kAscendRows[0]
-            << QStringList{"Retrieving Call Status Information . . .", "Stopped!"};
-        QTest::newRow("portmaster") << "portmaster" << kPortMasterRows[0]
-                                    << QStringList{"Stopped!"};
+        QTest::newRow("ascend") << "ascend" << kAscendRows[0]
+                                << QStringList{"Retrieving Call Status Information . . .",
+                                               "Stopped!"};
+        QTest::newRow("portmaster")
+            << "portmaster" << kPortMasterRows[0] << QStringList{"Stopped!"};
         QTest::newRow("patton") << "patton" << kPattonRows[0] << QStringList{"Stopped!"};
         QTest::newRow("versanet") << "versanet" << kVersaNetRows[0] << QStringList{"Stopped!"};
         QTest::newRow("cisco") << "cisco" << kCiscoRows[0] << QStringList{"Stopped!"};
     }
 
-    void stopAtFirstUser()
-    {
+    void stopAtFirstUser() {
         QFETCH(QString, community);
         QFETCH(QString, row);
         QFETCH(QStringList, statusesAfterStop);
@@ -411,23 +396,27 @@ private Q_SLOTS:
 
     // Killed mid-walk: the collector gives up at its next check, sends nothing more and
     // leaves the window's table as it was.
-    void killMidWalk_data()
-    {
+    void killMidWalk_data() {
         QTest::addColumn<QString>("community");
         QTest::addColumn<QString>("killAt");
         // Requests the collector still makes before its next check: only the row's own gets,
         // no further walk step.
         QTest::addColumn<int>("requestsAfterKill");
-        QTest::newRow("ascend sessions") << "ascend" << "Retrieving Users: [jsmith]" << 0;
-        QTest::newRow("ascend calls") << "ascend" << "Retrieving Call Stats: [1001]" << 0;
-        QTest::newRow("portmaster") << "portmaster" << "Retrieving Users: [Alice]" << 0;
-        QTest::newRow("patton") << "patton" << "Retrieving Users: [Eve]" << 0;
-        QTest::newRow("versanet") << "versanet" << "Retrieving Users: [Ivan]" << 1;
-        QTest::newRow("cisco") << "cisco" << "Retrieving Users: [Lisa]" << 2;
+        QTest::newRow("ascend sessions") << "ascend"
+                                         << "Retrieving Users: [jsmith]" << 0;
+        QTest::newRow("ascend calls") << "ascend"
+                                      << "Retrieving Call Stats: [1001]" << 0;
+        QTest::newRow("portmaster") << "portmaster"
+                                    << "Retrieving Users: [Alice]" << 0;
+        QTest::newRow("patton") << "patton"
+                                << "Retrieving Users: [Eve]" << 0;
+        QTest::newRow("versanet") << "versanet"
+                                  << "Retrieving Users: [Ivan]" << 1;
+        QTest::newRow("cisco") << "cisco"
+                               << "Retrieving Users: [Lisa]" << 2;
     }
 
-    void killMidWalk()
-    {
+    void killMidWalk() {
         QFETCH(QString, community);
         QFETCH(QString, killAt);
         QFETCH(int, requestsAfterKill);
@@ -439,13 +428,13 @@ private Q_SLOTS:
         doc.m_csaModem = {"[9:9]"};
         WorkerPtr w = newWorker(doc);
         std::atomic<int> atKill{-1};
-        const RunReport r = run(*w, relay.endpoint(), community,
-                                [&](CGetInfoThread& worker, const QString& s) {
-                                    if (s == killAt) {
-                                        atKill = relay.requests.load();
-                                        worker.Kill();
-                                    }
-                                });
+        const RunReport r =
+            run(*w, relay.endpoint(), community, [&](CGetInfoThread& worker, const QString& s) {
+                if (s == killAt) {
+                    atKill = relay.requests.load();
+                    worker.Kill();
+                }
+            });
         QVERIFY(r.finished);
         QVERIFY(atKill >= 0);
         QVERIFY(!r.ended);
@@ -459,26 +448,22 @@ private Q_SLOTS:
 
     // A unit that stops answering is recognised by what this worker read before; its
     // collector reads no sessions and the unit counts as stopped.
-    void unreachableUnit_data()
-    {
+    void unreachableUnit_data() {
         QTest::addColumn<QString>("community");
         QTest::addColumn<QStringList>("statuses");
         const QString sysError = "Error Retrieving System Information.";
         QTest::newRow("ascend") << "ascend"
                                 << QStringList{kSysStart, sysError,
                                                "Unable To Retrieve Total Time Up.", "Stopped!"};
-        QTest::newRow("portmaster") << "portmaster"
-                                    << QStringList{kSysStart, sysError, "Stopped!"};
+        QTest::newRow("portmaster") << "portmaster" << QStringList{kSysStart, sysError, "Stopped!"};
         QTest::newRow("patton") << "patton"
                                 << QStringList{kSysStart, sysError,
-                                               "Unable To Retrieve Active Call Total.",
-                                               "Stopped!"};
+                                               "Unable To Retrieve Active Call Total.", "Stopped!"};
         QTest::newRow("versanet") << "versanet" << QStringList{kSysStart, sysError, "Stopped!"};
         QTest::newRow("cisco") << "cisco" << QStringList{kSysStart, sysError, "Stopped!"};
     }
 
-    void unreachableUnit()
-    {
+    void unreachableUnit() {
         QFETCH(QString, community);
         QFETCH(QStringList, statuses);
         CQuorviaDoc doc;

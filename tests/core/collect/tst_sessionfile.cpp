@@ -7,8 +7,7 @@
 namespace {
 
 // A table of n rows whose cells name their column and row.
-void fill(CQuorviaDoc& doc, int rows)
-{
+void fill(CQuorviaDoc& doc, int rows) {
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < CSessionTable::kTextColumns; ++c)
             doc.textColumn(c).append(QStringLiteral("c%1r%2").arg(c).arg(r));
@@ -16,8 +15,7 @@ void fill(CQuorviaDoc& doc, int rows)
     }
 }
 
-QByteArray save(CQuorviaDoc& doc)
-{
+QByteArray save(CQuorviaDoc& doc) {
     QBuffer buf;
     buf.open(QIODevice::WriteOnly);
     if (!doc.Serialize(buf, true))
@@ -25,16 +23,14 @@ QByteArray save(CQuorviaDoc& doc)
     return buf.data();
 }
 
-int load(CQuorviaDoc& doc, const QByteArray& bytes)
-{
+int load(CQuorviaDoc& doc, const QByteArray& bytes) {
     QBuffer buf;
     buf.setData(bytes);
     buf.open(QIODevice::ReadOnly);
     return doc.Serialize(buf, false);
 }
 
-QByteArray le32(quint32 v)
-{
+QByteArray le32(quint32 v) {
     QByteArray b(4, 0);
     qToLittleEndian(v, b.data());
     return b;
@@ -47,21 +43,21 @@ class TestSessionFile : public QObject {
 private Q_SLOTS:
     void initTestCase() { m_settings = std::make_unique<CTestSettings>(); }
 
-    void emptyTableLayout()
-    {
+    void emptyTableLayout() {
         CQuorviaDoc doc;
         doc.m_bMulti = 1;
         doc.m_strHost = "10.0.0.1";
         doc.m_strCommunity = "pub";
         doc.m_strGroupName = "G";
-        const QByteArray expected = le32(0) + le32(1) + QByteArray("\x08" "10.0.0.1") +
+        const QByteArray expected = le32(0) + le32(1) +
+                                    QByteArray("\x08"
+                                               "10.0.0.1") +
                                     QByteArray("\x03pub") + QByteArray(1, '\0') +
                                     QByteArray("\x01G");
         QCOMPARE(save(doc), expected);
     }
 
-    void rowRecordOrder()
-    {
+    void rowRecordOrder() {
         CQuorviaDoc doc;
         fill(doc, 1);
         const QByteArray bytes = save(doc);
@@ -81,8 +77,7 @@ private Q_SLOTS:
         QCOMPARE(bytes.size(), expected.size() + 4 + 4);
     }
 
-    void lengthPrefixes_data()
-    {
+    void lengthPrefixes_data() {
         QTest::addColumn<int>("length");
         QTest::addColumn<QByteArray>("prefix");
         QTest::newRow("254") << 254 << QByteArray("\xFE", 1);
@@ -91,8 +86,7 @@ private Q_SLOTS:
         QTest::newRow("65534") << 65534 << QByteArray("\xFF\xFF\xFF\xFE\xFF\x00\x00", 7);
         QTest::newRow("70000") << 70000 << QByteArray("\xFF\xFF\xFF\x70\x11\x01\x00", 7);
     }
-    void lengthPrefixes()
-    {
+    void lengthPrefixes() {
         QFETCH(int, length);
         QFETCH(QByteArray, prefix);
         CQuorviaDoc doc;
@@ -124,8 +118,7 @@ private Q_SLOTS:
         QCOMPARE(save(back), bytes);
     }
 
-    void roundTripThroughFile()
-    {
+    void roundTripThroughFile() {
         QTemporaryDir dir;
         CQuorviaDoc doc;
         fill(doc, 30);
@@ -142,8 +135,7 @@ private Q_SLOTS:
         QVERIFY(!back.m_strError.isEmpty());
     }
 
-    void shortColumnsSaveAsEmptyCells()
-    {
+    void shortColumnsSaveAsEmptyCells() {
         // A unit whose call data was not read leaves columns short; they are saved as empty.
         CQuorviaDoc doc;
         doc.m_csaUsername = {"a", "b"};
@@ -155,8 +147,7 @@ private Q_SLOTS:
         QCOMPARE(back.m_cuaElapsedHours, QList<quint32>({0, 0}));
     }
 
-    void hostileFiles_data()
-    {
+    void hostileFiles_data() {
         CQuorviaDoc doc;
         fill(doc, 3);
         doc.m_strGroupName = "group";
@@ -169,15 +160,13 @@ private Q_SLOTS:
         QTest::newRow("huge count") << le32(0x7FFFFFFF) + good.mid(4) << -1;
         QTest::newRow("count past the file") << le32(4) + good.mid(4) << 4;
         QTest::newRow("huge 32-bit string")
-            << le32(1) + QByteArray("\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 7) + QByteArray(30, 'x')
-            << 1;
+            << le32(1) + QByteArray("\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 7) + QByteArray(30, 'x') << 1;
         QTest::newRow("16-bit string past the end")
             << le32(1) + QByteArray("\xFF\x00\x10", 3) + QByteArray(30, 'x') << 1;
         QTest::newRow("cut in the second row") << good.left(good.size() / 2) << 3;
         QTest::newRow("cut in the trailer") << good.left(good.size() - 3) << 3;
     }
-    void hostileFiles()
-    {
+    void hostileFiles() {
         QFETCH(QByteArray, bytes);
         QFETCH(int, rowsKept);
         CQuorviaDoc doc;
@@ -195,8 +184,7 @@ private Q_SLOTS:
             QCOMPARE(doc.m_csaUsername.at(0), QString("c0r0"));
     }
 
-    void unitMoves()
-    {
+    void unitMoves() {
         CSessionTable unit;
         unit.m_csaUsername = {"u1", "u2"};
         unit.m_csaIpAddress = {"1.1.1.1"};

@@ -1,9 +1,9 @@
 // Requests against the simulated units: gets, sets, walks and the ways they end.
 #include "ErrorAgent.h"
 #include "Testbed.h"
+#include "app/MessageBox.h"
 #include "collect/QuorviaDoc.h"
 #include "collect/Snmp.h"
-#include "app/MessageBox.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -14,16 +14,14 @@
 class TestSnmp : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         m_settings = std::make_unique<CTestSettings>();
         QString err;
         QVERIFY2(m_tb.start(&err), qPrintable(err));
     }
     void cleanupTestCase() { m_tb.stop(); }
 
-    void getSeveralObjects()
-    {
+    void getSeveralObjects() {
         QString descr, uptime, name = "untouched";
         oid_var items[] = {{".1.3.6.1.2.1.1.1.0", &descr},
                            {".1.3.6.1.2.1.1.3.0", &uptime},
@@ -40,8 +38,7 @@ private Q_SLOTS:
         QCOMPARE(viaName, descr);
     }
 
-    void failedGetLeavesValues()
-    {
+    void failedGetLeavesValues() {
         QString a = "keep", b = "keep";
         // One missing object fails the whole get (noSuchName).
         oid_var items[] = {{".1.3.6.1.2.1.1.1.0", &a}, {".1.3.6.1.2.1.1.99.0", &b}};
@@ -58,8 +55,7 @@ private Q_SLOTS:
         QCOMPARE(SnmpGet(items, 1, "", "ascend", 200, 0), 0);
     }
 
-    void setAndReadBack()
-    {
+    void setAndReadBack() {
         const QString oid = ".1.3.6.1.4.1.1768.5.100.1.3.104";
         QString value = "3";
         oid_var items[] = {{oid, &value}};
@@ -89,8 +85,7 @@ private Q_SLOTS:
         QCOMPARE(shown, QStringList({"failed add varbind"}));
     }
 
-    void walkDeliversRowsOfFirstColumn()
-    {
+    void walkDeliversRowsOfFirstColumn() {
         CQuorviaDoc doc;
         QString a, b;
         oid_var items[] = {{".1.3.6.1.4.1.99999.1.1", &a}, {".1.3.6.1.4.1.99999.1.3", &b}};
@@ -104,25 +99,29 @@ private Q_SLOTS:
         QCOMPARE(rows, QStringList({"7/1"}));
     }
 
-    void walkEnds_data()
-    {
+    void walkEnds_data() {
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("column");
         QTest::addColumn<int>("rows");
         // Ends by leaving the column into the next one.
-        QTest::newRow("column end") << "unknown" << ".1.3.6.1.4.1.99999.1.1" << 2;
+        QTest::newRow("column end") << "unknown"
+                                    << ".1.3.6.1.4.1.99999.1.1" << 2;
         // Ends by noSuchName past the end of the agent's objects.
-        QTest::newRow("end of agent") << "threecom" << ".1.3.6.1.4.1.43.99" << 0;
+        QTest::newRow("end of agent") << "threecom"
+                                      << ".1.3.6.1.4.1.43.99" << 0;
         // A column with no rows: the first answer lies outside it.
-        QTest::newRow("empty column") << "unknown" << ".1.3.6.1.4.1.99999.1.0" << 0;
+        QTest::newRow("empty column") << "unknown"
+                                      << ".1.3.6.1.4.1.99999.1.0" << 0;
         // An agent that answers with the names it was asked never makes a walk repeat its step.
-        QTest::newRow("no progress") << "unknown" << ".1.3.6.1.4.1.99999.1.2" << 0;
-        QTest::newRow("no progress on row two") << "unknown" << ".1.3.6.1.4.1.99999.1.3" << 1;
+        QTest::newRow("no progress") << "unknown"
+                                     << ".1.3.6.1.4.1.99999.1.2" << 0;
+        QTest::newRow("no progress on row two") << "unknown"
+                                                << ".1.3.6.1.4.1.99999.1.3" << 1;
         // No answer at all.
-        QTest::newRow("wrong community") << "unknown-x" << ".1.3.6.1.2.1.1" << 0;
+        QTest::newRow("wrong community") << "unknown-x"
+                                         << ".1.3.6.1.2.1.1" << 0;
     }
-    void walkEnds()
-    {
+    void walkEnds() {
         QFETCH(QString, unit);
         QFETCH(QString, column);
         QFETCH(int, rows);
@@ -140,16 +139,14 @@ private Q_SLOTS:
         QCOMPARE(doc.SnmpGetNext(items, 1, 2, host, unit, 300, 0), 0);
     }
 
-    void errorStatuses_data()
-    {
+    void errorStatuses_data() {
         QTest::addColumn<int>("status");
         QTest::newRow("tooBig") << 1;
         QTest::newRow("noSuchName") << 2;
         QTest::newRow("badValue") << 3;
         QTest::newRow("genErr") << 5;
     }
-    void errorStatuses()
-    {
+    void errorStatuses() {
         // Every error status fails a get and a set, and ends a walk at its first step
         // (noSuchName as the end of the table, any other as a failure): one request each.
         QFETCH(int, status);
@@ -168,8 +165,7 @@ private Q_SLOTS:
         QCOMPARE(agent.requests(), 3);
     }
 
-    void manyThreadsAtOnce()
-    {
+    void manyThreadsAtOnce() {
         // The library is shared by every worker thread.
         std::atomic<int> ok{0};
         std::vector<std::thread> threads;
@@ -185,8 +181,8 @@ private Q_SLOTS:
                     QString ifd;
                     oid_var walk[] = {{".1.3.6.1.2.1.2.2.1.1", &ifd}};
                     int n = 0;
-                    for (int r = doc.SnmpGetNext(walk, 1, 1, m_tb.endpoint(u), u, 2000, 2);
-                         r == 1; r = doc.SnmpGetNext(walk, 1, 3, m_tb.endpoint(u), u, 2000, 2))
+                    for (int r = doc.SnmpGetNext(walk, 1, 1, m_tb.endpoint(u), u, 2000, 2); r == 1;
+                         r = doc.SnmpGetNext(walk, 1, 3, m_tb.endpoint(u), u, 2000, 2))
                         ++n;
                     if (n > 0)
                         ++ok;

@@ -9,8 +9,7 @@
 
 namespace {
 // One binding of the given type and raw value, formatted.
-QString format(u_char type, const void* value, size_t len)
-{
+QString format(u_char type, const void* value, size_t len) {
     SnmpInitialize();
     const oid name[] = {1, 3, 6, 1, 2, 1, 1, 1, 0};
     netsnmp_variable_list* v = nullptr;
@@ -20,14 +19,15 @@ QString format(u_char type, const void* value, size_t len)
     snmp_free_varbind(v);
     return out;
 }
-QString formatInt(u_char type, long value) { return format(type, &value, sizeof value); }
+QString formatInt(u_char type, long value) {
+    return format(type, &value, sizeof value);
+}
 } // namespace
 
 class TestSnmpFormat : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void types()
-    {
+    void types() {
         QCOMPARE(formatInt(ASN_INTEGER, 42), QString("42"));
         QCOMPARE(formatInt(ASN_INTEGER, -1), QString("4294967295"));
         QCOMPARE(formatInt(ASN_COUNTER, 4000000000L), QString("4000000000"));
@@ -48,8 +48,7 @@ private Q_SLOTS:
         QCOMPARE(format(ASN_COUNTER64, &big, sizeof big), QString("<undefined>"));
     }
 
-    void timeTicks_data()
-    {
+    void timeTicks_data() {
         QTest::addColumn<qulonglong>("ticks");
         QTest::addColumn<QString>("text");
         QTest::newRow("zero") << 0ull << "0:00:00";
@@ -60,16 +59,14 @@ private Q_SLOTS:
         QTest::newRow("two days") << 17280000ull << "2 days, 0:00:00";
         QTest::newRow("largest") << 4294967295ull << "497 days, 2:27:52";
     }
-    void timeTicks()
-    {
+    void timeTicks() {
         QFETCH(qulonglong, ticks);
         QFETCH(QString, text);
         QCOMPARE(formatInt(ASN_TIMETICKS, long(ticks)), text);
         QCOMPARE(SnmpTimeTicksText(ticks), text);
     }
 
-    void bindingLists()
-    {
+    void bindingLists() {
         CVarBindList list;
         QCOMPARE(AddVariableBindingList(list, ".1.3.6.1.2.1.1.1.0"), 1);
         QCOMPARE(AddVariableBindingListSet(1, list, ".1.3.6.1.4.1.529.12.3.1.4.7", "12x"), 1);
@@ -93,27 +90,31 @@ private Q_SLOTS:
         QCOMPARE(list.size(), 4);
     }
 
-    void peerNames_data()
-    {
+    void peerNames_data() {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("peer");
-        QTest::newRow("address") << "10.0.0.1" << "udp:10.0.0.1:161";
-        QTest::newRow("address port") << "127.0.0.1:16100" << "udp:127.0.0.1:16100";
-        QTest::newRow("name") << "max1.example.net" << "udp:max1.example.net:161";
-        QTest::newRow("name port") << "localhost:1161" << "udp:localhost:1161";
-        QTest::newRow("bad port") << "10.0.0.1:70000" << "";
-        QTest::newRow("no port") << "10.0.0.1:" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("address") << "10.0.0.1"
+                                 << "udp:10.0.0.1:161";
+        QTest::newRow("address port") << "127.0.0.1:16100"
+                                      << "udp:127.0.0.1:16100";
+        QTest::newRow("name") << "max1.example.net"
+                              << "udp:max1.example.net:161";
+        QTest::newRow("name port") << "localhost:1161"
+                                   << "udp:localhost:1161";
+        QTest::newRow("bad port") << "10.0.0.1:70000"
+                                  << "";
+        QTest::newRow("no port") << "10.0.0.1:"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
-    void peerNames()
-    {
+    void peerNames() {
         QFETCH(QString, host);
         QFETCH(QString, peer);
         QCOMPARE(SnmpPeerName(host), peer);
     }
 
-    void decimalText_data()
-    {
+    void decimalText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("value");
         QTest::newRow("plain") << "3000" << 3000;
@@ -123,8 +124,7 @@ private Q_SLOTS:
         QTest::newRow("word") << "abc" << 0;
         QTest::newRow("empty") << "" << 0;
     }
-    void decimalText()
-    {
+    void decimalText() {
         QFETCH(QString, text);
         QFETCH(int, value);
         QCOMPARE(DecimalTextToInt(text), value);

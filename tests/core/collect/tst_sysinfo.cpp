@@ -10,16 +10,14 @@
 class TestSysinfo : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         m_settings = std::make_unique<CTestSettings>();
         QString err;
         QVERIFY2(m_tb.start(&err), qPrintable(err));
     }
     void cleanupTestCase() { m_tb.stop(); }
 
-    void makes_data()
-    {
+    void makes_data() {
         QTest::addColumn<QString>("unit");
         QTest::addColumn<int>("make");
         QTest::newRow("ascend") << "ascend" << 1;
@@ -30,8 +28,7 @@ private Q_SLOTS:
         QTest::newRow("threecom") << "threecom" << 6;
         QTest::newRow("unknown") << "unknown" << 0;
     }
-    void makes()
-    {
+    void makes() {
         QFETCH(QString, unit);
         QFETCH(int, make);
         CGetInfoThread w(&m_hp, &m_doc);
@@ -54,8 +51,7 @@ private Q_SLOTS:
         QVERIFY(!w.m_strSysName.isEmpty());
     }
 
-    void failedReadKeepsLastDescription()
-    {
+    void failedReadKeepsLastDescription() {
         CGetInfoThread w(&m_hp, &m_doc);
         // A new worker that never read anything recognises nothing.
         QCOMPARE(w.GetSystemInfo(m_tb.endpoint("cisco"), "wrong", "200", "0"), 0);
@@ -71,8 +67,7 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 0);
     }
 
-    void killedReadReturnsNothing()
-    {
+    void killedReadReturnsNothing() {
         CGetInfoThread w(&m_hp, &m_doc);
         w.Kill();
         QSignalSpy status(&w, &CGetInfoThread::status);
@@ -81,8 +76,7 @@ private Q_SLOTS:
         QVERIFY(w.m_strSysDescr.isEmpty());
     }
 
-    void runKindTwo()
-    {
+    void runKindTwo() {
         CHostParams::Fields f = m_hp.get();
         f.polledAddress = m_tb.endpoint("patton");
         f.community = "patton";

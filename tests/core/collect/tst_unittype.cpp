@@ -5,8 +5,7 @@
 class TestUnitType : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void detection_data()
-    {
+    void detection_data() {
         QTest::addColumn<QString>("descr");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("name");
@@ -24,8 +23,7 @@ private Q_SLOTS:
         QTest::newRow("3com in mixed case") << "3Com NETServer" << 0 << "None";
         QTest::newRow("empty") << "" << 0 << "None";
     }
-    void detection()
-    {
+    void detection() {
         QFETCH(QString, descr);
         QFETCH(int, code);
         QFETCH(QString, name);
@@ -33,9 +31,8 @@ private Q_SLOTS:
         QCOMPARE(UnitMakeNameFromDescription(descr), name);
     }
 
-    void makeNames()
-    {
-        const QStringList expected = {"None",    "Ascend", "Livingston", "Patton",
+    void makeNames() {
+        const QStringList expected = {"None",     "Ascend", "Livingston", "Patton",
                                       "VersaNet", "Cisco",  "3Com"};
         for (int i = 0; i < expected.size(); ++i)
             QCOMPARE(UnitMakeName(i), expected.at(i));

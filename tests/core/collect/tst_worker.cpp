@@ -20,8 +20,7 @@ struct Unit {
     QString alias, host, community;
 };
 
-void writeGroups(const QList<QPair<QString, QList<Unit>>>& groups)
-{
+void writeGroups(const QList<QPair<QString, QList<Unit>>>& groups) {
     QByteArray text = "[ZivavUzoz]\r\n";
     for (const auto& g : groups) {
         text += "[Group]\r\nGroupname=" + g.first.toUtf8() + "\r\n";
@@ -46,8 +45,7 @@ struct Run {
     QList<bool> completions; // ending flag of each completion, in order
     QList<bool> busyAtCompletion;
     std::mutex seen;
-    Run()
-    {
+    Run() {
         QObject::connect(w, &CGetInfoThread::status, &doc,
                          [this](const QString& s) { statuses << s; });
         // Seen on the worker's thread as it reports, so the busy flag is read at that moment.
@@ -60,17 +58,14 @@ struct Run {
             },
             Qt::DirectConnection);
     }
-    ~Run()
-    {
+    ~Run() {
         w->Kill();
         CThreadWrapper::dispose(w);
     }
-    QString logFile() const
-    {
+    QString logFile() const {
         return QDir(CurrentPath()).filePath("stats" + CGetInfoThread::GetTime(2) + ".log");
     }
-    bool go(int kind)
-    {
+    bool go(int kind) {
         QSignalSpy ended(w, &CGetInfoThread::runEnded);
         if (!w->start(nullptr, kind))
             return false;
@@ -85,16 +80,14 @@ struct Run {
 class TestWorker : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         m_settings = std::make_unique<CTestSettings>();
         QString err;
         QVERIFY2(m_tb.start(&err), qPrintable(err));
     }
     void cleanupTestCase() { m_tb.stop(); }
 
-    void singleUnit()
-    {
+    void singleUnit() {
         Run r;
         r.hp.set({"pm", m_tb.endpoint("portmaster"), "portmaster", "", "300", "1"});
         r.doc.m_csaUsername = {"stale row"};
@@ -113,8 +106,7 @@ private Q_SLOTS:
         QVERIFY(!r.w->isBusy());
     }
 
-    void unreachableUnit()
-    {
+    void unreachableUnit() {
         Run r;
         r.hp.set({"x", m_tb.endpoint("cisco"), "wrong", "", "300", "1"});
         r.doc.m_csaUsername = {"kept?"};
@@ -128,8 +120,7 @@ private Q_SLOTS:
         QVERIFY(r.statuses.contains("Error Retrieving System Information."));
     }
 
-    void groupOfThree()
-    {
+    void groupOfThree() {
         writeGroups({{"Other", {{"o1", m_tb.endpoint("ascend"), "ascend"}}},
                      {"Three",
                       {{"pm", m_tb.endpoint("portmaster"), "portmaster"},
@@ -182,11 +173,9 @@ private Q_SLOTS:
         QCOMPARE(r.doc.m_csaPolledAlias, QStringList({"pm", "3c", "vn"}));
     }
 
-    void groupEdgeCases()
-    {
-        writeGroups({{"G",
-                      {{"nodns", "bad host", "c"},
-                       {"cisco", m_tb.endpoint("cisco"), "cisco"}}}});
+    void groupEdgeCases() {
+        writeGroups(
+            {{"G", {{"nodns", "bad host", "c"}, {"cisco", m_tb.endpoint("cisco"), "cisco"}}}});
         {
             // A name that matches no group polls nothing and still ends with a completion.
             Run r;
@@ -228,8 +217,7 @@ private Q_SLOTS:
         }
     }
 
-    void unreadableGroupsFile()
-    {
+    void unreadableGroupsFile() {
         QFile f(ConfigFilePath());
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("[ZivavUzoz]\r\n[Group]\r\nGroupname=\r\n[EndZivavUzoz]\r\n");
@@ -250,8 +238,7 @@ private Q_SLOTS:
         QVERIFY(!r.w->isBusy());
     }
 
-    void startStopAndKill()
-    {
+    void startStopAndKill() {
         CTestSettings slow(1500, 2); // a dead unit now blocks for 4.5 s
         Run r;
         r.hp.set({"dead", "127.0.0.1:9", "x", "", "1500", "2"});
