@@ -7,6 +7,7 @@
 #include "collect/QuorviaDoc.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 

@@ -61,6 +61,27 @@ private Q_SLOTS:
     void init() { m_settings = std::make_unique<CTestSettings>(); }
     void cleanup() { m_settings.reset(); }
 
+    void settingsReadFromTheStore()
+    {
+        const CListSettings defaults = CListSettings::Read();
+        QCOMPARE(defaults.excessive, 8);
+        QCOMPARE(defaults.resolveHosts, 0);
+        QCOMPARE(defaults.columnSort, 1);
+        QCOMPARE(defaults.showDigital + defaults.showExcess + defaults.autoSort +
+                     defaults.sortAscDesc + defaults.showLogins + defaults.combined,
+                 6);
+        const char* const keys[] = {"ShowDigital",  "ShowExcess", "Excessive",
+                                    "ResolveHosts", "AutoSort",   "ColumnSort",
+                                    "SortAscDesc",  "ShowLogins", "Combined"};
+        for (int i = 0; i < 9; ++i)
+            WriteProfileInt("QuorviaSettings", keys[i], 10 + i);
+        const CListSettings s = CListSettings::Read();
+        const int read[] = {s.showDigital, s.showExcess,  s.excessive,  s.resolveHosts, s.autoSort,
+                            s.columnSort,  s.sortAscDesc, s.showLogins, s.combined};
+        for (int i = 0; i < 9; ++i)
+            QCOMPARE(read[i], 10 + i);
+    }
+
     void initColumns_data()
     {
         QTest::addColumn<QString>("order"); // "-" leaves the key out
