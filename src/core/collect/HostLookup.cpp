@@ -1,5 +1,7 @@
 #include "HostLookup.h"
 
+#include "app/TextConvert.h"
+
 #include <QHostAddress>
 
 #include <arpa/inet.h>
@@ -9,16 +11,11 @@
 
 namespace {
 
-bool isBlank(QChar c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // One "%d" of a scan: blanks, an optional sign, at least one digit.
 bool scanNumber(const QString& text, int& pos, long long& value)
 {
     const int n = int(text.size());
-    while (pos < n && isBlank(text[pos]))
+    while (pos < n && IsBlank(text[pos]))
         ++pos;
     bool negative = false;
     if (pos < n && (text[pos] == '+' || text[pos] == '-'))

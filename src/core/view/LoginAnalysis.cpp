@@ -14,21 +14,6 @@ namespace {
 
 const QLatin1String kNoAddress("000.000.000.000");
 
-bool isBlank(QChar c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-QString trimBlanks(const QString& text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 bool isChannelSpeed(const QString& text)
 {
     return text == QLatin1String("64000") || text == QLatin1String("56000");
@@ -69,7 +54,7 @@ void CLoginAnalysis::FindDualLogins(CSessionList& list, const CListSettings& set
     // sums of walking every pair of the list, without its cost.
     QHash<QString, std::vector<int>> byUser;
     for (int r = 0; r < n; ++r) {
-        const QString name = trimBlanks(list.rows[r].cells[user]);
+        const QString name = TrimBlanks(list.rows[r].cells[user]);
         if (!name.isEmpty() && name != QLatin1String("N/A"))
             byUser[name].push_back(r);
     }

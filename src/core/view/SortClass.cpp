@@ -64,7 +64,7 @@ void CSortClass::Sort(bool ascending)
 bool CSortClass::IsNumericHeader(const QString& header)
 {
     QString h = header;
-    while (!h.isEmpty() && h.back().isSpace())
+    while (!h.isEmpty() && IsBlank(h.back()))
         h.chop(1);
     static const QStringList numeric = {"Xmit", "Recv",       "Session #",
                                         "MTU",  "Packets In", "Packets Out"};
