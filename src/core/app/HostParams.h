@@ -15,6 +15,10 @@ public:
         QString groupName;
         QString timeout = QStringLiteral("3000"); // milliseconds, as text
         QString retries = QStringLiteral("5");
+        // Name resolution for the session windows: the host text must be resolved again
+        // (set whenever the host field is left), and whether polledAddress holds its result.
+        int resolveNeeded = 1;
+        int resolved = 0;
     };
 
     Fields get() const {

@@ -18,3 +18,13 @@ int DecimalTextToInt(const QString& text) {
     }
     return int(negative ? -value : value);
 }
+
+QString TrimBlanks(const QString& text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}

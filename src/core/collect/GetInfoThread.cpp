@@ -1,5 +1,6 @@
 #include "GetInfoThread.h"
 
+#include "HostLookup.h"
 #include "QuorviaDoc.h"
 #include "Snmp.h"
 #include "UnitType.h"
@@ -12,11 +13,6 @@
 #include <QHostInfo>
 
 #include <ctime>
-
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 CGetInfoThread::CGetInfoThread(CHostParams* hostParams, CQuorviaDoc* doc, QObject* parent)
     : QObject(parent), m_pHostParams(hostParams), m_pDoc(doc) {}
@@ -107,26 +103,7 @@ QString CGetInfoThread::hostNameFor(const QString& address) {
     if (!m_bResolveHosts || address.isEmpty() || address == QLatin1String("000.000.000.000"))
         return QString();
     sendStatus(QStringLiteral("Resolving: [") + address + ']');
-    // The table holds addresses zero-padded; the resolver wants plain numbers.
-    const QStringList parts = address.split('.');
-    QString plain;
-    if (parts.size() == 4) {
-        QStringList numbers;
-        for (const QString& p : parts)
-            numbers << QString::number(DecimalTextToInt(p));
-        plain = numbers.join('.');
-    }
-    QHostAddress ip;
-    if (plain.isEmpty() || !ip.setAddress(plain) || ip.protocol() != QAbstractSocket::IPv4Protocol)
-        return address;
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(ip.toIPv4Address());
-    char host[NI_MAXHOST];
-    if (getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0,
-                    NI_NAMEREQD) != 0)
-        return address;
-    return QString::fromLatin1(host);
+    return HostNameForAddress(address);
 }
 
 int CGetInfoThread::threadProc() {

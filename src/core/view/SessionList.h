@@ -28,6 +28,9 @@ public:
     QStringList headers;
     QList<CListRow> rows;
 
+    // Number of catalogue positions a rebuild walks: 12, one more while "Alias" is shown.
+    int columnCount = 12;
+
     // The header's sort mark: the marked column (-1: none) and its direction.
     int sortMarkColumn = -1;
     bool sortMarkDescending = false;
@@ -43,4 +46,22 @@ public:
         const QStringList& c = rows.at(row).cells;
         return column >= 0 && column < c.size() ? c.at(column) : QString();
     }
+
+    // Builds the columns from the settings: the first twelve names of "ColOrder" (its default
+    // order when empty), each only when its visibility key in "Columns" reads 1. Rows are
+    // dropped. A name that is no known header still makes a column; it stays empty.
+    void InitColumns();
+    // Adds "Alias" as the last column, or removes the last column.
+    void MultiInitColumns(bool add);
+    // The visibility key of a header text: "Session #", "IP Address", "Packets In" and
+    // "Packets Out" have keys of their own, every other name is its own key.
+    static QString VisibilityKey(const QString& header);
+
+    // Sorts by a column after a rebuild and marks it; the click state stays as it is.
+    void AutoSort(int column, bool ascending);
+    // A click on a column header: ascending on the first click on a column, then the
+    // opposite of the last click on it. Sorts and marks the column.
+    void OnColumnclick(int column);
+    // Makes a column the marked one; returns the column marked before.
+    int SetSortImage(int column, bool descending);
 };

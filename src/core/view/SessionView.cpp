@@ -1,0 +1,155 @@
+#include "SessionView.h"
+
+#include "LoginAnalysis.h"
+#include "app/HostParams.h"
+#include "app/MessageBox.h"
+#include "collect/GetInfoThread.h"
+#include "collect/QuorviaDoc.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The columns the list knows: header text, table column shown and the document's switch
+// (none for "Alias", which is always shown).
+struct ColumnSource {
+    const char* header;
+    QStringList CSessionTable::*member;
+    int CQuorviaDoc::*shown;
+};
+
+const ColumnSource kCatalogue[] = {
+    {"Username", &CSessionTable::m_csaUsername, &CQuorviaDoc::m_bShowUsername},
+    {"Elapsed", &CSessionTable::m_csaElapsed, &CQuorviaDoc::m_bShowElapsed},
+    {"Idle", &CSessionTable::m_csaIdle, &CQuorviaDoc::m_bShowIdle},
+    {"Xmit", &CSessionTable::m_csaXmit, &CQuorviaDoc::m_bShowXmit},
+    {"Recv", &CSessionTable::m_csaRecv, &CQuorviaDoc::m_bShowRecv},
+    {"Packets In", &CSessionTable::m_csaInOctets, &CQuorviaDoc::m_bShowInOctets},
+    {"Packets Out", &CSessionTable::m_csaOutOctets, &CQuorviaDoc::m_bShowOutOctets},
+    {"MTU", &CSessionTable::m_csaMTU, &CQuorviaDoc::m_bShowMTU},
+    {"Modem", &CSessionTable::m_csaModem, &CQuorviaDoc::m_bShowModem},
+    {"IP Address", &CSessionTable::m_csaIpAddress, &CQuorviaDoc::m_bShowIpAddress},
+    {"Session #", &CSessionTable::m_csaSession, &CQuorviaDoc::m_bShowSession},
+    {"Service", &CSessionTable::m_csaService, &CQuorviaDoc::m_bShowService},
+    {"Alias", &CSessionTable::m_csaAlias, nullptr},
+};
+
+const ColumnSource* findColumn(const QString& header)
+{
+    for (const ColumnSource& c : kCatalogue)
+        if (header == QLatin1String(c.header))
+            return &c;
+    return nullptr;
+}
+
+// A row's entry of a table column, created or replaced in the table as "N/A" when missing or
+// empty (unless an empty entry is to stay).
+QString madeGood(QStringList& column, int row, bool keepEmpty = false)
+{
+    while (column.size() <= row)
+        column.append(QStringLiteral("N/A"));
+    if (column[row].isEmpty() && !keepEmpty)
+        column[row] = QStringLiteral("N/A");
+    return column[row];
+}
+
+} // namespace
+
+CRebuildResult CSessionView::Rebuild(CQuorviaDoc& doc, const CListSettings& settings)
+{
+    // The list is made afresh from the table every time. A single-unit run reports two
+    // completions, and keeping the rows of the first would show every session twice.
+    doc.m_bClearList = 0;
+    list.rows.clear();
+    if (doc.m_nInitColumns == 1)
+        list.MultiInitColumns(true);
+    else if (doc.m_nInitColumns == 2)
+        list.MultiInitColumns(false);
+    doc.m_nInitColumns = 0;
+
+    // Cells go under their own header. A column whose header is no known one, or whose
+    // switch in the document is off, stays empty; shifting the later cells one column to the
+    // left instead would put them under the wrong headers.
+    const int width = int(list.headers.size());
+    const int walked = std::min(list.columnCount, width);
+    std::vector<const ColumnSource*> sources;
+    for (int p = 0; p < walked; ++p)
+        sources.push_back(findColumn(list.headers.at(p)));
+
+    const int n = doc.rowCount();
+    list.rows.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        madeGood(doc.m_csaModem, r);
+        CListRow row;
+        row.icon = CLoginAnalysis::RowIcon(doc, r, settings);
+        row.cells.resize(width);
+        for (int p = 0; p < walked; ++p) {
+            const ColumnSource* source = sources[size_t(p)];
+            if (!source)
+                continue;
+            const bool isUser = source->member == &CSessionTable::m_csaUsername;
+            QString text = madeGood(doc.*(source->member), r, isUser);
+            if (source->shown && doc.*(source->shown) != 1)
+                continue;
+            if (settings.resolveHosts && source->member == &CSessionTable::m_csaIpAddress)
+                text = hostNameCell(doc, r, text);
+            row.cells[p] = text;
+        }
+        list.rows.append(std::move(row));
+    }
+    // Each row went in at the top of the list.
+    std::reverse(list.rows.begin(), list.rows.end());
+
+    CRebuildResult result;
+    result.rowCount = n;
+    result.sizeColumns = n > 0;
+    result.windowStatus = QStringLiteral("Complete - Total User Sessions: ") + QString::number(n);
+    result.mainStatus =
+        doc.m_strTitle + QStringLiteral(" - Total User Sessions: ") + QString::number(n);
+    if (n > 0) {
+        if (settings.autoSort)
+            list.AutoSort(settings.columnSort - 1, settings.sortAscDesc != 0);
+        CLoginAnalysis::FindDualLogins(list, settings);
+    }
+    return result;
+}
+
+QString CSessionView::hostNameCell(CQuorviaDoc& doc, int row, const QString& address)
+{
+    QStringList& names = doc.m_csaHostName;
+    const QString stored = row < names.size() ? names.at(row) : QString();
+    // A name found once is kept in the table, so later rebuilds need no look-up.
+    if (!stored.isEmpty() || address == QLatin1String("000.000.000.000"))
+        return stored;
+    if (m_status)
+        m_status(QStringLiteral("Resolving: [") + address + ']');
+    const QString name = HostNameForAddress(address, m_lookup);
+    while (names.size() <= row)
+        names.append(QString());
+    names[row] = name;
+    return name;
+}
+
+int CSessionView::ResolveAddress(CHostParams& hostParams,
+                                 const std::function<QString(const QString&)>& resolve)
+{
+    CHostParams::Fields f = hostParams.get();
+    if (!f.resolveNeeded)
+        return f.resolved;
+    if (!f.host.isEmpty() && f.host.at(0).isLetter()) {
+        const QString address = resolve ? resolve(f.host) : CGetInfoThread::ResolveIP(f.host);
+        if (address == QLatin1String("NONE")) {
+            f.resolved = 0;
+            hostParams.set(f);
+            CMessageBox::show(QStringLiteral("Host Not defined in DNS"), CMessageBox::NoIcon);
+            return 0;
+        }
+        f.polledAddress = address;
+    } else {
+        f.polledAddress = f.host;
+    }
+    f.resolved = 1;
+    hostParams.set(f);
+    return 1;
+}
