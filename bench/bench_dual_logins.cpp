@@ -13,8 +13,7 @@ namespace {
 
 // Best of a few passes over fresh copies of the list, in milliseconds.
 double bestOf(int passes, const CSessionList& input, const std::function<void(CSessionList&)>& pass,
-              CSessionList* out)
-{
+              CSessionList* out) {
     double best = 1e30;
     for (int i = 0; i < passes; ++i) {
         CSessionList list = input;
@@ -27,8 +26,7 @@ double bestOf(int passes, const CSessionList& input, const std::function<void(CS
     return best;
 }
 
-int duplicateRows(const CSessionList& list)
-{
+int duplicateRows(const CSessionList& list) {
     QHash<QString, int> count;
     for (const CListRow& r : list.rows)
         ++count[r.cells[0]];
@@ -40,8 +38,7 @@ int duplicateRows(const CSessionList& list)
 
 } // namespace
 
-int main()
-{
+int main() {
     const CListSettings settings;
     const auto fast = [&](CSessionList& l) { CLoginAnalysis::FindDualLogins(l, settings); };
     const auto pairwise = [&](CSessionList& l) { PairwiseFindDualLogins(l, settings); };

@@ -14,8 +14,7 @@
 #include <vector>
 
 // Every two rows of the list, in list order, as the rules state them.
-inline void PairwiseFindDualLogins(CSessionList& list, const CListSettings& settings)
-{
+inline void PairwiseFindDualLogins(CSessionList& list, const CListSettings& settings) {
     const int user = list.column("Username");
     if (!settings.showLogins || user < 0)
         return;
@@ -74,8 +73,7 @@ inline void PairwiseFindDualLogins(CSessionList& list, const CListSettings& sett
 // some have none (all zeros) and some are separate logins elsewhere. Speeds are plain
 // numbers, the times texts. With `rough` the names also carry blanks around them, and "N/A"
 // and empty names turn up.
-inline CSessionList MakeLoginList(int rows, quint32 seed, bool rough = false, int users = 0)
-{
+inline CSessionList MakeLoginList(int rows, quint32 seed, bool rough = false, int users = 0) {
     QRandomGenerator rng(seed);
     std::vector<int> owners;
     if (users > 0) {

@@ -19,8 +19,7 @@ int DecimalTextToInt(const QString& text) {
     return int(negative ? -value : value);
 }
 
-QString TrimBlanks(const QString& text)
-{
+QString TrimBlanks(const QString& text) {
     qsizetype begin = 0, end = text.size();
     while (begin < end && IsBlank(text[begin]))
         ++begin;

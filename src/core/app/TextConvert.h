@@ -8,8 +8,7 @@ int DecimalTextToInt(const QString& text);
 
 // White space as the C library's isspace sees it: blank, tab, line feed, vertical tab, form
 // feed, carriage return.
-inline bool IsBlank(QChar c)
-{
+inline bool IsBlank(QChar c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 // The text without white space at both ends.

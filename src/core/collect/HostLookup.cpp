@@ -12,8 +12,7 @@
 namespace {
 
 // One "%d" of a scan: blanks, an optional sign, at least one digit.
-bool scanNumber(const QString& text, int& pos, long long& value)
-{
+bool scanNumber(const QString& text, int& pos, long long& value) {
     const int n = int(text.size());
     while (pos < n && IsBlank(text[pos]))
         ++pos;
@@ -32,8 +31,7 @@ bool scanNumber(const QString& text, int& pos, long long& value)
 
 } // namespace
 
-bool PlainDottedAddress(const QString& address, QString* plain)
-{
+bool PlainDottedAddress(const QString& address, QString* plain) {
     int pos = 0;
     QStringList numbers;
     for (int i = 0; i < 4; ++i) {
@@ -51,8 +49,7 @@ bool PlainDottedAddress(const QString& address, QString* plain)
     return true;
 }
 
-QString ReverseLookupName(const QString& plainAddress)
-{
+QString ReverseLookupName(const QString& plainAddress) {
     QHostAddress ip;
     if (!ip.setAddress(plainAddress) || ip.protocol() != QAbstractSocket::IPv4Protocol)
         return QString();
@@ -66,8 +63,7 @@ QString ReverseLookupName(const QString& plainAddress)
     return QString::fromLatin1(host);
 }
 
-QString HostNameForAddress(const QString& address, const ReverseLookupFn& lookup)
-{
+QString HostNameForAddress(const QString& address, const ReverseLookupFn& lookup) {
     QString plain;
     if (!PlainDottedAddress(address, &plain))
         return address;

@@ -2,8 +2,7 @@
 
 #include "app/SettingsStore.h"
 
-CListSettings CListSettings::Read()
-{
+CListSettings CListSettings::Read() {
     auto general = [](const char* key) { return SettingInt("QuorviaSettings", key); };
     CListSettings s;
     s.showDigital = general("ShowDigital");

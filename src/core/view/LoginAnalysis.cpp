@@ -14,15 +14,13 @@ namespace {
 
 const QLatin1String kNoAddress("000.000.000.000");
 
-bool isChannelSpeed(const QString& text)
-{
+bool isChannelSpeed(const QString& text) {
     return text == QLatin1String("64000") || text == QLatin1String("56000");
 }
 
 } // namespace
 
-int CLoginAnalysis::RowIcon(const CSessionTable& table, int row, const CListSettings& settings)
-{
+int CLoginAnalysis::RowIcon(const CSessionTable& table, int row, const CListSettings& settings) {
     int icon = IconOrdinary;
     if (settings.showDigital && row < table.m_csaModem.size() &&
         table.m_csaModem.at(row).startsWith(QLatin1String("[0:0]")))
@@ -33,8 +31,7 @@ int CLoginAnalysis::RowIcon(const CSessionTable& table, int row, const CListSett
     return icon;
 }
 
-void CLoginAnalysis::FindDualLogins(CSessionList& list, const CListSettings& settings)
-{
+void CLoginAnalysis::FindDualLogins(CSessionList& list, const CListSettings& settings) {
     const int user = list.column(QStringLiteral("Username"));
     if (!settings.showLogins || user < 0)
         return;
@@ -124,8 +121,7 @@ void CLoginAnalysis::FindDualLogins(CSessionList& list, const CListSettings& set
     list.rows = std::move(kept);
 }
 
-int CLoginAnalysis::CompareUINT(unsigned a, unsigned b)
-{
+int CLoginAnalysis::CompareUINT(unsigned a, unsigned b) {
     if (a < b)
         return -1;
     return a == b ? 0 : 1;

@@ -3,8 +3,7 @@
 #include "SortClass.h"
 #include "app/SettingsStore.h"
 
-void CSessionList::InitColumns()
-{
+void CSessionList::InitColumns() {
     columnCount = 12;
     headers.clear();
     rows.clear();
@@ -21,8 +20,7 @@ void CSessionList::InitColumns()
     }
 }
 
-void CSessionList::MultiInitColumns(bool add)
-{
+void CSessionList::MultiInitColumns(bool add) {
     if (add) {
         headers << QStringLiteral("Alias");
         ++columnCount;
@@ -35,8 +33,7 @@ void CSessionList::MultiInitColumns(bool add)
         r.cells.resize(headers.size());
 }
 
-QString CSessionList::VisibilityKey(const QString& header)
-{
+QString CSessionList::VisibilityKey(const QString& header) {
     if (header == QLatin1String("Session #"))
         return QStringLiteral("Session");
     if (header == QLatin1String("IP Address"))
@@ -48,14 +45,12 @@ QString CSessionList::VisibilityKey(const QString& header)
     return header;
 }
 
-void CSessionList::AutoSort(int column, bool ascending)
-{
+void CSessionList::AutoSort(int column, bool ascending) {
     CSortClass::SortByColumn(*this, column, ascending);
     SetSortImage(column, !ascending);
 }
 
-void CSessionList::OnColumnclick(int column)
-{
+void CSessionList::OnColumnclick(int column) {
     const bool ascending = column != lastClickedColumn || !lastClickAscending;
     lastClickedColumn = column;
     lastClickAscending = ascending;
@@ -63,8 +58,7 @@ void CSessionList::OnColumnclick(int column)
     SetSortImage(column, !ascending);
 }
 
-int CSessionList::SetSortImage(int column, bool descending)
-{
+int CSessionList::SetSortImage(int column, bool descending) {
     const int previous = sortMarkColumn;
     sortMarkColumn = column;
     sortMarkDescending = descending;

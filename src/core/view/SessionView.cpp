@@ -35,8 +35,7 @@ const ColumnSource kCatalogue[] = {
     {"Alias", &CSessionTable::m_csaAlias, nullptr},
 };
 
-const ColumnSource* findColumn(const QString& header)
-{
+const ColumnSource* findColumn(const QString& header) {
     for (const ColumnSource& c : kCatalogue)
         if (header == QLatin1String(c.header))
             return &c;
@@ -45,8 +44,7 @@ const ColumnSource* findColumn(const QString& header)
 
 // A row's entry of a table column, created or replaced in the table as "N/A" when missing or
 // empty (unless an empty entry is to stay).
-QString madeGood(QStringList& column, int row, bool keepEmpty = false)
-{
+QString madeGood(QStringList& column, int row, bool keepEmpty = false) {
     while (column.size() <= row)
         column.append(QStringLiteral("N/A"));
     if (column[row].isEmpty() && !keepEmpty)
@@ -56,8 +54,7 @@ QString madeGood(QStringList& column, int row, bool keepEmpty = false)
 
 } // namespace
 
-CRebuildResult CSessionView::Rebuild(CQuorviaDoc& doc, const CListSettings& settings)
-{
+CRebuildResult CSessionView::Rebuild(CQuorviaDoc& doc, const CListSettings& settings) {
     // The list is made afresh from the table every time. A single-unit run reports two
     // completions, and keeping the rows of the first would show every session twice.
     doc.m_bClearList = 0;
@@ -115,8 +112,7 @@ CRebuildResult CSessionView::Rebuild(CQuorviaDoc& doc, const CListSettings& sett
     return result;
 }
 
-QString CSessionView::hostNameCell(CQuorviaDoc& doc, int row, const QString& address)
-{
+QString CSessionView::hostNameCell(CQuorviaDoc& doc, int row, const QString& address) {
     QStringList& names = doc.m_csaHostName;
     const QString stored = row < names.size() ? names.at(row) : QString();
     // A name found once is kept in the table, so later rebuilds need no look-up.
@@ -132,8 +128,7 @@ QString CSessionView::hostNameCell(CQuorviaDoc& doc, int row, const QString& add
 }
 
 int CSessionView::ResolveAddress(CHostParams& hostParams,
-                                 const std::function<QString(const QString&)>& resolve)
-{
+                                 const std::function<QString(const QString&)>& resolve) {
     CHostParams::Fields f = hostParams.get();
     if (!f.resolveNeeded)
         return f.resolved;

@@ -27,8 +27,7 @@ public:
     CSessionList list;
 
     // Status texts of a rebuild ("Resolving: [address]") go here.
-    void setStatusHandler(std::function<void(const QString&)> handler)
-    {
+    void setStatusHandler(std::function<void(const QString&)> handler) {
         m_status = std::move(handler);
     }
     // The reverse look-up behind the "IP Address" column's host names.

@@ -7,10 +7,11 @@
 
 namespace {
 
-char16_t asciiLower(char16_t c) { return c >= 'A' && c <= 'Z' ? char16_t(c + ('a' - 'A')) : c; }
+char16_t asciiLower(char16_t c) {
+    return c >= 'A' && c <= 'Z' ? char16_t(c + ('a' - 'A')) : c;
+}
 
-int compareNoCase(const QString& a, const QString& b)
-{
+int compareNoCase(const QString& a, const QString& b) {
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t x = asciiLower(a[i].unicode());
@@ -22,8 +23,7 @@ int compareNoCase(const QString& a, const QString& b)
 }
 
 // Reorders the rows as the sorted items say.
-template <typename Item> void reorder(CSessionList& list, const QList<Item>& items)
-{
+template <typename Item> void reorder(CSessionList& list, const QList<Item>& items) {
     QList<CListRow> sorted;
     sorted.reserve(items.size());
     for (const Item& item : items)
@@ -34,8 +34,7 @@ template <typename Item> void reorder(CSessionList& list, const QList<Item>& ite
 } // namespace
 
 CSortClass::CSortClass(CSessionList& list, int column, bool numeric)
-    : m_list(list), m_numeric(numeric)
-{
+    : m_list(list), m_numeric(numeric) {
     for (int r = 0; r < list.rowCount(); ++r) {
         const QString text = list.cell(r, column);
         if (numeric)
@@ -45,8 +44,7 @@ CSortClass::CSortClass(CSessionList& list, int column, bool numeric)
     }
 }
 
-void CSortClass::Sort(bool ascending)
-{
+void CSortClass::Sort(bool ascending) {
     if (m_numeric) {
         const auto cmp = ascending ? CompareAscI : CompareDesI;
         std::stable_sort(
@@ -61,8 +59,7 @@ void CSortClass::Sort(bool ascending)
     }
 }
 
-bool CSortClass::IsNumericHeader(const QString& header)
-{
+bool CSortClass::IsNumericHeader(const QString& header) {
     QString h = header;
     while (!h.isEmpty() && IsBlank(h.back()))
         h.chop(1);
@@ -71,33 +68,28 @@ bool CSortClass::IsNumericHeader(const QString& header)
     return numeric.contains(h);
 }
 
-void CSortClass::SortByColumn(CSessionList& list, int column, bool ascending)
-{
+void CSortClass::SortByColumn(CSessionList& list, int column, bool ascending) {
     const QString header =
         column >= 0 && column < list.headers.size() ? list.headers.at(column) : QString();
     CSortClass sort(list, column, IsNumericHeader(header));
     sort.Sort(ascending);
 }
 
-int CSortClass::CompareAsc(const CSortItem& a, const CSortItem& b)
-{
+int CSortClass::CompareAsc(const CSortItem& a, const CSortItem& b) {
     return compareNoCase(a.text, b.text);
 }
 
-int CSortClass::CompareDes(const CSortItem& a, const CSortItem& b)
-{
+int CSortClass::CompareDes(const CSortItem& a, const CSortItem& b) {
     return compareNoCase(b.text, a.text);
 }
 
-int CSortClass::CompareAscI(const CSortItemInt& a, const CSortItemInt& b)
-{
+int CSortClass::CompareAscI(const CSortItemInt& a, const CSortItemInt& b) {
     if (a.key == b.key)
         return 0;
     return a.key > b.key ? 1 : -1;
 }
 
-int CSortClass::CompareDesI(const CSortItemInt& a, const CSortItemInt& b)
-{
+int CSortClass::CompareDesI(const CSortItemInt& a, const CSortItemInt& b) {
     if (a.key == b.key)
         return 0;
     return a.key < b.key ? 1 : -1;

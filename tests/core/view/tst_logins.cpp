@@ -11,8 +11,7 @@ namespace {
 // Rows are written "user|address|xmit|recv|elapsed"; results add "|icon".
 const QStringList kHeaders = {"Username", "IP Address", "Xmit", "Recv", "Elapsed"};
 
-CSessionList makeList(const QStringList& headers, const QStringList& rows)
-{
+CSessionList makeList(const QStringList& headers, const QStringList& rows) {
     CSessionList list;
     list.headers = headers;
     for (const QString& r : rows) {
@@ -24,8 +23,7 @@ CSessionList makeList(const QStringList& headers, const QStringList& rows)
     return list;
 }
 
-QStringList describe(const CSessionList& list)
-{
+QStringList describe(const CSessionList& list) {
     QStringList out;
     for (const CListRow& r : list.rows)
         out << r.cells.join('|') + '|' + QString::number(r.icon);
@@ -37,8 +35,7 @@ QStringList describe(const CSessionList& list)
 class TestLogins : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void folding_data()
-    {
+    void folding_data() {
         QTest::addColumn<QStringList>("headers");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<int>("combined");
@@ -145,8 +142,7 @@ private Q_SLOTS:
             << 1 << QStringList{"10.0.0.1|1|3", "10.0.0.1|1|3"};
     }
 
-    void folding()
-    {
+    void folding() {
         QFETCH(QStringList, headers);
         QFETCH(QStringList, rows);
         QFETCH(int, combined);
@@ -162,8 +158,7 @@ private Q_SLOTS:
 
     // The grouped walk must give exactly what walking every pair gives, marks, sums and
     // survivors alike, whatever the settings and column layout.
-    void sameAsPairwiseWalk_data()
-    {
+    void sameAsPairwiseWalk_data() {
         QTest::addColumn<int>("combined");
         QTest::addColumn<QString>("dropColumn");
         QTest::addColumn<bool>("userLast");
@@ -174,8 +169,7 @@ private Q_SLOTS:
         QTest::newRow("user name last") << 1 << QString() << true;
     }
 
-    void sameAsPairwiseWalk()
-    {
+    void sameAsPairwiseWalk() {
         QFETCH(int, combined);
         QFETCH(QString, dropColumn);
         QFETCH(bool, userLast);

@@ -18,8 +18,7 @@ const QStringList kDefaultHeaders = {"Username", "Elapsed",    "Idle",        "X
                                      "Recv",     "Packets In", "Packets Out", "MTU",
                                      "Modem",    "IP Address", "Session #",   "Service"};
 
-CListSettings plainSettings()
-{
+CListSettings plainSettings() {
     CListSettings s;
     s.autoSort = 0;
     s.showLogins = 0;
@@ -33,8 +32,7 @@ struct Row {
     quint32 hours = 0;
 };
 
-void addRow(CSessionTable& t, const Row& r)
-{
+void addRow(CSessionTable& t, const Row& r) {
     t.m_csaUsername << r.user;
     t.m_csaSession << r.session;
     t.m_csaElapsed << r.elapsed;
@@ -45,8 +43,7 @@ void addRow(CSessionTable& t, const Row& r)
     t.m_cuaElapsedHours << r.hours;
 }
 
-QStringList columnOf(const CSessionList& list, const QString& header)
-{
+QStringList columnOf(const CSessionList& list, const QString& header) {
     QStringList out;
     for (int r = 0; r < list.rowCount(); ++r)
         out << list.cell(r, list.column(header));
@@ -61,8 +58,7 @@ private Q_SLOTS:
     void init() { m_settings = std::make_unique<CTestSettings>(); }
     void cleanup() { m_settings.reset(); }
 
-    void settingsReadFromTheStore()
-    {
+    void settingsReadFromTheStore() {
         const CListSettings defaults = CListSettings::Read();
         QCOMPARE(defaults.excessive, 8);
         QCOMPARE(defaults.resolveHosts, 0);
@@ -82,8 +78,7 @@ private Q_SLOTS:
             QCOMPARE(read[i], 10 + i);
     }
 
-    void initColumns_data()
-    {
+    void initColumns_data() {
         QTest::addColumn<QString>("order"); // "-" leaves the key out
         QTest::addColumn<QStringList>("switches");
         QTest::addColumn<QStringList>("expected");
@@ -109,8 +104,7 @@ private Q_SLOTS:
             << "Username:Bogus:Other" << QStringList{"Other=0"} << QStringList{"Username", "Bogus"};
     }
 
-    void initColumns()
-    {
+    void initColumns() {
         QFETCH(QString, order);
         QFETCH(QStringList, switches);
         QFETCH(QStringList, expected);
@@ -127,8 +121,7 @@ private Q_SLOTS:
         QCOMPARE(list.rowCount(), 0);
     }
 
-    void aliasColumnFollowsTheDocument()
-    {
+    void aliasColumnFollowsTheDocument() {
         CQuorviaDoc doc;
         addRow(doc, {"bob", "1"});
         doc.m_csaAlias << "";
@@ -154,8 +147,7 @@ private Q_SLOTS:
 
     // Rows come out last first; missing and empty cells of the shown columns read "N/A" in
     // the list and in the table, except an empty user name.
-    void rowsReversedAndCellsMadeGood()
-    {
+    void rowsReversedAndCellsMadeGood() {
         CQuorviaDoc doc;
         addRow(doc, {"A", "1"});
         addRow(doc, {"", "2", ""});
@@ -188,8 +180,7 @@ private Q_SLOTS:
     }
 
     // Each rebuild shows the table once, also for the second completion of a single-unit run.
-    void everyRebuildStartsFromAnEmptyList()
-    {
+    void everyRebuildStartsFromAnEmptyList() {
         CQuorviaDoc doc;
         addRow(doc, {"A", "1"});
         addRow(doc, {"B", "2"});
@@ -201,8 +192,7 @@ private Q_SLOTS:
         QCOMPARE(columnOf(view.list, "Username"), QStringList{"A"});
     }
 
-    void icons_data()
-    {
+    void icons_data() {
         QTest::addColumn<QString>("modem"); // "-" for no entry
         QTest::addColumn<int>("hours");     // -1 for no entry
         QTest::addColumn<int>("showDigital");
@@ -222,8 +212,7 @@ private Q_SLOTS:
     }
 
     // With the Modem column hidden the modem text still decides the icon.
-    void icons()
-    {
+    void icons() {
         QFETCH(QString, modem);
         QFETCH(int, hours);
         QFETCH(int, showDigital);
@@ -250,8 +239,7 @@ private Q_SLOTS:
 
     // A column without a source, or whose switch in the document is off, stays empty; every
     // other cell stays under its own header.
-    void columnsWithoutCellsStayEmpty()
-    {
+    void columnsWithoutCellsStayEmpty() {
         WriteProfileString("Columns", "ColOrder", "Username:Bogus:Elapsed:Xmit:Session #");
         CQuorviaDoc doc;
         addRow(doc, {"bob", "7", "0:02:00", "9600"});
@@ -262,8 +250,7 @@ private Q_SLOTS:
         QCOMPARE(view.list.rows.at(0).cells, (QStringList{"bob", "", "", "9600", "7"}));
     }
 
-    void emptyTable()
-    {
+    void emptyTable() {
         CQuorviaDoc doc;
         doc.m_strTitle = "gw1";
         doc.m_bClearList = 1;
@@ -281,8 +268,7 @@ private Q_SLOTS:
     }
 
     // The sort before the login analysis decides which channel carries the sums.
-    void sortedThenFolded()
-    {
+    void sortedThenFolded() {
         CQuorviaDoc doc;
         doc.m_strTitle = "Night shift";
         addRow(doc, {"bob", "1", "0:05:00", "64000"});
@@ -305,8 +291,7 @@ private Q_SLOTS:
         QCOMPARE(doc.m_csaXmit, (QStringList{"64000", "28800", "64000"}));
     }
 
-    void hostNamesLookedUpOnceAndStored()
-    {
+    void hostNamesLookedUpOnceAndStored() {
         CQuorviaDoc doc;
         addRow(doc, {"a", "1", "", "", "010.000.000.001"});
         addRow(doc, {"b", "2", "", "", ""});
@@ -349,8 +334,7 @@ private Q_SLOTS:
         QVERIFY(statuses.isEmpty());
     }
 
-    void loopbackNameStoredBack()
-    {
+    void loopbackNameStoredBack() {
         CQuorviaDoc doc;
         addRow(doc, {"bob", "1", "", "", "127.000.000.001"});
         CSessionView view;
@@ -365,8 +349,7 @@ private Q_SLOTS:
         QCOMPARE(doc.m_csaHostName, QStringList{name});
     }
 
-    void resolveAddress_data()
-    {
+    void resolveAddress_data() {
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("needed");
         QTest::addColumn<int>("resolvedBefore");
@@ -384,8 +367,7 @@ private Q_SLOTS:
         QTest::newRow("name not found") << "nohost" << 1 << 1 << "NONE" << 0 << "old" << true;
     }
 
-    void resolveAddress()
-    {
+    void resolveAddress() {
         QFETCH(QString, host);
         QFETCH(int, needed);
         QFETCH(int, resolvedBefore);

@@ -8,8 +8,7 @@ namespace {
 
 // A list of one column under the given header, then a second column numbering the rows in
 // their original order, so equal keys show whether they kept it.
-CSessionList oneColumn(const QString& header, const QStringList& cells)
-{
+CSessionList oneColumn(const QString& header, const QStringList& cells) {
     CSessionList list;
     list.headers = QStringList{header, "Order"};
     for (int i = 0; i < cells.size(); ++i)
@@ -17,8 +16,7 @@ CSessionList oneColumn(const QString& header, const QStringList& cells)
     return list;
 }
 
-QStringList columnOf(const CSessionList& list, int column)
-{
+QStringList columnOf(const CSessionList& list, int column) {
     QStringList out;
     for (int r = 0; r < list.rowCount(); ++r)
         out << list.cell(r, column);
@@ -30,8 +28,7 @@ QStringList columnOf(const CSessionList& list, int column)
 class TestSorting : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void sortByColumn_data()
-    {
+    void sortByColumn_data() {
         QTest::addColumn<QString>("header");
         QTest::addColumn<QStringList>("cells");
         QTest::addColumn<bool>("ascending");
@@ -63,8 +60,7 @@ private Q_SLOTS:
             << "Whatever" << QStringList{"10", "9"} << true << QStringList{"10", "9"};
     }
 
-    void sortByColumn()
-    {
+    void sortByColumn() {
         QFETCH(QString, header);
         QFETCH(QStringList, cells);
         QFETCH(bool, ascending);
@@ -74,8 +70,7 @@ private Q_SLOTS:
         QCOMPARE(columnOf(list, 0), expected);
     }
 
-    void equalKeysKeepTheirOrder()
-    {
+    void equalKeysKeepTheirOrder() {
         CSessionList list = oneColumn("Username", {"bob", "Amy", "BOB", "amy", "Bob"});
         CSortClass::SortByColumn(list, 0, true);
         QCOMPARE(columnOf(list, 1), (QStringList{"1", "3", "0", "2", "4"}));
@@ -84,16 +79,14 @@ private Q_SLOTS:
         QCOMPARE(columnOf(list, 1), (QStringList{"3", "0", "1", "2"}));
     }
 
-    void columnBeyondTheLastKeepsTheOrder()
-    {
+    void columnBeyondTheLastKeepsTheOrder() {
         CSessionList list = oneColumn("Xmit", {"3", "1", "2"});
         list.AutoSort(5, true);
         QCOMPARE(columnOf(list, 0), (QStringList{"3", "1", "2"}));
         QCOMPARE(list.sortMarkColumn, 5);
     }
 
-    void clicksAlternateOnOneColumnAndRestartOnAnother()
-    {
+    void clicksAlternateOnOneColumnAndRestartOnAnother() {
         CSessionList list;
         list.headers = QStringList{"Recv", "MTU"};
         for (const auto& [recv, mtu] : {std::pair{"300", "20"}, {"100", "30"}, {"200", "10"}})
@@ -114,8 +107,7 @@ private Q_SLOTS:
         QCOMPARE(columnOf(list, 1), (QStringList{"30", "20", "10"}));
     }
 
-    void automaticSortLeavesTheClickState()
-    {
+    void automaticSortLeavesTheClickState() {
         CSessionList list = oneColumn("Username", {"bob", "carol", "alice"});
         list.AutoSort(0, false);
         QCOMPARE(columnOf(list, 0), (QStringList{"carol", "bob", "alice"}));
