@@ -31,3 +31,4 @@ bool SetUnit(CHostParams& hostParams, const QString& host, const QString& commun
 int RunSysinfo(CliContext& ctx);
 int RunView(CliContext& ctx);
 int RunGroup(CliContext& ctx);
+int RunShow(CliContext& ctx);

@@ -19,11 +19,18 @@ const char* const kUsage =
     "  sysinfo HOST COMMUNITY   print a unit's system information and its make\n"
     "  view HOST COMMUNITY      poll one unit and print its sessions\n"
     "  group NAME               poll the units of a group of the groups file\n"
+    "  show FILE.quor           print the sessions of a session file\n"
     "\n"
+    "Options of view, group and show:\n"
+    "  --format F               text (default: the text export of the list, sorted and\n"
+    "                           with logins analysed), html (the HTML export), csv, json,\n"
+    "                           or raw (the session table as read: member names, then one\n"
+    "                           line per row, cells separated by tabs; a missing cell\n"
+    "                           shows as <missing>)\n"
+    "  -o, --output FILE        write to FILE instead of standard output\n"
     "Options of view and group:\n"
-    "  --format raw             the session table as read: member names, then one line\n"
-    "                           per row, cells separated by tabs (a missing cell: <missing>)\n"
     "  --save FILE.quor         also write the session file\n"
+    "  --stats FILE             append the run's statistics line to the day's file of FILE\n"
     "  Ctrl+C stops the run; the rows read so far are printed.\n"
     "\n"
     "HOST is a name or a dotted IPv4 address, optionally followed by :PORT (default 161).\n"
@@ -37,7 +44,7 @@ const char* const kUsage =
     "  --version         show the version\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 usage error, 3 unit (or every unit of the group)\n"
-    "unreachable, 4 stopped, 5 groups file unreadable.\n";
+    "unreachable, 4 stopped, 5 groups file unreadable, 6 session file unreadable.\n";
 
 } // namespace
 
@@ -108,6 +115,8 @@ int main(int argc, char** argv) {
         return RunView(ctx);
     if (command == "group")
         return RunGroup(ctx);
+    if (command == "show")
+        return RunShow(ctx);
     PrintErr(QStringLiteral("quorvia-cli: unknown command '%1' (see --help)").arg(command));
     return ExitUsage;
 }

@@ -2,9 +2,13 @@
 #include "CliRunner.h"
 #include "Testbed.h"
 #include "app/AppPaths.h"
+#include "collect/GetInfoThread.h"
 #include "collect/QuorviaDoc.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
 
@@ -47,7 +51,7 @@ private Q_SLOTS:
     void viewEveryUnit() {
         // Each unit's table: the header, then rows of sixteen cells with nothing missing.
         for (const QString& unit : kUnits) {
-            const CCliResult r = RunCli(cli({"view", m_tb.endpoint(unit), unit}));
+            const CCliResult r = RunCli(cli({"view", m_tb.endpoint(unit), unit, "--format", "raw"}));
             QCOMPARE(r.exitCode, 0);
             QStringList lines = r.out.split('\n');
             QCOMPARE(lines.takeLast(), QString());
@@ -70,7 +74,7 @@ private Q_SLOTS:
         writeGroups("All makes", kUnits);
         QTemporaryDir dir;
         const QString saved = dir.filePath("all.quor");
-        const CCliResult r = RunCli(cli({"group", "All makes", "--save", saved}));
+        const CCliResult r = RunCli(cli({"group", "All makes", "--format=raw", "--save", saved}));
         QCOMPARE(r.exitCode, 0);
         QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.takeFirst(), kHeader);
@@ -94,7 +98,7 @@ private Q_SLOTS:
     }
 
     void exitStatuses() {
-        CCliResult r = RunCli(cli({"view", m_tb.endpoint("cisco"), "wrong"}));
+        CCliResult r = RunCli(cli({"view", m_tb.endpoint("cisco"), "wrong", "--format", "raw"}));
         QCOMPARE(r.exitCode, 3);
         QCOMPARE(r.out, kHeader + '\n');
         r = RunCli(cli({"view", "bad host", "x"}));
@@ -105,7 +109,7 @@ private Q_SLOTS:
         r = RunCli(cli({"group", "Down"}));
         QCOMPARE(r.exitCode, 3);
         writeGroups("Half", {"ascend-x", "portmaster"});
-        r = RunCli(cli({"group", "Half"}));
+        r = RunCli(cli({"group", "Half", "--format", "raw"}));
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out.count('\n'), 1 + int(m_rows.value("portmaster").size()));
 
@@ -118,7 +122,8 @@ private Q_SLOTS:
         for (const QStringList& bad :
              {QStringList{"view", "h"}, QStringList{"group"}, QStringList{"group", "a", "b"},
               QStringList{"view", "h", "c", "--format", "xml"},
-              QStringList{"group", "G", "--save"}}) {
+              QStringList{"group", "G", "--save"}, QStringList{"show"},
+              QStringList{"show", "a.quor", "--stats", "x"}, QStringList{"group", "G", "-o"}}) {
             r = RunCli(cli(bad));
             QCOMPARE(r.exitCode, 2);
         }
@@ -141,7 +146,8 @@ private Q_SLOTS:
         writeGroups("Slow", {"ascend-x", "portmaster"});
         QProcess p;
         p.start(QStringLiteral(QUORVIA_CLI_PATH),
-                {"--settings", slow.path(), "--home", CurrentPath(), "-v", "group", "Slow"});
+                {"--settings", slow.path(), "--home", CurrentPath(), "-v", "group", "Slow",
+                 "--format", "raw"});
         QVERIFY(p.waitForStarted());
         QByteArray progress;
         QTRY_VERIFY_WITH_TIMEOUT((progress += p.readAllStandardError()).contains("[1/2]"), 10000);
@@ -152,6 +158,104 @@ private Q_SLOTS:
         const QString err = QString::fromLocal8Bit(progress + p.readAllStandardError());
         QVERIFY(err.endsWith("Stopped!\n"));
         QCOMPARE(QString::fromLocal8Bit(p.readAllStandardOutput()), kHeader + '\n');
+    }
+
+    void groupListAsExported()
+    {
+        // Two aliases of one unit: every user is logged in twice from the same address, so
+        // the list folds each pair into one row carrying the sums (the session table keeps
+        // both). The list is sorted by user name, as the default settings ask.
+        QString cfg = "[ZivavUzoz]\r\n[Group]\r\nGroupname=Twice\r\n";
+        for (const char* alias : {"pm1", "pm2"})
+            cfg += "Alias=" + QString(alias) + "\r\nHost=" + m_tb.endpoint("portmaster") +
+                   "\r\nCommunity=portmaster\r\n";
+        cfg += "Alias=pt\r\nHost=" + m_tb.endpoint("patton") + "\r\nCommunity=patton\r\n";
+        cfg += "[EndZivavUzoz]\r\n";
+        QFile f(ConfigFilePath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(cfg.toUtf8());
+        f.close();
+
+        QTemporaryDir dir;
+        const QString stats = dir.filePath("usage.log");
+        const QString saved = dir.filePath("twice.quor");
+        const CCliResult r = RunCli(cli({"group", "Twice", "--stats", stats, "--save", saved}));
+        QCOMPARE(r.exitCode, 0);
+        QStringList lines = r.out.split("\r\n");
+        QVERIFY(lines.takeFirst().startsWith("Recorded: "));
+        const QStringList expected = {
+            "Username;Elapsed;Idle;Xmit;Recv;Packets In;Packets Out;MTU;Modem;IP Address;"
+            "Session #;Service;Alias;",
+            "Alice;00:23:59:59;00:00:00:12;57600;52800;481233;2291847;1500;S0;010.030.000.011;"
+            "1024001;Network/PPP;pm2;",
+            "bob;02:00:00:01;01:23:59:00;67200;62400;10233;88212;1500;S2;000.000.000.000;"
+            "1024002;Login;pm2;",
+            "CarolW;12:05:03:02;00:00:05:00;62400;57600;3349112;40112873;1500;S4;010.030.000.014;"
+            "1024003;None;pm2;",
+            "dave;00:05:03:02;00:00:00:00;52800;48000;99121;1203311;1500;S5;010.030.000.015;"
+            "1024004;Two-Way;pm2;",
+            "Eve;00:03:25:10;0:00:40;33600;31200;312877;2048331;1500;IF-1:LNK-3:DSP-7;"
+            "010.050.000.021;101;PPP;pt;",
+            "FRANK;12:01:00:00;1:10:00;28800;26400;5120033;77231009;1006;IF-2:LNK-1:DSP-9;"
+            "010.050.000.023;103;SLIP;pt;",
+            "grace;00:00:45:00;0:02:30;24000;21600;33912;120044;1500;IF-2:LNK-2:DSP-10;"
+            "010.050.000.024;104;None;pt;",
+            "", ""};
+        QCOMPARE(lines, expected);
+
+        // The statistics line counts the table's rows, folded or not.
+        QFile log(dir.filePath("usage" + CGetInfoThread::GetTime(2) + ".log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().endsWith(";pm1;4;pm2;4;pt;3;Total;11\r\n"));
+
+        // The icons: folded logins are marked, the long-running user is excessive.
+        CCliResult json = RunCli(cli({"show", saved, "--format", "json"}));
+        QCOMPARE(json.exitCode, 0);
+        const QJsonObject doc = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        const QJsonArray rows = doc.value("rows").toArray();
+        QCOMPARE(rows.size(), 7);
+        QCOMPARE(rows.at(0).toObject().value("mark").toString(), QString("multiple-logins"));
+        QCOMPARE(rows.at(4).toObject().value("mark").toString(), QString("ordinary"));
+        QCOMPARE(rows.at(5).toObject().value("icon").toInt(), 2);
+
+        // The saved file shows as the same list.
+        const CCliResult shown = RunCli(cli({"show", saved}));
+        QCOMPARE(shown.exitCode, 0);
+        QCOMPARE(shown.out.section("\r\n", 1), r.out.section("\r\n", 1));
+
+        // Other renderings of the same list, to a file.
+        const QString csv = dir.filePath("out.csv");
+        QCOMPARE(RunCli(cli({"show", saved, "--format", "csv", "-o", csv})).exitCode, 0);
+        QFile c(csv);
+        QVERIFY(c.open(QIODevice::ReadOnly));
+        const QList<QByteArray> records = c.readAll().split('\n');
+        QCOMPARE(records.first(), QByteArray("Username,Elapsed,Idle,Xmit,Recv,Packets In,Packets "
+                                             "Out,MTU,Modem,IP Address,Session #,Service,Alias\r"));
+        QCOMPARE(records.size(), 9);
+        const CCliResult html = RunCli(cli({"show", saved, "--format", "html"}));
+        QVERIFY(html.out.contains("Total User Sessions: 11</H3>"));
+        QCOMPARE(html.out.count("<TR><TD>"), 7);
+    }
+
+    void unreadableSessionFiles()
+    {
+        QTemporaryDir dir;
+        const QString bad = dir.filePath("bad.quor");
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\xff\xff\xff\x7f", 4)); // two thousand million rows
+        f.close();
+        for (const QString& file : {bad, dir.filePath("missing.quor")}) {
+            const CCliResult r = RunCli(cli({"show", file}));
+            QCOMPARE(r.exitCode, 6);
+            QVERIFY(r.err.contains(file));
+            QVERIFY(r.out.isEmpty());
+        }
+        // An output file that cannot be written.
+        const CCliResult r =
+            RunCli(cli({"view", m_tb.endpoint("patton"), "patton", "-o", "/nonexistent/x"}));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.err.contains("/nonexistent/x"));
     }
 
 private:

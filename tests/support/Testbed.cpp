@@ -76,11 +76,17 @@ void CTestbed::stop() {
     m_running = false;
 }
 
-CTestSettings::CTestSettings(int timeoutMs, int retries) {
+CTestSettings::CTestSettings(int timeoutMs, int retries)
+    : m_previousSettings(CAppPaths::settingsFile()), m_previousHome(CAppPaths::currentPath()) {
     CAppPaths::setSettingsFile(path());
     CAppPaths::setHome(m_dir.path());
     WriteProfileString("QuorviaSettings", "Timeout", QString::number(timeoutMs));
     WriteProfileString("QuorviaSettings", "Retries", QString::number(retries));
+}
+
+CTestSettings::~CTestSettings() {
+    CAppPaths::setSettingsFile(m_previousSettings);
+    CAppPaths::setHome(m_previousHome);
 }
 
 QString CTestSettings::path() const {

@@ -32,11 +32,14 @@ private:
 };
 
 // Points the settings store at a fresh file of its own and makes SNMP waits short.
+// The paths in force before are restored when it goes.
 class CTestSettings {
 public:
     explicit CTestSettings(int timeoutMs = 300, int retries = 1);
+    ~CTestSettings();
     QString path() const;
 
 private:
     QTemporaryDir m_dir;
+    QString m_previousSettings, m_previousHome;
 };

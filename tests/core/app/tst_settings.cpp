@@ -11,6 +11,7 @@ class TestSettings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() {
+        m_settings.reset(); // the old one restores the paths before the new one sets them
         m_settings = std::make_unique<CTestSettings>();
         QFile::remove(m_settings->path());
     }

@@ -115,6 +115,7 @@ class TestGroupsFile : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() {
+        m_settings.reset(); // the old one restores the paths before the new one sets them
         m_settings = std::make_unique<CTestSettings>();
         m_messages.clear();
         m_oldHandler = CMessageBox::setHandler([this](const QString& text, int, int) {

@@ -261,7 +261,6 @@ private Q_SLOTS:
         QCOMPARE(ended.size(), 0);
         QCOMPARE(r.doc.m_csaUsername, QStringList({"untouched"}));
         r.w = new CGetInfoThread(&r.hp, &r.doc);
-        m_settings = std::make_unique<CTestSettings>();
     }
 
 private:

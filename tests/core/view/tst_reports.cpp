@@ -58,6 +58,7 @@ class TestReports : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() {
+        m_settings.reset(); // the old one restores the paths before the new one sets them
         m_settings = std::make_unique<CTestSettings>();
         m_messages.clear();
         m_icons.clear();

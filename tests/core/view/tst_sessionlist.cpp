@@ -55,7 +55,10 @@ QStringList columnOf(const CSessionList& list, const QString& header) {
 class TestSessionList : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { m_settings = std::make_unique<CTestSettings>(); }
+    void init() {
+        m_settings.reset(); // the old one restores the paths before the new one sets them
+        m_settings = std::make_unique<CTestSettings>();
+    }
     void cleanup() { m_settings.reset(); }
 
     void settingsReadFromTheStore() {

@@ -1,0 +1,282 @@
+// view, group and show: the sessions of one unit, of a group, or of a session file, printed
+// as the list the desktop program shows (or as the table as read).
+#include "CliCommon.h"
+
+#include "app/AppPaths.h"
+#include "app/HostParams.h"
+#include "collect/GetInfoThread.h"
+#include "collect/QuorviaDoc.h"
+#include "view/ListSettings.h"
+#include "view/Reports.h"
+#include "view/SessionView.h"
+
+#include <QEventLoop>
+#include <QSaveFile>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<CGetInfoThread*> g_running{nullptr};
+std::atomic<int> g_interrupts{0};
+
+// Ctrl+C stops the run like the Stop command; a second one gives up at once.
+void onInterrupt(int) {
+    if (g_interrupts.fetch_add(1) >= 1)
+        _exit(130);
+    if (CGetInfoThread* w = g_running.load())
+        w->Stop();
+}
+
+const QStringList kFormats = {"text", "html", "csv", "json", "raw"};
+
+struct Options {
+    QStringList positional;
+    QString format = QStringLiteral("text");
+    QString saveFile;   // --save: also write the session file
+    QString outputFile; // -o: the output goes to this file
+    QString statsFile;  // --stats: append the run's statistics line
+};
+
+// Parses the options of a command; `allowed` names the options it takes besides --format
+// and -o.
+bool parseOptions(const QString& command, const QStringList& args, const QStringList& allowed,
+                  Options& o) {
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        QString name = a, value;
+        bool inlineValue = false;
+        if (a.startsWith("--") && a.contains('=')) {
+            name = a.section('=', 0, 0);
+            value = a.section('=', 1);
+            inlineValue = true;
+        }
+        QString* target = nullptr;
+        if (name == "--format")
+            target = &o.format;
+        else if (name == "-o" || name == "--output")
+            target = &o.outputFile;
+        else if (name == "--save" && allowed.contains(name))
+            target = &o.saveFile;
+        else if (name == "--stats" && allowed.contains(name))
+            target = &o.statsFile;
+        if (!target) {
+            if (a.startsWith('-') && a.size() > 1) {
+                PrintErr(QStringLiteral("quorvia-cli %1: unknown option '%2'").arg(command, a));
+                return false;
+            }
+            o.positional << a;
+            continue;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) {
+                PrintErr(QStringLiteral("quorvia-cli %1: %2 needs a value").arg(command, name));
+                return false;
+            }
+            value = args.at(++i);
+        }
+        if (value.isEmpty()) {
+            PrintErr(QStringLiteral("quorvia-cli %1: %2 needs a value").arg(command, name));
+            return false;
+        }
+        *target = value;
+    }
+    if (!kFormats.contains(o.format)) {
+        PrintErr(QStringLiteral("quorvia-cli %1: unknown format '%2' (%3)")
+                     .arg(command, o.format, kFormats.join(", ")));
+        return false;
+    }
+    return true;
+}
+
+// The document's table as read: member names, then one line per row, cells by tabs.
+QByteArray rawTable(const CQuorviaDoc& doc) {
+    QStringList lines = {CSessionTable::memberNames().join('\t')};
+    const QString missing = QStringLiteral("<missing>");
+    for (int row = 0; row < doc.rowCount(); ++row) {
+        QStringList cells;
+        for (int c = 0; c < CSessionTable::kTextColumns; ++c) {
+            const QStringList& col = doc.textColumn(c);
+            cells << (row < col.size() ? col.at(row) : missing);
+        }
+        cells << (row < doc.m_cuaElapsedHours.size()
+                      ? QString::number(doc.m_cuaElapsedHours.at(row))
+                      : missing);
+        lines << cells.join('\t');
+    }
+    return (lines.join('\n') + '\n').toLocal8Bit();
+}
+
+// The list as the desktop program builds it on the completion that ends a run (or on
+// opening a session file): rebuilt, sorted, logins analysed; then rendered.
+QByteArray render(CQuorviaDoc& doc, const Options& o) {
+    if (o.format == "raw")
+        return rawTable(doc);
+    CSessionView view;
+    view.list.InitColumns();
+    view.Rebuild(doc, CListSettings::Read());
+    const QString now = CGetInfoThread::GetTime(0);
+    if (o.format == "html")
+        return HtmlReport(view.list, doc.rowCount(), now);
+    if (o.format == "csv")
+        return CsvReport(view.list);
+    if (o.format == "json")
+        return JsonReport(view.list);
+    return TextReport(view.list, now);
+}
+
+// Writes the output to standard output or the -o file; false after saying why.
+bool writeOutput(const QByteArray& bytes, const Options& o) {
+    if (o.outputFile.isEmpty()) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        std::fflush(stdout);
+        return true;
+    }
+    QSaveFile f(o.outputFile);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        PrintErr(QStringLiteral("quorvia-cli: cannot write %1: %2")
+                     .arg(o.outputFile, f.errorString()));
+        return false;
+    }
+    return true;
+}
+
+int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuorviaDoc& doc) {
+    const bool terminal = isatty(fileno(stderr));
+    if (!opt.statsFile.isEmpty()) {
+        doc.m_bCKLog = 1;
+        doc.m_strLogFileName = opt.statsFile;
+    }
+    auto* worker = new CGetInfoThread(&hp, &doc);
+    int units = 0, unreachable = 0;
+    bool stopped = false;
+    QEventLoop loop;
+    QObject::connect(worker, &CGetInfoThread::status, &loop, [&](const QString& text) {
+        if (ctx.verbose)
+            PrintErr(text);
+        if (text == QLatin1String("Stopped!"))
+            stopped = true;
+    });
+    QObject::connect(worker, &CGetInfoThread::identification, &loop, [&](const QString& text) {
+        if (ctx.verbose)
+            PrintErr(text);
+    });
+    QObject::connect(worker, &CGetInfoThread::unitStarted, &loop,
+                     [&](const QString& alias, const QString& host, int number, int total) {
+                         if (terminal || ctx.verbose)
+                             PrintErr(QStringLiteral("[%1/%2] Reading %3 (%4)")
+                                          .arg(number)
+                                          .arg(total)
+                                          .arg(alias, host));
+                     });
+    QObject::connect(worker, &CGetInfoThread::unitFinished, &loop,
+                     [&](const QString&, bool down, int) {
+                         ++units;
+                         unreachable += down ? 1 : 0;
+                     });
+    QObject::connect(worker, &CGetInfoThread::runEnded, &loop, &QEventLoop::quit);
+
+    struct sigaction sa {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    struct sigaction old {};
+    sigaction(SIGINT, &sa, &old);
+    g_running = worker;
+    worker->start(nullptr, kind);
+    loop.exec();
+    worker->stop();
+    g_running = nullptr;
+    sigaction(SIGINT, &old, nullptr);
+    const bool groupsFileFailed = worker->m_bGroupsFileFailed;
+    CThreadWrapper::dispose(worker);
+
+    if (groupsFileFailed) {
+        PrintErr(
+            QStringLiteral("quorvia-cli: cannot read the groups file %1").arg(ConfigFilePath()));
+        return ExitGroupsFile;
+    }
+    if (!opt.saveFile.isEmpty() && !doc.SaveFile(opt.saveFile)) {
+        PrintErr(
+            QStringLiteral("quorvia-cli: cannot save %1: %2").arg(opt.saveFile, doc.m_strError));
+        return ExitFailure;
+    }
+    if (!writeOutput(render(doc, opt), opt))
+        return ExitFailure;
+    if (stopped) {
+        PrintErr(QStringLiteral("Stopped!"));
+        return ExitStopped;
+    }
+    if (kind == CGetInfoThread::RunGroup && units == 0)
+        PrintErr(
+            QStringLiteral("quorvia-cli: the group \"%1\" has no units").arg(doc.m_strGroupName));
+    if (units > 0 && unreachable == units)
+        return ExitUnreachable;
+    return ExitOk;
+}
+
+} // namespace
+
+int RunView(CliContext& ctx) {
+    Options opt;
+    if (!parseOptions("view", ctx.args, {"--save", "--stats"}, opt))
+        return ExitUsage;
+    if (opt.positional.size() != 2) {
+        PrintErr("Usage: quorvia-cli view HOST COMMUNITY [--format F] [-o FILE] [--save "
+                 "FILE.quor] [--stats FILE]");
+        return ExitUsage;
+    }
+    CHostParams hp;
+    if (!SetUnit(hp, opt.positional.at(0), opt.positional.at(1)))
+        return ExitUnreachable;
+    CQuorviaDoc doc;
+    doc.m_strTitle = opt.positional.at(0);
+    doc.m_bMulti = 0;
+    doc.ClearDataArrays();
+    return collect(ctx, CGetInfoThread::RunUnit, opt, hp, doc);
+}
+
+int RunGroup(CliContext& ctx) {
+    Options opt;
+    if (!parseOptions("group", ctx.args, {"--save", "--stats"}, opt))
+        return ExitUsage;
+    if (opt.positional.size() != 1) {
+        PrintErr("Usage: quorvia-cli group NAME [--format F] [-o FILE] [--save FILE.quor] "
+                 "[--stats FILE]");
+        return ExitUsage;
+    }
+    CHostParams hp;
+    hp.readSnmpSettings();
+    CHostParams::Fields f = hp.get();
+    f.groupName = opt.positional.at(0);
+    hp.set(f);
+    CQuorviaDoc doc;
+    doc.m_strTitle = f.groupName;
+    doc.m_bMulti = 1;
+    doc.m_nInitColumns = 1; // the list of a group has the "Alias" column
+    return collect(ctx, CGetInfoThread::RunGroup, opt, hp, doc);
+}
+
+int RunShow(CliContext& ctx) {
+    Options opt;
+    if (!parseOptions("show", ctx.args, {}, opt))
+        return ExitUsage;
+    if (opt.positional.size() != 1) {
+        PrintErr("Usage: quorvia-cli show FILE.quor [--format F] [-o FILE]");
+        return ExitUsage;
+    }
+    const QString file = opt.positional.at(0);
+    CQuorviaDoc doc;
+    if (!doc.LoadFile(file)) {
+        PrintErr(QStringLiteral("quorvia-cli: cannot read the session file %1: %2")
+                     .arg(file, doc.m_strError));
+        return ExitSessionFile;
+    }
+    // As a window does when it shows a file just opened: a group's list has "Alias".
+    if (doc.m_bMulti)
+        doc.m_nInitColumns = 1;
+    doc.m_strTitle = file;
+    return writeOutput(render(doc, opt), opt) ? ExitOk : ExitFailure;
+}
