@@ -48,8 +48,14 @@ test: test-plain test-asan
 demo: build
 	scripts/demo $(CLI)
 
+# Benchmarks, in an optimised tree of their own.
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVIA_BUILD_TESTS=OFF
+	cmake --build build-bench -j$(JOBS)
+	build-bench/bench/bench_dual_logins
+
 format:
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp')
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) build-bench
