@@ -3,6 +3,8 @@
 #include "app/TextConvert.h"
 #include "collect/Snmp.h"
 
+#include <algorithm>
+
 namespace {
 
 // One INTEGER set of one object; the value text is a copy, as the set replaces it with the
@@ -105,5 +107,6 @@ void SplitPortMasterCredentials(const QString& credentials, QString* password, u
     QString portText = credentials.mid(colon + 1);
     while (!portText.isEmpty() && IsBlank(portText.back()))
         portText.chop(1);
-    *port = portText.isEmpty() ? 23u : unsigned(DecimalTextToInt(portText));
+    // Read the way the unit's field has always been read (atoi); a sign names no port.
+    *port = portText.isEmpty() ? 23u : unsigned(std::max(0, DecimalTextToInt(portText)));
 }

@@ -248,6 +248,8 @@ private Q_SLOTS:
                                       << "pw" << 2323u;
         QTest::newRow("empty password") << ":2300"
                                         << "" << 2300u;
+        QTest::newRow("negative") << "pw:-5"
+                                  << "pw" << 0u;
     }
     void portMasterCredentials() {
         QFETCH(QString, credentials);
