@@ -61,6 +61,18 @@ public:
     int DoCisco();
     int DoThreeCom() { return 0; }
 
+    // Hang-up of one session of the document's table on the unit that carries it, with the
+    // SNMP time-out and retries of the current settings. A row outside the table, or a
+    // killed run, sends nothing and fails.
+    int HangUpAscend(int row, const QString& host, const QString& community);
+    int HangUpPatton(int row, const QString& host, const QString& community);
+    int HangUpVersaNet(int row, const QString& host, const QString& community);
+    int HangUpCisco(int row, const QString& host, const QString& community);
+    int HangUpThreeCom(int row, const QString& host, const QString& community);
+    // Appends a line to the hang-up debug log, AHErr.log in the program directory, when the
+    // "LogDebug" setting is on.
+    void DebugLog(const QString& text);
+
     void ClearCSAArrays() { clearAll(); }
     void FreeCSAArrays() { freeSpare(); }
 
@@ -108,6 +120,9 @@ protected:
 
     // Runs f on the document unless the run was killed; false when it was.
     bool withDoc(const std::function<void(CQuorviaDoc&)>& f);
+    // The texts of a row of the document's table that the hang-up requests need, copied under
+    // the table lock; false when the row is not in the table or the run was killed.
+    bool hangUpTexts(int row, QString* session, QString* modem, QString* service);
 
     // One step of the document's table walk (modes as SnmpGetNext) with this unit's address,
     // community and SNMP settings. Once the run is killed it asks nothing.

@@ -1,0 +1,112 @@
+#include "HangUp.h"
+
+#include "app/TextConvert.h"
+#include "collect/Snmp.h"
+
+#include <algorithm>
+
+namespace {
+
+// One INTEGER set of one object; the value text is a copy, as the set replaces it with the
+// agent's echo.
+int SetInteger(const QString& oid, const QString& value, const QString& host,
+               const QString& community, int timeoutMs, int retries) {
+    QString text = value;
+    oid_var item[] = {{oid, &text}};
+    return SnmpSet(1, item, 1, host, community, timeoutMs, retries);
+}
+
+bool IsMissing(const QString& text) {
+    return text.isEmpty() || text == QLatin1String("N/A");
+}
+
+} // namespace
+
+int HangUpAscend(const QString& session, const QString& host, const QString& community,
+                 int timeoutMs, int retries) {
+    QString index;
+    oid_var get[] = {{QStringLiteral(".1.3.6.1.4.1.529.12.3.1.2.") + session, &index}};
+    if (!SnmpGet(get, 1, host, community, timeoutMs, retries))
+        return 0;
+    return SetInteger(QStringLiteral(".1.3.6.1.4.1.529.12.2.1.2.") + index, QStringLiteral("1"),
+                      host, community, timeoutMs, retries);
+}
+
+int HangUpPatton(const QString& session, const QString& host, const QString& community,
+                 int timeoutMs, int retries) {
+    return SetInteger(QStringLiteral(".1.3.6.1.4.1.1768.5.100.1.3.") + session,
+                      QStringLiteral("10"), host, community, timeoutMs, retries);
+}
+
+void SplitVersaNetSession(const QString& session, QString* first, QString* second) {
+    const qsizetype dot = session.indexOf('.');
+    *first = dot < 0 ? QString() : session.left(dot);
+    *second = dot < 0 ? QString() : session.mid(dot + 1);
+}
+
+int HangUpVersaNet(const QString& session, const QString& host, const QString& community,
+                   int timeoutMs, int retries) {
+    if (IsMissing(session))
+        return 0;
+    QString first, second;
+    SplitVersaNetSession(session, &first, &second);
+    // Empty parts go out as 0, the way the set converts any text without digits.
+    oid_var select[] = {{QStringLiteral(".1.3.6.1.4.1.2180.1.5.2"), &first},
+                        {QStringLiteral(".1.3.6.1.4.1.2180.1.5.3"), &second}};
+    if (!SnmpSet(1, select, 2, host, community, timeoutMs, retries))
+        return 0;
+    return SetInteger(QStringLiteral(".1.3.6.1.4.1.2180.1.5.1"), QStringLiteral("1"), host,
+                      community, timeoutMs, retries);
+}
+
+int SplitCiscoModem(const QString& modem, QString* slot, QString* port) {
+    slot->clear();
+    port->clear();
+    if (IsMissing(modem))
+        return 0;
+    const qsizetype plus = modem.indexOf('+');
+    if (plus < 0)
+        return 0;
+    // "[1:23] + [...]": the modem part sits between the opening bracket and the "] " before
+    // the "+". A "+" too early to leave room for it gives an empty part.
+    const qsizetype length = plus - 3;
+    const QString part = length > 0 ? TrimBlanks(modem.mid(1, length)) : QString();
+    const qsizetype colon = part.indexOf(':');
+    if (colon < 0)
+        return 0;
+    *slot = part.left(colon);
+    *port = part.mid(colon + 1);
+    return 1;
+}
+
+int HangUpCisco(const QString& modem, const QString& service, const QString& host,
+                const QString& community, int timeoutMs, int retries,
+                const std::function<void(const QString&)>& debugLog) {
+    if (service == QLatin1String("Digital")) {
+        if (debugLog)
+            debugLog(QStringLiteral("Cannot Terminate Digital Cisco Calls"));
+        return 0;
+    }
+    QString slot, port;
+    if (!SplitCiscoModem(modem, &slot, &port))
+        return 0;
+    const QString oid = QStringLiteral(".1.3.6.1.4.1.9.9.47.1.3.2.1.4.") + slot + '.' + port;
+    if (!SetInteger(oid, QStringLiteral("1"), host, community, timeoutMs, retries))
+        return 0;
+    return SetInteger(oid, QStringLiteral("2"), host, community, timeoutMs, retries);
+}
+
+void SplitPortMasterCredentials(const QString& credentials, QString* password, unsigned* port) {
+    const qsizetype colon = credentials.indexOf(':');
+    if (colon < 0) {
+        *password = credentials;
+        *port = 23;
+        return;
+    }
+    *password = credentials.left(colon);
+    QString portText = credentials.mid(colon + 1);
+    while (!portText.isEmpty() && IsBlank(portText.back()))
+        portText.chop(1);
+    // Read the way the unit's field has always been read (atoi); a sign names no port.
+    *port = portText.isEmpty() ? 23u : unsigned(std::max(0, DecimalTextToInt(portText)));
+}

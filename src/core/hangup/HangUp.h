@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The requests that end one session on a unit, one function per make. They are written once
+// for both callers: the worker's automatic pass hands in the texts of a table row, the
+// desktop hang-up command the texts of a list row. Each returns 1 when the unit accepted the
+// hang-up, else 0; none retries, and every SNMP request opens and closes its own session.
+// SNMP failures are not reported here: the caller decides what to tell the user.
+
+// Ascend MAX/DUD: reads the session's index in the status table, then sets its entry to 1.
+// Nothing is set when the read fails.
+int HangUpAscend(const QString& session, const QString& host, const QString& community,
+                 int timeoutMs, int retries);
+
+// Patton: sets the call's state to 10.
+int HangUpPatton(const QString& session, const QString& host, const QString& community,
+                 int timeoutMs, int retries);
+
+// VersaNet: names the call by its two index parts in one set, then triggers the hang-up.
+// An empty or "N/A" session number sends nothing.
+int HangUpVersaNet(const QString& session, const QString& host, const QString& community,
+                   int timeoutMs, int retries);
+
+// Cisco AS5x00: resets the session's modem (set to 1, then to 2). A digital call cannot be
+// ended this way: its service text "Digital" sends nothing and the reason goes to debugLog
+// (when given). A modem text that names no slot and port sends nothing either.
+int HangUpCisco(const QString& modem, const QString& service, const QString& host,
+                const QString& community, int timeoutMs, int retries,
+                const std::function<void(const QString&)>& debugLog = {});
+
+// 3Com units have no hang-up: fails at once and sends nothing.
+inline int HangUpThreeCom() {
+    return 0;
+}
+
+// The two index parts of a VersaNet session number "first.second": the texts before and
+// after the first "."; a number without a dot gives two empty parts.
+void SplitVersaNetSession(const QString& session, QString* first, QString* second);
+
+// Slot and port of a Cisco modem text "[slot:port] + [...]". Returns 0 when the text is
+// empty, "N/A", has no "+" or no ":" in its first brackets.
+int SplitCiscoModem(const QString& modem, QString* slot, QString* port);
+
+// PortMaster credentials "password[:port]": the password is the text before the first ":",
+// the port the number after it (trailing blanks dropped, read up to its first non-digit);
+// no port text means 23.
+void SplitPortMasterCredentials(const QString& credentials, QString* password, unsigned* port);

@@ -1,0 +1,275 @@
+#include "HangupConfig.h"
+
+#include "app/AppPaths.h"
+#include "app/MessageBox.h"
+#include "app/TextConvert.h"
+#include "collect/GroupsFile.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+qsizetype FindSeparator(const QString& text, qsizetype from = 0) {
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (text.at(i) == ';' || text.at(i) == ':')
+            return i;
+    return -1;
+}
+
+// The lines of an open file, CR LF or LF, without surrounding blanks. False when it cannot be
+// read.
+bool ReadRuleLines(QFile& file, QStringList* lines) {
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    lines->clear();
+    for (const QString& line : QString::fromUtf8(bytes).split('\n'))
+        *lines << TrimBlanks(line);
+    return true;
+}
+
+bool IsRule(const QString& trimmed) {
+    return !trimmed.isEmpty() && !trimmed.startsWith('#');
+}
+
+} // namespace
+
+QString CHangupConfig::FilePath() {
+    return QDir(CurrentPath()).filePath(QString::fromLatin1(kFileName));
+}
+
+void CHangupConfig::SplitRule(const QString& line, QString* user, QString* sessions,
+                              QString* time) {
+    const qsizetype first = FindSeparator(line);
+    *user = first < 0 ? line : line.left(first);
+    const QString rest = first < 0 ? QString() : line.mid(first + 1);
+    const qsizetype second = FindSeparator(rest);
+    *sessions = second < 0 ? rest : rest.left(second);
+    *time = second < 0 ? QString() : rest.mid(second + 1);
+}
+
+int CHangupConfig::ParseHangupCfg(const QString& path, QStringList* rules, int* allUsers,
+                                  const std::function<void(const QString&)>& debugLog) {
+    const auto log = [&](const QString& text) {
+        if (debugLog)
+            debugLog(text);
+    };
+    rules->clear();
+    *allUsers = -1;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        log(QStringLiteral("Error Opening Hangup.cfg"));
+        return 1;
+    }
+    log(QStringLiteral("*** Hangup.cfg ***"));
+    QStringList lines;
+    // A file that opens but cannot be read ends here too, without a line of its own.
+    if (!ReadRuleLines(file, &lines))
+        return 1;
+    for (const QString& line : lines) {
+        if (!IsRule(line))
+            continue;
+        QString user, sessions, time;
+        SplitRule(line, &user, &sessions, &time);
+        if (user == QLatin1String("*"))
+            *allUsers = int(rules->size());
+        *rules << line;
+        log(line);
+    }
+    if (rules->isEmpty()) {
+        log(QStringLiteral("Hang-up Aborted! No Hang-up Config Parameters Specified."));
+        return 1;
+    }
+    return 0;
+}
+
+int CHangupConfig::CheckTimeFormat(const QString& text) {
+    if (text.size() != 8 || text.at(2) != ':' || text.at(5) != ':')
+        return 0;
+    for (const QChar c : text)
+        if (c.isLetter())
+            return 0;
+    return 1;
+}
+
+void CHangupConfig::ReadFile(const QString& path) {
+    m_bAllLimitOn = m_bAllTimeOn = m_bUserLimitOn = m_bUserTimeOn = 0;
+    m_nAllLimit = m_nUserLimit = kDefaultLimit;
+    m_strAllTime = m_strUserTime = QString::fromLatin1(kDefaultTime);
+    QFile file(path);
+    QStringList lines;
+    if (!file.open(QIODevice::ReadOnly) || !ReadRuleLines(file, &lines))
+        return;
+    for (const QString& line : lines) {
+        if (!IsRule(line))
+            continue;
+        QString user, sessions, time;
+        SplitRule(line, &user, &sessions, &time);
+        if (user == QLatin1String("*")) {
+            if (sessions != QLatin1String("*")) {
+                m_bAllLimitOn = 1;
+                m_nAllLimit = DecimalTextToInt(sessions);
+            }
+            if (time != QLatin1String("*")) {
+                m_bAllTimeOn = 1;
+                m_strAllTime = time;
+            }
+            continue;
+        }
+        AddToList(user);
+        m_csaNames << user;
+        m_csaLimits << sessions;
+        m_csaTimes << time;
+    }
+}
+
+QByteArray CHangupConfig::FileText() const {
+    QString text;
+    if (m_bAllLimitOn || m_bAllTimeOn)
+        text += QStringLiteral("*;") +
+                (m_bAllLimitOn ? QString::number(m_nAllLimit) : QStringLiteral("*")) + ';' +
+                (m_bAllTimeOn ? m_strAllTime : QStringLiteral("*")) + QStringLiteral("\r\n");
+    for (qsizetype i = 0; i < m_csaNames.size(); ++i) {
+        if (MatchRemove(m_csaNames.at(i)))
+            continue;
+        text += m_csaNames.at(i) + ';' + m_csaLimits.value(i) + ';' + m_csaTimes.value(i) +
+                QStringLiteral("\r\n");
+    }
+    return text.toUtf8();
+}
+
+int CHangupConfig::WriteFile(const QString& path) const {
+    return WriteConfigFile(path, FileText());
+}
+
+int CHangupConfig::OnOK(const QString& path) const {
+    while (!WriteFile(path)) {
+        const int answer = CMessageBox::show(
+            QStringLiteral("Unable to open the Hangup.cfg file.  The file may be in use.\n\n"
+                           "Would you like to discard the changes and continue?\n\n"
+                           "If you select no, Quorvia will attempt to write the file again."),
+            CMessageBox::Exclamation, CMessageBox::YesNo);
+        if (answer == CMessageBox::IdYes)
+            return 0;
+    }
+    return 1;
+}
+
+int CHangupConfig::OnAdd() {
+    if (m_strUsername.isEmpty()) {
+        CMessageBox::show(QStringLiteral("You must input a username."));
+        return 0;
+    }
+    const int i = MatchIndex(m_strUsername);
+    if (i < 0) {
+        AddToList(m_strUsername);
+        m_csaNames << m_strUsername;
+        m_csaLimits << (m_bUserLimitOn ? QString::number(m_nUserLimit) : QStringLiteral("*"));
+        m_csaTimes << (m_bUserTimeOn ? m_strUserTime : QStringLiteral("*"));
+        DisplayIndex(int(m_csaNames.size()) - 1);
+        return 1;
+    }
+    if (!MatchRemove(m_strUsername)) {
+        CMessageBox::show(QStringLiteral("This user already has an entry in the hangup.cfg file."));
+        return 0;
+    }
+    // Brought back: it keeps the limits it had before it was removed.
+    AddToList(m_strUsername);
+    DisplayIndex(i);
+    m_csaRemoved.removeAll(m_strUsername);
+    return 1;
+}
+
+void CHangupConfig::OnRemove(const QString& selected) {
+    if (selected.isEmpty() || !m_csaUsers.contains(selected))
+        return;
+    m_csaRemoved << selected;
+    m_csaUsers.removeOne(selected);
+}
+
+void CHangupConfig::OnSelchangeUsers(const QString& name) {
+    m_strUsername = name;
+    const int i = MatchIndex(name);
+    if (i >= 0)
+        DisplayIndex(i);
+}
+
+void CHangupConfig::OnUpdateUsername() {
+    const int i = MatchIndex(m_strUsername);
+    if (i >= 0)
+        DisplayIndex(i);
+    else
+        ResetUserControls();
+}
+
+void CHangupConfig::OnEnablelimit() {
+    const int i = MatchIndex(m_strUsername);
+    if (i >= 0)
+        m_csaLimits[i] = m_bUserLimitOn ? QString::number(m_nUserLimit) : QStringLiteral("*");
+}
+
+void CHangupConfig::OnEnabletime() {
+    const int i = MatchIndex(m_strUsername);
+    if (i >= 0)
+        m_csaTimes[i] = m_bUserTimeOn ? m_strUserTime : QStringLiteral("*");
+}
+
+void CHangupConfig::OnKillfocusLoginlimit() {
+    const int i = MatchIndex(m_strUsername);
+    if (i >= 0)
+        m_csaLimits[i] = QString::number(m_nUserLimit);
+}
+
+int CHangupConfig::OnKillfocusTimelimit() {
+    if (!CheckTimeFormat(m_strUserTime)) {
+        CMessageBox::show(QStringLiteral("Invalid Time Format."), CMessageBox::Stop);
+        return 0;
+    }
+    const int i = MatchIndex(m_strUsername);
+    if (i >= 0)
+        m_csaTimes[i] = m_strUserTime;
+    return 1;
+}
+
+int CHangupConfig::OnKillfocusTimelimit2() {
+    if (!CheckTimeFormat(m_strAllTime)) {
+        CMessageBox::show(QStringLiteral("Invalid Time Format."), CMessageBox::Stop);
+        return 0;
+    }
+    return 1;
+}
+
+void CHangupConfig::DisplayIndex(int i) {
+    if (i < 0 || i >= m_csaNames.size())
+        return;
+    const QString& time = m_csaTimes.at(i);
+    m_bUserTimeOn = time != QLatin1String("*");
+    m_strUserTime = m_bUserTimeOn ? time : QString::fromLatin1(kDefaultTime);
+    const QString& limit = m_csaLimits.at(i);
+    m_bUserLimitOn = limit != QLatin1String("*");
+    m_nUserLimit = m_bUserLimitOn ? DecimalTextToInt(limit) : kDefaultLimit;
+}
+
+int CHangupConfig::MatchIndex(const QString& name) const {
+    return int(m_csaNames.indexOf(name));
+}
+
+int CHangupConfig::MatchRemove(const QString& name) const {
+    return m_csaRemoved.contains(name) ? 1 : 0;
+}
+
+void CHangupConfig::ResetUserControls() {
+    m_nUserLimit = kDefaultLimit;
+    m_strUserTime = QString::fromLatin1(kDefaultTime);
+    m_bUserLimitOn = m_bUserTimeOn = 0;
+}
+
+// The list box keeps its names sorted, without regard to case, as the page shows them.
+void CHangupConfig::AddToList(const QString& name) {
+    qsizetype at = 0;
+    while (at < m_csaUsers.size() &&
+           QString::compare(m_csaUsers.at(at), name, Qt::CaseInsensitive) <= 0)
+        ++at;
+    m_csaUsers.insert(at, name);
+}
