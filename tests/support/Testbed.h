@@ -16,7 +16,8 @@ public:
     void stop();
 
     // "127.0.0.1:PORT" of a unit (ascend, portmaster, patton, versanet, cisco, threecom,
-    // unknown), and its read-write community.
+    // unknown), and its read-write community; for "portmaster-console", the PortMaster's
+    // telnet console (TCP) and the password of its "!root".
     QString endpoint(const QString& unit) const { return m_endpoints.value(unit); }
     QString community(const QString& unit) const { return m_communities.value(unit); }
     QString stateDir() const { return m_state.path(); }

@@ -43,6 +43,10 @@ const std::vector<SettingDef> kSettings = {
     {"QuorviaSettings", "Portmaster", T, 0, nullptr},
     // Key that scrambles communities and passwords in the groups file (13 digits)
     {"QuorviaSettings", "ScrambleKey", T, 0, "5829173460158"},
+    // PortMaster console: how long a telnet connect, and each wait for the unit's reply, may
+    // take (ms) before that step counts as failed
+    {"QuorviaSettings", "TelnetConnectTimeout", I, 10000, nullptr},
+    {"QuorviaSettings", "TelnetReplyTimeout", I, 30000, nullptr},
     // Start-up
     {"Startup", "EnableAutoStart", I, 0, nullptr},
     {"Startup", "StartSesssions", I, 0, nullptr},
