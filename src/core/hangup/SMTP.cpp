@@ -7,6 +7,7 @@
 #include <QNetworkProxy>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -20,6 +21,7 @@ constexpr int kDefaultConnectTimeout = 10000;
 constexpr int kDefaultReplyTimeout = 30000;
 constexpr int kReplyMax = 2000; // one reply is read into this many bytes at most
 constexpr quint16 kSmtpPort = 25;
+constexpr int kQuitLinger = 5000; // longest wait for the server to close after QUIT
 
 // "host", "host:port", "[v6 address]" or "[v6 address]:port"; a bare v6 address has no port.
 bool splitServer(const QString& text, QString* host, quint16* port) {
@@ -251,6 +253,13 @@ int CSMTP::ExtendData(const QString& subject, const QString& templatePath, const
 int CSMTP::Disconnect() {
     m_bInData = false;
     sendRaw("QUIT \r\n");
+    // Let the server close first: a server that sees our end of the connection before it has
+    // taken in the end of the data may drop the message. Its answers are not looked at.
+    const QDeadlineTimer deadline(std::min(m_nReplyTimeout, kQuitLinger));
+    while (connected() && !deadline.hasExpired()) {
+        m_socket->waitForReadyRead(int(deadline.remainingTime()));
+        m_socket->readAll();
+    }
     return 1;
 }
 
