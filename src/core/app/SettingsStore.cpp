@@ -94,6 +94,9 @@ const std::vector<SettingDef> kSettings = {
     {"Mail", "ReplyTo", T, 0, nullptr},
     {"Mail", "Domain", T, 0, nullptr},
     {"Mail", "Subject", T, 0, "Internet Account Notification"},
+    // Mail server time-outs in milliseconds: no connect or wait for a reply lasts longer
+    {"Mail", "ConnectTimeout", I, 10000, nullptr},
+    {"Mail", "ReplyTimeout", I, 30000, nullptr},
     // Automatic hang-up
     {"AutoHangup", "EmailUser", I, 0, nullptr},
     {"AutoHangup", "WarnFile", T, 0, "UserMail.cfg"},

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QTcpSocket;
+
+// Our own minimal mail client: HELO, MAIL, RCPT, DATA, end of data and QUIT to one server,
+// with no extensions and no authentication. The caller drives the conversation step by step;
+// each step sends one command line and, where the server answers, checks the reply code.
+// One object per message; it blocks the calling thread, and every connect and every wait for
+// a reply ends after a time-out ("Mail" settings "ConnectTimeout" and "ReplyTimeout").
+class CSMTP {
+public:
+    CSMTP();
+    ~CSMTP();
+    CSMTP(const CSMTP&) = delete;
+    CSMTP& operator=(const CSMTP&) = delete;
+
+    // Opens the connection to host ("name[:port]" or "address[:port]", port 25 by default),
+    // waits for the greeting, sends HELO with heloName and waits for its reply.
+    int Connect(const QString& host, const QString& heloName);
+    int Connect() { return Connect(m_strHost, m_strFrom); }
+    int Mail(const QString& from);
+    int Mail() { return Mail(m_strFrom); }
+    // Adds one recipient; called once per recipient.
+    int SetTo(const QString& to);
+
+    // DATA and the four header lines, then an empty line and one empty body line; the body
+    // follows through BodyData and ends with SendEndData.
+    int ExtendedDataHeaders(const QString& subject, const QString& mailer, const QString& sender,
+                            const QString& replyTo);
+    // Body text as it is, line ends included; only a "." at the start of the text or after a
+    // line feed is doubled. Sends nothing while no message is open (DATA was refused).
+    int BodyData(const QString& text);
+    int SendEndData();
+    // A whole message: DATA, the four header lines, then every line of the template file
+    // with its first "%time%" and first "%date%" filled in, then the end of data.
+    int ExtendData(const QString& subject, const QString& templatePath, const QString& mailer,
+                   const QString& sender, const QString& replyTo);
+    // Sends QUIT without waiting for the answer; the connection closes with the object.
+    int Disconnect();
+
+    // Receives one reply and checks its code against the one expected for the step kind
+    // (0 greeting, 1 HELO, 2 MAIL, 3 RCPT, 4 and 7 DATA, 5 end of data, 6 QUIT).
+    int CheckResponse(int kind);
+
+    QString GetErrorMessage() const { return m_strError; }
+    // The description of a reply, chosen by the code it begins with.
+    static QString GetError(const QString& reply);
+    // Local time as "%I:%M:%S %p;%a %b %d %Y".
+    static QString GetTime();
+
+    void SetHost(const QString& name) { m_strHost = name; }
+    void SetFrom(const QString& address) { m_strFrom = address; }
+    const QStringList& Recipients() const { return m_csaRecipients; }
+
+    // Time-outs in milliseconds; values below 1 keep the current ones.
+    void SetTimeouts(int connectMs, int replyMs);
+
+    // Error texts of our own beside the reply descriptions.
+    static const char* const kCannotConnect; // "Server cannot be connected"
+    static const char* const kNoAnswer;      // a wait ended after the time-out
+    static const char* const kClosed;        // the server closed the connection
+
+private:
+    // Sends prefix + argument + suffix as one line of at most lineMax bytes, CR LF included;
+    // the argument is cut at its first CR or LF and shortened to fit.
+    void sendCommand(const char* prefix, const QString& argument, const char* suffix,
+                     int lineMax = 256);
+    void sendRaw(const QByteArray& bytes);
+    bool connected() const;
+    void sendHeaders(const QString& subject, const QString& mailer, const QString& sender,
+                     const QString& replyTo);
+
+    QString m_strError;
+    QStringList m_csaRecipients;
+    QString m_strFrom;
+    QString m_strHost;
+    std::unique_ptr<QTcpSocket> m_socket;
+    int m_nConnectTimeout = 10000;
+    int m_nReplyTimeout = 30000;
+    bool m_bInData = false; // DATA accepted and the end of data not yet sent
+};

@@ -1,0 +1,473 @@
+#include "Testbed.h"
+#include "app/AppPaths.h"
+#include "app/SettingsStore.h"
+#include "hangup/NotifyMail.h"
+#include "hangup/SMTP.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// The testbed's mail server on a port of its own; each delivered message becomes a file.
+class CMailServer {
+public:
+    explicit CMailServer(const QString& script = {}) {
+        QStringList args{"--dir", m_dir.path(), "--port", "0"};
+        if (!script.isEmpty())
+            args << "--script" << script;
+        m_process.start(QStringLiteral(QUORVIA_SOURCE_DIR "/testbed/mailserver"), args);
+        QElapsedTimer t;
+        t.start();
+        while (m_port == 0 && t.elapsed() < 20000 && m_process.state() != QProcess::NotRunning) {
+            m_process.waitForReadyRead(200);
+            const QByteArray line = m_process.readLine().trimmed();
+            if (line.startsWith("LISTENING "))
+                m_port = line.mid(10).toInt();
+        }
+    }
+    ~CMailServer() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+    int port() const { return m_port; }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+    // Delivered messages in order of arrival, waiting a little for the expected number.
+    QList<QByteArray> messages(int expected) const {
+        QElapsedTimer t;
+        t.start();
+        QStringList files;
+        do {
+            files = QDir(m_dir.path()).entryList({"msg-*.eml"}, QDir::Files, QDir::Name);
+            if (files.size() >= expected)
+                break;
+            QTest::qWait(50);
+        } while (t.elapsed() < 3000);
+        QList<QByteArray> out;
+        for (const QString& f : files) {
+            QFile file(m_dir.filePath(f));
+            if (file.open(QIODevice::ReadOnly))
+                out << file.readAll();
+        }
+        return out;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// A delivered file: envelope lines ("HELO x", "MAIL FROM:<a>", "RCPT TO:<b>"...), then the
+// message as its lines.
+struct Delivered {
+    QList<QByteArray> envelope;
+    QByteArray content;
+    QList<QByteArray> lines;
+
+    explicit Delivered(const QByteArray& file) {
+        const qsizetype split = file.indexOf("\r\n\r\n");
+        envelope = file.left(split).split('\n');
+        for (QByteArray& e : envelope)
+            e = e.trimmed();
+        content = file.mid(split + 4);
+        lines = content.split('\n');
+        for (QByteArray& l : lines)
+            if (l.endsWith('\r'))
+                l.chop(1);
+    }
+};
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+const QByteArray kMailerHeader = "X-Mailer:<Quorvia Session Viewer Version 2.86a (032299)>";
+const QByteArray kNoMatch = "No Error Number is matched with ";
+
+} // namespace
+
+class TestSmtp : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CTestSettings> m_settings;
+
+    void storeMailSettings(const QString& server) {
+        WriteProfileString("Mail", "SMTP", server);
+        WriteProfileString("Mail", "Domain", "isp.test");
+        WriteProfileString("Mail", "Admin", "admin@isp.test");
+        WriteProfileString("Mail", "ReplyTo", "help@isp.test");
+        WriteProfileString("Mail", "Subject", "Account notice");
+        WriteProfileInt("AutoHangup", "EmailFilter", 0);
+    }
+
+private Q_SLOTS:
+    void init() { m_settings = std::make_unique<CTestSettings>(); }
+    void cleanup() { m_settings.reset(); }
+
+    void timeoutSettings() {
+        QCOMPARE(SettingInt("Mail", "ConnectTimeout"), 10000);
+        QCOMPARE(SettingInt("Mail", "ReplyTimeout"), 30000);
+    }
+
+    // The whole conversation with a template message: envelope, headers, the template's lines
+    // with the first %time% and %date% filled in and dot-transparency.
+    void templateMessage() {
+        CMailServer server;
+        QVERIFY(server.port());
+        QTemporaryDir dir;
+        const QString tpl = dir.filePath("warn.cfg");
+        writeFile(tpl, "\r\nAt %time% and %time% on %date% %date%\r\n.\n..two\nlast line\n");
+
+        CSMTP smtp;
+        QCOMPARE(smtp.Connect(server.address(), "dom.test"), 1);
+        QCOMPARE(smtp.Mail("admin@isp.test"), 1);
+        QCOMPARE(smtp.SetTo("bob@isp.test"), 1);
+        QCOMPARE(
+            smtp.ExtendData("Time is up", tpl, MailerName(), "admin@isp.test", "help@isp.test"), 1);
+        QCOMPARE(smtp.Disconnect(), 1);
+        QCOMPARE(smtp.Recipients(), QStringList{"bob@isp.test"});
+
+        const QList<QByteArray> msgs = server.messages(1);
+        QCOMPARE(msgs.size(), 1);
+        const Delivered m(msgs.first());
+        QCOMPARE(m.envelope, (QList<QByteArray>{"HELO dom.test", "MAIL FROM:<admin@isp.test>",
+                                                "RCPT TO:<bob@isp.test>"}));
+        QCOMPARE(m.lines.mid(0, 5),
+                 (QList<QByteArray>{"X-Sender:<admin@isp.test>", kMailerHeader,
+                                    "Reply-To:<help@isp.test>", "Subject:Time is up", ""}));
+        const QRegularExpression filled(
+            R"(^At \d\d:\d\d:\d\d \S+ and %time% on \S+ \S+ \d\d \d{4} %date%$)");
+        QVERIFY2(filled.match(QString::fromUtf8(m.lines.at(5))).hasMatch(), m.lines.at(5));
+        // The server undoes one dot per line: the lone "." did not end the message.
+        QCOMPARE(m.lines.mid(6), (QList<QByteArray>{".", "..two", "last line", ""}));
+        QVERIFY(!m.content.contains("QUIT"));
+    }
+
+    // Headers followed by an empty line and a body sent piece by piece; an empty subject
+    // leaves "Subject:" alone.
+    void headersAndBody() {
+        CMailServer server;
+        QVERIFY(server.port());
+        CSMTP smtp;
+        QCOMPARE(smtp.Connect(server.address(), "dom.test"), 1);
+        smtp.Mail("admin@isp.test");
+        smtp.SetTo("admin@isp.test");
+        QCOMPARE(smtp.ExtendedDataHeaders("", "mailer", "admin@isp.test", "help@isp.test"), 1);
+        QCOMPARE(smtp.BodyData(".first\r\nsecond\r\n.\r\n"), 1);
+        QCOMPARE(smtp.BodyData("third\r\n"), 1);
+        QCOMPARE(smtp.SendEndData(), 1);
+        smtp.Disconnect();
+
+        const QList<QByteArray> msgs = server.messages(1);
+        QCOMPARE(msgs.size(), 1);
+        QCOMPARE(Delivered(msgs.first()).content,
+                 QByteArray("X-Sender:<admin@isp.test>\r\nX-Mailer:<mailer>\r\n"
+                            "Reply-To:<help@isp.test>\r\nSubject:\r\n\r\n\r\n"
+                            ".first\r\nsecond\r\n.\r\nthird\r\n"));
+    }
+
+    // CR or LF in an argument ends it: nothing can add a command or a header of its own.
+    // A header line keeps to 255 bytes with its CR LF.
+    void argumentsCutAtLineEnd() {
+        CMailServer server;
+        QVERIFY(server.port());
+        CSMTP smtp;
+        QCOMPARE(smtp.Connect(server.address(), "dom.test\r\nMAIL From:<evil@x.test>"), 1);
+        QCOMPARE(smtp.Mail("admin@isp.test\nRCPT TO:<evil@x.test>"), 1);
+        QCOMPARE(smtp.SetTo("bob@isp.test\rRCPT TO:<evil@x.test>"), 1);
+        QCOMPARE(smtp.SetTo("carol@isp.test"), 1);
+        smtp.ExtendedDataHeaders("Hello\r\nBcc: evil@x.test", "mailer\nX-Evil: 1", "admin@isp.test",
+                                 "help@isp.test\r\n\r\nfake body");
+        smtp.BodyData("body\r\n");
+        smtp.SendEndData();
+        smtp.Disconnect();
+
+        QList<QByteArray> msgs = server.messages(1);
+        QCOMPARE(msgs.size(), 1);
+        const Delivered m(msgs.first());
+        QCOMPARE(m.envelope,
+                 (QList<QByteArray>{"HELO dom.test", "MAIL FROM:<admin@isp.test>",
+                                    "RCPT TO:<bob@isp.test>", "RCPT TO:<carol@isp.test>"}));
+        QCOMPARE(m.lines.mid(0, 4),
+                 (QList<QByteArray>{"X-Sender:<admin@isp.test>", "X-Mailer:<mailer>",
+                                    "Reply-To:<help@isp.test>", "Subject:Hello"}));
+        QVERIFY(!m.content.contains("evil") && !m.content.contains("fake"));
+
+        CSMTP second;
+        QCOMPARE(second.Connect(server.address(), "dom.test"), 1);
+        second.Mail("admin@isp.test");
+        second.SetTo("bob@isp.test");
+        second.ExtendedDataHeaders(QString(300, 'S'), "m", "a@isp.test", "r@isp.test");
+        second.SendEndData();
+        second.Disconnect();
+        msgs = server.messages(2);
+        QCOMPARE(msgs.size(), 2);
+        QCOMPARE(Delivered(msgs.at(1)).lines.at(3), "Subject:" + QByteArray(245, 'S'));
+    }
+
+    // A refused greeting stops Connect before HELO; a refused recipient fails SetTo, and a
+    // caller that goes on still sends DATA (which the server then refuses).
+    void refusals() {
+        {
+            CMailServer server("554");
+            QVERIFY(server.port());
+            CSMTP smtp;
+            QCOMPARE(smtp.Connect(server.address(), "dom.test"), 0);
+            // Had HELO been sent, its 503 would be the error now.
+            QCOMPARE(smtp.GetErrorMessage(), kNoMatch + "554 mail.test Service unavailable\r\n");
+        }
+        CMailServer server("550");
+        QVERIFY(server.port());
+        CSMTP smtp;
+        QCOMPARE(smtp.Connect(server.address(), "dom.test"), 1);
+        QCOMPARE(smtp.Mail("admin@isp.test"), 1);
+        QCOMPARE(smtp.SetTo("bob@isp.test"), 0);
+        QCOMPARE(smtp.GetErrorMessage(),
+                 kNoMatch + "550 5.1.1 <bob@isp.test>: Recipient address rejected\r\n");
+        QCOMPARE(smtp.ExtendData("s", "", "m", "a@isp.test", "r@isp.test"), 0);
+        QVERIFY2(smtp.GetErrorMessage().startsWith(kNoMatch + "503"),
+                 qPrintable(smtp.GetErrorMessage()));
+        QCOMPARE(smtp.Disconnect(), 1);
+        QVERIFY(server.messages(0).isEmpty());
+    }
+
+    void replyDescriptions_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("221") << "221 bye\r\n"
+                             << "Service closing transmission channel";
+        QTest::newRow("354") << "354 go"
+                             << "Start mail input; end with <CRLF>.<CRLF>";
+        QTest::newRow("other") << "421 busy\r\n"
+                               << "No Error Number is matched with 421 busy\r\n";
+        QTest::newRow("no code") << "hello"
+                                 << "No Error Number is matched with hello";
+    }
+    void replyDescriptions() {
+        QFETCH(QString, reply);
+        QFETCH(QString, text);
+        QCOMPARE(CSMTP::GetError(reply), text);
+    }
+
+    // Nothing listening, a bad server text, a server that never speaks and one that goes
+    // quiet after its greeting: every step ends within its time-out.
+    void deadServers() {
+        for (const QString& server :
+             {QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:99999"), QString()}) {
+            CSMTP smtp;
+            QCOMPARE(smtp.Connect(server, "dom.test"), 0);
+            QCOMPARE(smtp.GetErrorMessage(), QString(CSMTP::kCannotConnect));
+            QCOMPARE(smtp.Disconnect(), 1);
+        }
+
+        CMailServer silent("silent");
+        QVERIFY(silent.port());
+        QElapsedTimer t;
+        t.start();
+        CSMTP smtp;
+        smtp.SetTimeouts(2000, 400);
+        QCOMPARE(smtp.Connect(silent.address(), "dom.test"), 0);
+        QCOMPARE(smtp.GetErrorMessage(), QString(CSMTP::kNoAnswer));
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+
+        CMailServer greet("greet");
+        QVERIFY(greet.port());
+        t.restart();
+        CSMTP quiet;
+        quiet.SetTimeouts(2000, 400);
+        QCOMPARE(quiet.Connect(greet.address(), "dom.test"), 0);
+        QCOMPARE(quiet.GetErrorMessage(), QString(CSMTP::kNoAnswer));
+        // The conversation is over: later steps fail at once instead of waiting again.
+        QCOMPARE(quiet.Mail("admin@isp.test"), 0);
+        QCOMPARE(quiet.SetTo("bob@isp.test"), 0);
+        QCOMPARE(quiet.ExtendData("s", "", "m", "a", "r"), 0);
+        QCOMPARE(quiet.Disconnect(), 1);
+        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    }
+
+    void userAddress_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("plain") << "bob" << 0 << "bob@isp.test";
+        QTest::newRow("blanks and @") << "  bob@other.example " << 0 << "bob@isp.test";
+        QTest::newRow("filter") << "Pjohn" << 1 << "john@isp.test";
+    }
+    void userAddress() {
+        QFETCH(QString, user);
+        QFETCH(int, filter);
+        QFETCH(QString, address);
+        QCOMPARE(UserAddress(user, "isp.test", filter), address);
+    }
+
+    // The warning goes to the user's address with the stored subject, even an empty one, and
+    // the template from the program directory.
+    void emailUser() {
+        CMailServer server;
+        QVERIFY(server.port());
+        storeMailSettings(server.address());
+        WriteProfileString("Mail", "Subject", "");
+        WriteProfileInt("AutoHangup", "EmailFilter", 1);
+        writeFile(QDir(CurrentPath()).filePath("UserMail.cfg"),
+                  "\nDear user, your time ran out at %time%.\n");
+
+        QCOMPARE(EmailUser("  Pjohn@dialup ", "UserMail.cfg"), 1);
+        const QList<QByteArray> msgs = server.messages(1);
+        QCOMPARE(msgs.size(), 1);
+        const Delivered m(msgs.first());
+        QCOMPARE(m.envelope.at(0), "HELO isp.test");
+        QCOMPARE(m.envelope.mid(1),
+                 (QList<QByteArray>{"MAIL FROM:<admin@isp.test>", "RCPT TO:<john@isp.test>"}));
+        QCOMPARE(m.lines.mid(0, 5),
+                 (QList<QByteArray>{"X-Sender:<admin@isp.test>", kMailerHeader,
+                                    "Reply-To:<help@isp.test>", "Subject:", ""}));
+        QVERIFY(QRegularExpression(R"(^Dear user, your time ran out at \d\d:\d\d:\d\d \S+\.$)")
+                    .match(QString::fromUtf8(m.lines.at(5)))
+                    .hasMatch());
+
+        WriteProfileString("Mail", "SMTP", "127.0.0.1:1");
+        QCOMPARE(EmailUser("bob", "UserMail.cfg"), 0);
+    }
+
+    // Two messages to the administrator: the test message and a copy of the user warning.
+    void testMail() {
+        CMailServer server;
+        QVERIFY(server.port());
+        storeMailSettings(server.address());
+        QTemporaryDir dir;
+        writeFile(dir.filePath("warn.cfg"), "\nPlease log off.\n");
+
+        QCOMPARE(GenerateTestMail(dir.filePath("warn.cfg")), 1);
+        const QList<QByteArray> msgs = server.messages(2);
+        QCOMPARE(msgs.size(), 2);
+        const Delivered test(msgs.at(0)), copy(msgs.at(1));
+        for (const Delivered* m : {&test, &copy})
+            QCOMPARE(m->envelope.mid(1),
+                     (QList<QByteArray>{"MAIL FROM:<admin@isp.test>", "RCPT TO:<admin@isp.test>"}));
+        QCOMPARE(test.lines.at(3), "Subject:Quorvia Test Message");
+        const QByteArray body = test.content.mid(test.content.indexOf("\r\n\r\n\r\n") + 6);
+        QVERIFY2(body.startsWith("This message was automatically generated by Quorvia:\r\n\r\n"
+                                 "If you have received this message, then your mail server "
+                                 "will work with Quorvia!  You have also been sent"),
+                 body);
+        const QByteArray settings =
+            "mail configuration:\r\n\r\nSubject:  Account notice\r\nDefault Domain:  isp.test\r\n"
+            "SMTP Server:  " +
+            server.address().toUtf8() +
+            "\r\nAdministrator:  admin@isp.test\r\n\r\n--------------------\r\n"
+            "Quorvia Session Viewer Version 2.86a (032299)\r\nWWW: ";
+        QVERIFY2(body.contains(settings), body);
+        QVERIFY(!QRegularExpression("[^\r]\n").match(QString::fromUtf8(body)).hasMatch());
+        QCOMPARE(copy.lines.at(3), "Subject:Quorvia User Test Message");
+        QCOMPARE(copy.lines.mid(4), (QList<QByteArray>{"", "Please log off.", ""}));
+
+        // The second message is tried although the first could not connect: with nothing
+        // listening, both fail and nothing hangs.
+        WriteProfileString("Mail", "SMTP", "127.0.0.1:1");
+        QCOMPARE(GenerateTestMail(dir.filePath("warn.cfg")), 0);
+    }
+
+    void summary() {
+        CMailServer server;
+        QVERIFY(server.port());
+        storeMailSettings(server.address());
+        QString status;
+        QCOMPARE(MailHangupSummary("group1", {}, &status), 0);
+        QVERIFY(status.isEmpty());
+
+        QCOMPARE(MailHangupSummary("", {"bob hung up", ".dotted"}, &status), 1);
+        QCOMPARE(status, QString("Hang-Up E-mail Summary Delivered"));
+        const QList<QByteArray> msgs = server.messages(1);
+        QCOMPARE(msgs.size(), 1);
+        const Delivered m(msgs.first());
+        QCOMPARE(m.envelope.last(), "RCPT TO:<admin@isp.test>");
+        QCOMPARE(m.lines.at(3), "Subject:Quorvia Hang-Up Summary: Untitled");
+        QCOMPARE(m.lines.mid(4, 4), (QList<QByteArray>{"", "",
+                                                       "Automatically Generated by "
+                                                       "Quorvia:",
+                                                       ""}));
+        QCOMPARE(m.lines.at(8), "Start Automatic Hang-up:");
+        QVERIFY(QRegularExpression(R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d$)")
+                    .match(QString::fromUtf8(m.lines.at(9)))
+                    .hasMatch());
+        QCOMPARE(m.lines.mid(10, 5),
+                 (QList<QByteArray>{"bob hung up", ".dotted", "", "", "--------------------"}));
+        QVERIFY(m.lines.at(15).startsWith("WWW: ") && m.lines.at(16).startsWith("Mail: "));
+
+        WriteProfileString("Mail", "SMTP", "127.0.0.1:1");
+        QCOMPARE(MailHangupSummary("group1", {"x"}, &status), 0);
+        QCOMPARE(status, QString("Error Delivering Hang-Up E-mail Summary!"));
+    }
+
+    void exportMail_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("subject");
+        QTest::newRow("text") << int(ExportText) << QByteArray("Subject:Quorvia Session: group1");
+        QTest::newRow("html") << int(ExportHtml)
+                              << QByteArray("Subject:HTML Quorvia Session: group1");
+    }
+    void exportMail() {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, subject);
+        CMailServer server;
+        QVERIFY(server.port());
+        storeMailSettings(server.address());
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Quorvia.txt");
+        writeFile(file, "Recorded: now\r\nUsername;Elapsed;\r\nbob;0:10:00;\r\n\r\n");
+
+        QCOMPARE(MailExport(kind, file, "group1"), 1);
+        const QList<QByteArray> msgs = server.messages(1);
+        QCOMPARE(msgs.size(), 1);
+        const Delivered m(msgs.first());
+        QCOMPARE(m.envelope.last(), "RCPT TO:<admin@isp.test>");
+        QCOMPARE(m.lines.at(3), subject);
+        QCOMPARE(m.lines.mid(4),
+                 (QList<QByteArray>{"Recorded: now", "Username;Elapsed;", "bob;0:10:00;", "", ""}));
+    }
+
+    // Several users on one connection: every message arrives, each to its own address.
+    void fileToUsers() {
+        CMailServer server;
+        QVERIFY(server.port());
+        storeMailSettings(server.address());
+        QTemporaryDir dir;
+        const QString file = dir.filePath("notice.txt");
+        writeFile(file, "\nMaintenance tonight.\n");
+
+        QStringList statuses;
+        QCOMPARE(EmailFileToUsers(
+                     {"bob", "carol@x", "dave"}, file, [&](const QString& s) { statuses << s; }, 0),
+                 1);
+        QCOMPARE(statuses, (QStringList{"File sent to bob@isp.test", "File sent to carol@isp.test",
+                                        "File sent to dave@isp.test"}));
+        const QList<QByteArray> msgs = server.messages(3);
+        QCOMPARE(msgs.size(), 3);
+        const QByteArray users[] = {"bob", "carol", "dave"};
+        for (int i = 0; i < 3; ++i) {
+            const Delivered m(msgs.at(i));
+            QCOMPARE(m.envelope.last(), "RCPT TO:<" + users[i] + "@isp.test>");
+            QCOMPARE(m.lines.mid(3),
+                     (QList<QByteArray>{"Subject:notice.txt", "", "Maintenance tonight.", ""}));
+        }
+        WriteProfileString("Mail", "SMTP", "127.0.0.1:1");
+        QCOMPARE(EmailFileToUsers({"bob"}, file, {}, 0), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSmtp)
+#include "tst_smtp.moc"
