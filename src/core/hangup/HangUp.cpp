@@ -96,17 +96,3 @@ int HangUpCisco(const QString& modem, const QString& service, const QString& hos
     return SetInteger(oid, QStringLiteral("2"), host, community, timeoutMs, retries);
 }
 
-void SplitPortMasterCredentials(const QString& credentials, QString* password, unsigned* port) {
-    const qsizetype colon = credentials.indexOf(':');
-    if (colon < 0) {
-        *password = credentials;
-        *port = 23;
-        return;
-    }
-    *password = credentials.left(colon);
-    QString portText = credentials.mid(colon + 1);
-    while (!portText.isEmpty() && IsBlank(portText.back()))
-        portText.chop(1);
-    // Read the way the unit's field has always been read (atoi); a sign names no port.
-    *port = portText.isEmpty() ? 23u : unsigned(std::max(0, DecimalTextToInt(portText)));
-}

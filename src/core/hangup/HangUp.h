@@ -44,7 +44,3 @@ void SplitVersaNetSession(const QString& session, QString* first, QString* secon
 // empty, "N/A", has no "+" or no ":" in its first brackets.
 int SplitCiscoModem(const QString& modem, QString* slot, QString* port);
 
-// PortMaster credentials "password[:port]": the password is the text before the first ":",
-// the port the number after it (trailing blanks dropped, read up to its first non-digit);
-// no port text means 23.
-void SplitPortMasterCredentials(const QString& credentials, QString* password, unsigned* port);

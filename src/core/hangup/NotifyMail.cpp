@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QThread>
 
-const char* const kProductWeb = "https://www.quorvia.example/";
-const char* const kProductMail = "support@quorvia.example";
 
 namespace {
 

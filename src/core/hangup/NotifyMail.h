@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Product.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,10 +14,6 @@
 
 // "Quorvia Session Viewer Version 2.86a (032299)": the X-Mailer of every message.
 QString MailerName();
-// Where the test message and the summary send their readers.
-extern const char* const kProductWeb;
-extern const char* const kProductMail;
-
 // The address of a user: the name without blanks around it and without anything from its
 // first "@" on, its first character dropped when emailFilter is not 0, then "@" and domain.
 QString UserAddress(const QString& userName, const QString& domain, int emailFilter);

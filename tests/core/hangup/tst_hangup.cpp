@@ -228,38 +228,6 @@ private Q_SLOTS:
         QTEST(second, "second");
     }
 
-    void portMasterCredentials_data() {
-        QTest::addColumn<QString>("credentials");
-        QTest::addColumn<QString>("password");
-        QTest::addColumn<unsigned>("port");
-        QTest::newRow("no colon") << "secret"
-                                  << "secret" << 23u;
-        QTest::newRow("port") << "secret:2300"
-                              << "secret" << 2300u;
-        QTest::newRow("colon only") << "secret:"
-                                    << "secret" << 23u;
-        QTest::newRow("trailing blanks") << "secret:2300  "
-                                         << "secret" << 2300u;
-        QTest::newRow("blanks only") << "secret:   "
-                                     << "secret" << 23u;
-        QTest::newRow("digits then text") << "pw:23x5"
-                                          << "pw" << 23u;
-        QTest::newRow("second colon") << "pw:2323:99"
-                                      << "pw" << 2323u;
-        QTest::newRow("empty password") << ":2300"
-                                        << "" << 2300u;
-        QTest::newRow("negative") << "pw:-5"
-                                  << "pw" << 0u;
-    }
-    void portMasterCredentials() {
-        QFETCH(QString, credentials);
-        QString password;
-        unsigned port = 0;
-        SplitPortMasterCredentials(credentials, &password, &port);
-        QTEST(password, "password");
-        QTEST(port, "port");
-    }
-
     // The worker's members read the session's texts from the document's table.
     void workerMembers() {
         CHostParams hp;
