@@ -7,6 +7,7 @@
 #include <QNetworkProxy>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QUdpSocket>
 
 namespace {
@@ -15,8 +16,15 @@ constexpr int kUnits = 7;
 bool portsFree(int base) {
     for (int i = 0; i < kUnits; ++i) {
         QUdpSocket s;
-        s.setProxy(QNetworkProxy::NoProxy); // loopback only: no system proxy look-up thread
+        s.setProxy(QNetworkProxy::NoProxy);
         if (!s.bind(QHostAddress::LocalHost, quint16(base + i)))
+            return false;
+    }
+    // The PortMaster console and the mail server take the two TCP ports after the units.
+    for (int i = kUnits; i < kUnits + 2; ++i) {
+        QTcpServer s;
+        s.setProxy(QNetworkProxy::NoProxy);
+        if (!s.listen(QHostAddress::LocalHost, quint16(base + i)))
             return false;
     }
     return true;

@@ -297,6 +297,19 @@ int CGetInfoThread::GetMQUORInfo() {
             return 0;
     }
     writeStatLog();
+    int autoHangup = 0, sessionLimit = 0, abort = 0, rows = 0;
+    if (!withDoc([&](CQuorviaDoc& d) {
+            autoHangup = d.m_bAutoHangup;
+            sessionLimit = d.m_nSesLimit;
+            abort = d.m_bAbortGroup;
+            rows = d.rowCount();
+        }))
+        return 0;
+    if (autoHangup && !abort && (sessionLimit == 0 || rows >= sessionLimit) &&
+        DoAutoHangUp() != 0)
+        sendStatus(QStringLiteral("An Error occurred performing Automatic Hang-up."));
+    if (killed())
+        return 0;
     m_bBusy.store(false);
     if (!killed())
         Q_EMIT completion(true);

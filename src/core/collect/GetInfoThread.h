@@ -65,10 +65,35 @@ public:
     // SNMP time-out and retries of the current settings. A row outside the table, or a
     // killed run, sends nothing and fails.
     int HangUpAscend(int row, const QString& host, const QString& community);
+    // PortMaster: a telnet login with the unit's credentials "password[:port]" resets the
+    // session's port; the community is not used.
+    int HangUpLucent(int row, const QString& host, const QString& community,
+                     const QString& credentials);
     int HangUpPatton(int row, const QString& host, const QString& community);
     int HangUpVersaNet(int row, const QString& host, const QString& community);
     int HangUpCisco(int row, const QString& host, const QString& community);
     int HangUpThreeCom(int row, const QString& host, const QString& community);
+    // The automatic hang-up pass over the document's table: 0 when it ran, 1 when the rules
+    // file gave no usable rules. With m_bDryRun it only finds the sessions (m_cuaHangUp, and
+    // m_csaHangUpReason the rule each breaks): no mail, no hang-up, no change to the table.
+    int DoAutoHangUp();
+    int ParseHangupCfg();
+    void PerformMatch();
+    int MatchToConfig(const QString& user) const;
+    int CompareElapsedTime(int row, int rule);
+    int CompareMultipleLogins(int row, int rule, int timeViolated);
+    void PerformHangup();
+    static int CompareUINT(quint32 a, quint32 b);
+    // A line in the administrator log when "LogSummary" is 1.
+    void AdminLog(const QString& text);
+    // The make of a unit from its description, with the settings' time-out; 0 on failure.
+    int GetUnitType(const QString& host, const QString& community);
+    int m_bDryRun = 0;
+    QList<quint32> m_cuaHangUp;
+    QStringList m_csaHangUpReason;
+    QStringList m_csaRules;
+    int m_nAllUsers = -1;
+
     // Appends a line to the hang-up debug log, AHErr.log in the program directory, when the
     // "LogDebug" setting is on.
     void DebugLog(const QString& text);
@@ -140,6 +165,14 @@ protected:
     // Host name for an address text when "ResolveHosts" is on: the reverse look-up's name, or
     // the address as read when it fails; empty when off or the address is empty or all zeros.
     QString hostNameFor(const QString& address);
+    // The warning mail of a session's user (kind 1 time, 2 multiple logins), with its log line.
+    void warnUser(int row, int kind);
+    // What the automatic pass reads: settings, and the columns of the table as the pass began.
+    QString m_strAdminLogFile;
+    int m_nLogSummary = 0, m_nGraceDisable = 1, m_nEmailAdmin = 0, m_nEmailUser = 0,
+        m_nEmailMultiple = 0;
+    QStringList m_passUsers, m_passElapsed, m_passAlias, m_passAddress;
+
     // Appends the run's statistics line when the window's log switch is on.
     void writeStatLog();
     // SNMP timeout and retries of this run as numbers; and as the settings hold them now.

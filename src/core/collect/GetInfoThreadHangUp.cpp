@@ -5,6 +5,7 @@
 #include "app/AppPaths.h"
 #include "app/SettingsStore.h"
 #include "hangup/HangUp.h"
+#include "hangup/Telnet.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,19 @@ int CGetInfoThread::HangUpAscend(int row, const QString& host, const QString& co
     if (!hangUpTexts(row, &session, &modem, &service))
         return 0;
     return ::HangUpAscend(session, host, community, settingsTimeoutMs(), settingsRetries());
+}
+
+int CGetInfoThread::HangUpLucent(int row, const QString& host, const QString&,
+                                 const QString& credentials) {
+    QString session, modem, service;
+    if (!hangUpTexts(row, &session, &modem, &service))
+        return 0;
+    // The port name is the session's modem text; a failed connect or login is reported.
+    QString message;
+    const int result = ResetPortMasterPort(host, credentials, modem, &message);
+    if (!message.isEmpty())
+        sendStatus(message);
+    return result;
 }
 
 int CGetInfoThread::HangUpPatton(int row, const QString& host, const QString& community) {
