@@ -1,0 +1,203 @@
+// The automatic hang-up pass: which sessions its rules find, and a whole pass after a group
+// run against the simulated units, the console and the mail server.
+#include "Testbed.h"
+#include "app/AppPaths.h"
+#include "app/HostParams.h"
+#include "app/SettingsStore.h"
+#include "collect/GetInfoThread.h"
+#include "collect/QuorviaDoc.h"
+#include "collect/Snmp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <mutex>
+
+namespace {
+void writeFile(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class TestAutoHangUp : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() {
+        m_settings.reset();
+        m_settings = std::make_unique<CTestSettings>();
+    }
+
+    void rules_data() {
+        // Rows are "user|elapsed" in table order; the result lists the rows found.
+        QTest::addColumn<QByteArray>("rules");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("graceDisable");
+        QTest::addColumn<QList<quint32>>("found");
+        QTest::newRow("all users, one session each")
+            << QByteArray("# limits\r\n\r\n*;1;*\r\n")
+            << QStringList{"bob|00:01:00:00", "alice|00:02:00:00", "bob|00:00:30:00"} << 1
+            << QList<quint32>{0, 2};
+        QTest::newRow("grace spares the young session")
+            << QByteArray("*;1;*\r\n") << QStringList{"bob|00:00:02:00", "bob|00:05:00:00"} << 0
+            << QList<quint32>{1};
+        QTest::newRow("time limit reached, case and realm")
+            << QByteArray("john;*;00:08:00\r\n")
+            << QStringList{"John|00:08:00:00", "JOHN@isp.example|00:09:00:00",
+                           "johnny|00:09:00:00", " john |00:07:59:59"}
+            << 1 << QList<quint32>{0, 1};
+        QTest::newRow("time and sessions listed once")
+            << QByteArray("bob;1;00:01:00\r\n")
+            << QStringList{"bob|00:02:00:00", "bob|00:00:10:00"} << 1 << QList<quint32>{0, 1};
+        QTest::newRow("empty names are nobody")
+            << QByteArray("*;0;*\r\n") << QStringList{"|05:00:00:00", "  |05:00:00:00", "bob|00:00:01:00"}
+            << 1 << QList<quint32>{2};
+        QTest::newRow("sessions with and without a realm are one user")
+            << QByteArray("*;1;*\r\n") << QStringList{"amy@isp|00:01:00:00", "Amy|00:01:00:00"}
+            << 1 << QList<quint32>{0, 1};
+        QTest::newRow("empty session limit means 0")
+            << QByteArray("sue;;*\r\n") << QStringList{"sue|00:00:01:00", "tom|00:00:01:00"} << 1
+            << QList<quint32>{0};
+        QTest::newRow("a named rule comes before the all-users rule")
+            << QByteArray("*;1;*\r\nbob;2;*\r\n")
+            << QStringList{"bob|00:01:00:00", "bob|00:01:00:00", "al|00:01:00:00", "al|00:01:00:00"}
+            << 1 << QList<quint32>{2, 3};
+    }
+    void rules() {
+        QFETCH(QByteArray, rules);
+        QFETCH(QStringList, rows);
+        QFETCH(int, graceDisable);
+        QFETCH(QList<quint32>, found);
+        writeFile(QDir(CurrentPath()).filePath("Hangup.cfg"), rules);
+        WriteProfileInt("AutoHangup", "GraceDisable", graceDisable);
+        WriteProfileInt("AutoHangup", "LogDebug", 1);
+        CHostParams hp;
+        CQuorviaDoc doc;
+        for (const QString& r : rows) {
+            doc.m_csaUsername << r.section('|', 0, 0);
+            doc.m_csaElapsed << r.section('|', 1);
+            doc.m_csaAlias << "pop";
+        }
+        CGetInfoThread w(&hp, &doc);
+        w.m_bDryRun = 1;
+        QCOMPARE(w.DoAutoHangUp(), 0);
+        QCOMPARE(w.m_cuaHangUp, found);
+        QCOMPARE(w.m_csaHangUpReason.size(), found.size());
+        QCOMPARE(doc.rowCount(), rows.size()); // a dry run changes nothing
+        const QByteArray debug = readFile(QDir(CurrentPath()).filePath("AHErr.log"));
+        QVERIFY(debug.contains("*** Hangup.cfg ***"));
+        if (!graceDisable)
+            QVERIFY(debug.contains("Grace Period Enabled: pop:bob - 2 > 1"));
+    }
+
+    void unusableRules() {
+        CHostParams hp;
+        CQuorviaDoc doc;
+        doc.m_csaUsername << "bob";
+        CGetInfoThread w(&hp, &doc);
+        QCOMPARE(w.DoAutoHangUp(), 1); // no file
+        writeFile(QDir(CurrentPath()).filePath("Hangup.cfg"), "# nothing\r\n\r\n");
+        QCOMPARE(w.DoAutoHangUp(), 1);
+        QCOMPARE(doc.rowCount(), 1);
+    }
+
+    void passAfterGroupRun() {
+        CTestbed tb;
+        QString err;
+        QVERIFY2(tb.start(&err), qPrintable(err));
+        const QString home = CurrentPath();
+        const QString console = tb.endpoint("portmaster-console");
+        writeFile(ConfigFilePath(),
+                  ("[ZivavUzoz]\r\n[Group]\r\nGroupname=G\r\nAlias=pt\r\nHost=" +
+                   tb.endpoint("patton") + "\r\nCommunity=patton\r\nPortmaster=\r\nAlias=pm\r\nHost=" +
+                   tb.endpoint("portmaster") + "\r\nCommunity=portmaster\r\nPortmaster=" +
+                   tb.community("portmaster-console") + ":" + console.section(':', 1) +
+                   "\r\n[EndZivavUzoz]\r\n")
+                      .toUtf8());
+        // Nobody stays on line a day or more.
+        writeFile(QDir(home).filePath("Hangup.cfg"), "*;*;01:00:00\r\n");
+        const QString admin = QDir(home).filePath("admin.log");
+        WriteProfileInt("AutoHangup", "LogSummary", 1);
+        WriteProfileString("AutoHangup", "AdminLogFile", admin);
+        WriteProfileInt("AutoHangup", "EmailAdmin", 1);
+        WriteProfileString("Mail", "SMTP", tb.endpoint("mailserver"));
+        WriteProfileString("Mail", "Admin", "noc@isp.example");
+        WriteProfileString("Mail", "Domain", "isp.example");
+
+        CHostParams hp;
+        hp.set({"", "", "", "G", "300", "1"});
+        CQuorviaDoc doc;
+        doc.m_bMulti = 1;
+        doc.m_bAutoHangup = 1;
+        doc.m_strTitle = "G";
+        auto* w = new CGetInfoThread(&hp, &doc);
+        std::mutex seen;
+        QList<bool> completions;
+        QObject::connect(
+            w, &CGetInfoThread::completion, &doc,
+            [&](bool ending) {
+                std::lock_guard lock(seen);
+                completions << ending;
+            },
+            Qt::DirectConnection);
+        QSignalSpy ended(w, &CGetInfoThread::runEnded);
+        QSignalSpy status(w, &CGetInfoThread::status);
+        QVERIFY(w->start(nullptr, CGetInfoThread::RunGroup));
+        QVERIFY(ended.wait(60000));
+        w->Kill();
+        CThreadWrapper::dispose(w);
+
+        // Two units, the pass's own completion, then the ending one.
+        QCOMPARE(completions, QList<bool>({false, false, false, true}));
+        QVERIFY(!doc.m_csaUsername.contains("FRANK"));
+        QVERIFY(!doc.m_csaUsername.contains("bob"));
+        QVERIFY(!doc.m_csaUsername.contains("CarolW"));
+        QCOMPARE(doc.rowCount(), 4);
+        for (int c = 0; c < CSessionTable::kTextColumns; ++c)
+            QCOMPARE(doc.textColumn(c).size(), 4);
+        QStringList texts;
+        for (const auto& s : status)
+            texts << s.at(0).toString();
+        QVERIFY(texts.contains("Hang-up: [pt:FRANK]"));
+        QVERIFY(texts.contains("Hang-up: [pm:CarolW]"));
+        QVERIFY(texts.contains("Automatic Hang-up Completed!"));
+        QVERIFY(texts.contains("Hang-Up E-mail Summary Delivered"));
+
+        // The units really let go: the Patton call is set to 10, the console cleared the port.
+        QString state, user = "x";
+        oid_var patton[] = {{".1.3.6.1.4.1.1768.5.100.1.3.103", &state}};
+        QCOMPARE(SnmpGet(patton, 1, tb.endpoint("patton"), "patton", 1000, 1), 1);
+        QCOMPARE(state, QString("10"));
+        oid_var port[] = {{".1.3.6.1.4.1.307.3.2.1.1.1.4.5", &user}};
+        QCOMPARE(SnmpGet(port, 1, tb.endpoint("portmaster"), "portmaster", 1000, 1), 1);
+        QCOMPARE(user.trimmed(), QString());
+
+        const QByteArray log = readFile(admin);
+        QVERIFY(log.contains(": ## Start Automatic Hang-up ##\r\n"));
+        QVERIFY(log.contains(": pt:FRANK 12:01:00:00 010.050.000.023\r\n"));
+        QVERIFY(log.contains(": pm:bob 02:00:00:01 000.000.000.000\r\n"));
+        QVERIFY(log.contains(": ## End Automatic Hang-up ##\r\n"));
+        QVERIFY(log.contains(": Hang-Up E-mail Summary Delivered\r\n"));
+
+        // The administrator's summary reached the mail server.
+        QDir mail(tb.community("mailserver"));
+        QTRY_COMPARE(mail.entryList({"*.eml"}).size(), 1);
+        const QByteArray message = readFile(mail.filePath(mail.entryList({"*.eml"}).first()));
+        QVERIFY(message.contains("RCPT TO:<noc@isp.example>"));
+        QVERIFY(message.contains("pt:FRANK 12:01:00:00 010.050.000.023"));
+        QVERIFY(message.contains("pm:CarolW 12:05:03:02 010.030.000.014"));
+    }
+
+private:
+    std::unique_ptr<CTestSettings> m_settings;
+};
+
+QTEST_GUILESS_MAIN(TestAutoHangUp)
+#include "tst_autohangup.moc"
