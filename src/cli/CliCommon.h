@@ -32,3 +32,5 @@ int RunSysinfo(CliContext& ctx);
 int RunView(CliContext& ctx);
 int RunGroup(CliContext& ctx);
 int RunShow(CliContext& ctx);
+int RunHangup(CliContext& ctx);
+int RunMailTest(CliContext& ctx);

@@ -6,12 +6,16 @@
 #include "app/HostParams.h"
 #include "collect/GetInfoThread.h"
 #include "collect/QuorviaDoc.h"
+#include "app/SettingsStore.h"
+#include "hangup/NotifyMail.h"
 #include "view/ListSettings.h"
 #include "view/Reports.h"
 #include "view/SessionView.h"
 
 #include <QEventLoop>
 #include <QSaveFile>
+
+#include <functional>
 
 #include <atomic>
 #include <csignal>
@@ -39,6 +43,8 @@ struct Options {
     QString saveFile;   // --save: also write the session file
     QString outputFile; // -o: the output goes to this file
     QString statsFile;  // --stats: append the run's statistics line
+    bool autoHangup = false; // --auto-hangup: the automatic hang-up pass after a group run
+    bool dryRun = false;     // --dry-run: find what the pass would hang up, touch nothing
 };
 
 // Parses the options of a command; `allowed` names the options it takes besides --format
@@ -53,6 +59,14 @@ bool parseOptions(const QString& command, const QStringList& args, const QString
             name = a.section('=', 0, 0);
             value = a.section('=', 1);
             inlineValue = true;
+        }
+        if (name == "--auto-hangup" && allowed.contains(name)) {
+            o.autoHangup = true;
+            continue;
+        }
+        if (name == "--dry-run" && allowed.contains(name)) {
+            o.dryRun = true;
+            continue;
         }
         QString* target = nullptr;
         if (name == "--format")
@@ -144,13 +158,28 @@ bool writeOutput(const QByteArray& bytes, const Options& o) {
     return true;
 }
 
-int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuorviaDoc& doc) {
+// The sessions a dry run of the automatic pass found: unit, user, time on line, rule broken.
+QByteArray dryRunReport(const CGetInfoThread& w) {
+    QByteArray out;
+    for (int i = 0; i < w.m_cuaHangUp.size(); ++i) {
+        const int r = int(w.m_cuaHangUp.at(i));
+        out += (w.m_passAlias.value(r) + '\t' + w.m_passUsers.value(r) + '\t' +
+                w.m_passElapsed.value(r) + '\t' + w.m_csaHangUpReason.value(i) + '\n')
+                   .toLocal8Bit();
+    }
+    return out;
+}
+
+int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuorviaDoc& doc,
+            const std::function<int(CGetInfoThread&)>& after = {}) {
     const bool terminal = isatty(fileno(stderr));
     if (!opt.statsFile.isEmpty()) {
         doc.m_bCKLog = 1;
         doc.m_strLogFileName = opt.statsFile;
     }
     auto* worker = new CGetInfoThread(&hp, &doc);
+    worker->m_bDryRun = opt.dryRun ? 1 : 0;
+    doc.m_bAutoHangup = opt.autoHangup || opt.dryRun ? 1 : 0;
     int units = 0, unreachable = 0;
     bool stopped = false;
     QEventLoop loop;
@@ -191,6 +220,8 @@ int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuo
     g_running = nullptr;
     sigaction(SIGINT, &old, nullptr);
     const bool groupsFileFailed = worker->m_bGroupsFileFailed;
+    const QByteArray dryRun = opt.dryRun ? dryRunReport(*worker) : QByteArray();
+    const int afterResult = after && !groupsFileFailed ? after(*worker) : ExitOk;
     CThreadWrapper::dispose(worker);
 
     if (groupsFileFailed) {
@@ -203,8 +234,10 @@ int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuo
             QStringLiteral("quorvia-cli: cannot save %1: %2").arg(opt.saveFile, doc.m_strError));
         return ExitFailure;
     }
-    if (!writeOutput(render(doc, opt), opt))
+    if (!writeOutput(opt.dryRun ? dryRun : (after ? QByteArray() : render(doc, opt)), opt))
         return ExitFailure;
+    if (afterResult != ExitOk)
+        return afterResult;
     if (stopped) {
         PrintErr(QStringLiteral("Stopped!"));
         return ExitStopped;
@@ -240,11 +273,12 @@ int RunView(CliContext& ctx) {
 
 int RunGroup(CliContext& ctx) {
     Options opt;
-    if (!parseOptions("group", ctx.args, {"--save", "--stats"}, opt))
+    if (!parseOptions("group", ctx.args, {"--save", "--stats", "--auto-hangup", "--dry-run"},
+                      opt))
         return ExitUsage;
     if (opt.positional.size() != 1) {
         PrintErr("Usage: quorvia-cli group NAME [--format F] [-o FILE] [--save FILE.quor] "
-                 "[--stats FILE]");
+                 "[--stats FILE] [--auto-hangup [--dry-run]]");
         return ExitUsage;
     }
     CHostParams hp;
@@ -279,4 +313,94 @@ int RunShow(CliContext& ctx) {
         doc.m_nInitColumns = 1;
     doc.m_strTitle = file;
     return writeOutput(render(doc, opt), opt) ? ExitOk : ExitFailure;
+}
+
+int RunHangup(CliContext& ctx) {
+    Options opt;
+    QStringList args = ctx.args;
+    QString group, password;
+    // --group NAME and --password PASS[:PORT] are this command's own.
+    for (int i = 0; i < args.size();) {
+        const QString a = args.at(i);
+        QString* target = a == "--group" ? &group : (a == "--password" ? &password : nullptr);
+        if (!target) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            PrintErr(QStringLiteral("quorvia-cli hangup: %1 needs a value").arg(a));
+            return ExitUsage;
+        }
+        *target = args.at(i + 1);
+        args.remove(i, 2);
+    }
+    if (!parseOptions("hangup", args, {}, opt))
+        return ExitUsage;
+    const int needed = group.isEmpty() ? 3 : 1;
+    if (opt.positional.size() < needed) {
+        PrintErr("Usage: quorvia-cli hangup HOST COMMUNITY USER... [--password PASS[:PORT]]\n"
+                 "       quorvia-cli hangup --group NAME USER...");
+        return ExitUsage;
+    }
+    const QStringList users = opt.positional.mid(group.isEmpty() ? 2 : 0);
+    CHostParams hp;
+    CQuorviaDoc doc;
+    if (group.isEmpty()) {
+        if (!SetUnit(hp, opt.positional.at(0), opt.positional.at(1)))
+            return ExitUnreachable;
+        doc.m_strTitle = opt.positional.at(0);
+    } else {
+        hp.readSnmpSettings();
+        CHostParams::Fields f = hp.get();
+        f.groupName = group;
+        hp.set(f);
+        doc.m_strTitle = group;
+        doc.m_bMulti = 1;
+    }
+    const bool multi = doc.m_bMulti;
+    // Every session of the named users, on the unit that carries it.
+    const auto hangUp = [&](CGetInfoThread& w) {
+        int failures = 0, matched = 0;
+        const CHostParams::Fields f = hp.get();
+        for (int row = 0; row < doc.rowCount(); ++row) {
+            const QString user = doc.m_csaUsername.at(row).trimmed();
+            bool named = false;
+            for (const QString& u : users)
+                named = named || user.compare(u.trimmed(), Qt::CaseInsensitive) == 0;
+            if (!named)
+                continue;
+            ++matched;
+            QString host = f.polledAddress, community = f.community, credentials = password;
+            if (multi) {
+                const int u = int(doc.m_csaPolledAlias.indexOf(doc.m_csaAlias.value(row)));
+                host = u >= 0 ? doc.m_csaPolledAddress.at(u) : QString();
+                community = u >= 0 ? doc.m_csaPolledCommunity.at(u) : QString();
+                credentials = u >= 0 ? doc.m_csaPolledPassword.at(u) : QString();
+            }
+            const int ok = host.isEmpty() ? 0 : w.HangUpSession(row, host, community, credentials);
+            failures += ok ? 0 : 1;
+            PrintOut((multi ? doc.m_csaAlias.value(row) + '\t' : QString()) + user + '\t' +
+                     doc.m_csaSession.value(row) + '\t' + doc.m_csaModem.value(row) + '\t' +
+                     (ok ? QStringLiteral("Hung up") : QStringLiteral("Hang-up Error")));
+        }
+        if (matched == 0)
+            PrintErr(QStringLiteral("quorvia-cli hangup: no session of %1").arg(users.join(", ")));
+        return failures || matched == 0 ? ExitFailure : ExitOk;
+    };
+    return collect(ctx, multi ? CGetInfoThread::RunGroup : CGetInfoThread::RunUnit, opt, hp, doc,
+                   hangUp);
+}
+
+int RunMailTest(CliContext& ctx) {
+    if (!ctx.args.isEmpty()) {
+        PrintErr("Usage: quorvia-cli mail-test");
+        return ExitUsage;
+    }
+    if (!GenerateTestMail(SettingText("AutoHangup", "WarnFile"))) {
+        PrintErr(QStringLiteral("quorvia-cli: the mail server %1 cannot be connected")
+                     .arg(SettingText("Mail", "SMTP")));
+        return ExitFailure;
+    }
+    PrintOut(QStringLiteral("Test message sent to %1").arg(SettingText("Mail", "Admin")));
+    return ExitOk;
 }

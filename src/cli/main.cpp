@@ -20,6 +20,10 @@ const char* const kUsage =
     "  view HOST COMMUNITY      poll one unit and print its sessions\n"
     "  group NAME               poll the units of a group of the groups file\n"
     "  show FILE.quor           print the sessions of a session file\n"
+    "  hangup HOST COMMUNITY USER...   hang up every session of the named users\n"
+    "                           (--password PASS[:PORT] for PortMaster units;\n"
+    "                           --group NAME USER... over the units of a group)\n"
+    "  mail-test                send the test message to the administrator\n"
     "\n"
     "Options of view, group and show:\n"
     "  --format F               text (default: the text export of the list, sorted and\n"
@@ -31,6 +35,10 @@ const char* const kUsage =
     "Options of view and group:\n"
     "  --save FILE.quor         also write the session file\n"
     "  --stats FILE             append the run's statistics line to the day's file of FILE\n"
+    "Options of group:\n"
+    "  --auto-hangup            run the automatic hang-up pass (Hangup.cfg) after the poll\n"
+    "  --dry-run                print the sessions the pass would hang up and the rule\n"
+    "                           each breaks; no unit is touched and no mail sent\n"
     "  Ctrl+C stops the run; the rows read so far are printed.\n"
     "\n"
     "HOST is a name or a dotted IPv4 address, optionally followed by :PORT (default 161).\n"
@@ -117,6 +125,10 @@ int main(int argc, char** argv) {
         return RunGroup(ctx);
     if (command == "show")
         return RunShow(ctx);
+    if (command == "hangup")
+        return RunHangup(ctx);
+    if (command == "mail-test")
+        return RunMailTest(ctx);
     PrintErr(QStringLiteral("quorvia-cli: unknown command '%1' (see --help)").arg(command));
     return ExitUsage;
 }

@@ -83,6 +83,10 @@ public:
     int CompareElapsedTime(int row, int rule);
     int CompareMultipleLogins(int row, int rule, int timeViolated);
     void PerformHangup();
+    // Hangs up one session of the document's table on its unit with the make's operation
+    // (the make read from the unit first); 1 when the unit accepted it.
+    int HangUpSession(int row, const QString& host, const QString& community,
+                      const QString& credentials);
     static int CompareUINT(quint32 a, quint32 b);
     // A line in the administrator log when "LogSummary" is 1.
     void AdminLog(const QString& text);
@@ -91,6 +95,8 @@ public:
     int m_bDryRun = 0;
     QList<quint32> m_cuaHangUp;
     QStringList m_csaHangUpReason;
+    // The columns of the table as the pass began; m_cuaHangUp counts rows of these.
+    QStringList m_passUsers, m_passElapsed, m_passAlias, m_passAddress;
     QStringList m_csaRules;
     int m_nAllUsers = -1;
 
@@ -167,11 +173,10 @@ protected:
     QString hostNameFor(const QString& address);
     // The warning mail of a session's user (kind 1 time, 2 multiple logins), with its log line.
     void warnUser(int row, int kind);
-    // What the automatic pass reads: settings, and the columns of the table as the pass began.
+    // What the automatic pass reads: its settings.
     QString m_strAdminLogFile;
     int m_nLogSummary = 0, m_nGraceDisable = 1, m_nEmailAdmin = 0, m_nEmailUser = 0,
         m_nEmailMultiple = 0;
-    QStringList m_passUsers, m_passElapsed, m_passAlias, m_passAddress;
 
     // Appends the run's statistics line when the window's log switch is on.
     void writeStatLog();

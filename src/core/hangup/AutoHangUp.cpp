@@ -175,6 +175,27 @@ int CGetInfoThread::CompareMultipleLogins(int row, int rule, int timeViolated) {
     return 1;
 }
 
+int CGetInfoThread::HangUpSession(int row, const QString& host, const QString& community,
+                                  const QString& credentials) {
+    m_nUnitType = GetUnitType(host, community);
+    switch (m_nUnitType) {
+    case MakeAscend:
+        return HangUpAscend(row, host, community);
+    case MakePortMaster:
+        return HangUpLucent(row, host, community, credentials);
+    case MakePatton:
+        return HangUpPatton(row, host, community);
+    case MakeVersaNet:
+        return HangUpVersaNet(row, host, community);
+    case MakeCisco:
+        return HangUpCisco(row, host, community);
+    case MakeThreeCom:
+        return HangUpThreeCom(row, host, community);
+    default:
+        return 0;
+    }
+}
+
 void CGetInfoThread::PerformHangup() {
     AdminLog(QStringLiteral("## Start Automatic Hang-up ##"));
     DebugLog(QStringLiteral("*** People To Be Hungup ***"));
@@ -204,33 +225,9 @@ void CGetInfoThread::PerformHangup() {
                                 cell(m_passAddress, row);
         // A session whose alias names no polled unit is a failure, never another unit's.
         const int u = int(polledAlias.indexOf(alias));
-        int result = 0;
-        if (u >= 0) {
-            const QString host = polledAddress.at(u), community = polledCommunity.at(u);
-            m_nUnitType = GetUnitType(host, community);
-            switch (m_nUnitType) {
-            case MakeAscend:
-                result = HangUpAscend(row, host, community);
-                break;
-            case MakePortMaster:
-                result = HangUpLucent(row, host, community, polledPassword.at(u));
-                break;
-            case MakePatton:
-                result = HangUpPatton(row, host, community);
-                break;
-            case MakeVersaNet:
-                result = HangUpVersaNet(row, host, community);
-                break;
-            case MakeCisco:
-                result = HangUpCisco(row, host, community);
-                break;
-            case MakeThreeCom:
-                result = HangUpThreeCom(row, host, community);
-                break;
-            default:
-                break;
-            }
-        }
+        const int result = u < 0 ? 0
+                                 : HangUpSession(row, polledAddress.at(u), polledCommunity.at(u),
+                                                 polledPassword.at(u));
         const QString unitAlias = u >= 0 ? polledAlias.at(u) : alias;
         QString line;
         if (result == 1) {
