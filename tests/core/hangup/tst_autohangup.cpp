@@ -108,6 +108,38 @@ private Q_SLOTS:
         QCOMPARE(doc.rowCount(), 1);
     }
 
+    void sessionLimitHoldsThePassBack() {
+        // "Start at Session #" above the table's rows: no pass, no log line.
+        CTestbed tb;
+        QString err;
+        QVERIFY2(tb.start(&err), qPrintable(err));
+        writeFile(ConfigFilePath(), ("[ZivavUzoz]\r\n[Group]\r\nGroupname=G\r\nAlias=pt\r\nHost=" +
+                                     tb.endpoint("patton") + "\r\nCommunity=patton\r\n[EndZivavUzoz]\r\n")
+                                        .toUtf8());
+        writeFile(QDir(CurrentPath()).filePath("Hangup.cfg"), "*;0;*\r\n");
+        WriteProfileInt("AutoHangup", "LogDebug", 1);
+        CHostParams hp;
+        hp.set({"", "", "", "G", "300", "1"});
+        CQuorviaDoc doc;
+        doc.m_bMulti = 1;
+        doc.m_bAutoHangup = 1;
+        doc.m_nSesLimit = 4; // the Patton has three sessions
+        auto* w = new CGetInfoThread(&hp, &doc);
+        QSignalSpy ended(w, &CGetInfoThread::runEnded);
+        QVERIFY(w->start(nullptr, CGetInfoThread::RunGroup));
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(doc.rowCount(), 3);
+        QVERIFY(!QFile::exists(QDir(CurrentPath()).filePath("AHErr.log")));
+        // At the limit the pass runs, and "0" hangs every session up.
+        doc.m_nSesLimit = 3;
+        doc.m_bUseStored = 1;
+        QVERIFY(w->start(nullptr, CGetInfoThread::RunGroup));
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(doc.rowCount(), 0);
+        w->Kill();
+        CThreadWrapper::dispose(w);
+    }
+
     void passAfterGroupRun() {
         CTestbed tb;
         QString err;
