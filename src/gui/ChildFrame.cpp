@@ -26,21 +26,13 @@ CChildFrame::CChildFrame(CMainFrame* mainFrame, QWidget* parent) : QMdiSubWindow
     m_pPanes[2]->setMinimumWidth(m_pPanes[2]->fontMetrics().horizontalAdvance("00:00:00") + 12);
     m_pPanes[2]->setAlignment(Qt::AlignCenter);
     m_pStatusBar->addWidget(m_pPanes[0], 1);
-    m_pStatusBar->addWidget(m_pPanes[1], 0);
+    // The identification line shares the room with the status text.
+    m_pStatusBar->addWidget(m_pPanes[1], 1);
     m_pStatusBar->addPermanentWidget(m_pPanes[2]);
     layout->addWidget(m_pStatusBar);
     setWidget(body);
     m_pView->setPanes(m_pPanes[0], m_pPanes[1], m_pPanes[2]);
     connect(m_pView, &CQuorviaView::titleChanged, this, &QWidget::setWindowTitle);
-    connect(m_pView, &CQuorviaView::identificationShown, this, [this] {
-        // The identification pane stretches once it is first used.
-        if (m_bIdentStretched)
-            return;
-        m_bIdentStretched = true;
-        m_pStatusBar->removeWidget(m_pPanes[1]);
-        m_pStatusBar->insertWidget(1, m_pPanes[1], 1);
-        m_pPanes[1]->show();
-    });
 }
 
 QLabel* CChildFrame::pane(int index) const {

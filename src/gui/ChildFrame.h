@@ -26,5 +26,4 @@ private:
     CQuorviaView* m_pView;
     QStatusBar* m_pStatusBar;
     QLabel* m_pPanes[3];
-    bool m_bIdentStretched = false;
 };

@@ -283,7 +283,10 @@ CChildFrame* CMainFrame::NewSession() {
             QTimer::singleShot(0, this, &CMainFrame::updateMenus);
     });
     m_pMdi->addSubWindow(child);
-    child->resize(qMax(400, m_pMdi->width() * 3 / 4), qMax(240, m_pMdi->height() * 3 / 4));
+    child->setWindowIcon(windowIcon());
+    // Before the first show the area has no size of its own yet: go by the frame's.
+    const QSize area = m_pMdi->isVisible() ? m_pMdi->viewport()->size() : size() - QSize(0, 120);
+    child->resize(qMax(400, area.width() * 17 / 20), qMax(240, area.height() * 17 / 20));
     if (m_pHostBar->m_nMaximize == 1)
         child->showMaximized();
     else

@@ -105,10 +105,8 @@ void CQuorviaView::startWorker(int kind) {
         m_pWorker = new CGetInfoThread(&HostParams(), m_pDoc.get());
         connect(m_pWorker, &CGetInfoThread::status, this,
                 [this](const QString& text) { setPane(0, text); });
-        connect(m_pWorker, &CGetInfoThread::identification, this, [this](const QString& text) {
-            Q_EMIT identificationShown();
-            setPane(1, text);
-        });
+        connect(m_pWorker, &CGetInfoThread::identification, this,
+                [this](const QString& text) { setPane(1, text); });
         connect(m_pWorker, &CGetInfoThread::completion, this, &CQuorviaView::onCompletion);
         connect(m_pWorker, &CGetInfoThread::stopStatusTimer, this,
                 &CQuorviaView::KillStatusBarTimer);

@@ -65,7 +65,6 @@ public:
 
 Q_SIGNALS:
     void titleChanged(const QString& title);
-    void identificationShown();
     // For the main window's status bar: the totals line of the last completion.
     void mainStatus(const QString& text);
     // A collection started, and ended (the main window's tray animation follows them).

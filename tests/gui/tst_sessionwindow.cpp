@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QtTest>
 
 class TestSessionWindow : public QObject {
@@ -103,6 +104,16 @@ private Q_SLOTS:
         QCOMPARE(h.m_csaHistoryCommunity.at(h.FindHost(m_tb.endpoint("portmaster"))),
                  QString("portmaster"));
         QVERIFY(!view()->clockRunning()); // the run clock stops with a run from the host bar
+        QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(pane(2)).hasMatch());
+        QLabel* clock = child()->pane(2);
+        QVERIFY(clock->isVisible());
+        QVERIFY2(child()->statusBar()->rect().contains(clock->geometry()),
+                 qPrintable(QString("%1,%2 %3x%4 in %5 wide")
+                                .arg(clock->x())
+                                .arg(clock->y())
+                                .arg(clock->width())
+                                .arg(clock->height())
+                                .arg(child()->statusBar()->width())));
         QVERIFY(m_messages->messages.isEmpty());
     }
 
