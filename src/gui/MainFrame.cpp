@@ -221,11 +221,7 @@ void CMainFrame::createMenus() {
     window->addAction(QStringLiteral("Tile &Vertically"), this, &CMainFrame::TileVertically);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addAction(QStringLiteral("&About Quorvia..."), this, [this] {
-        QMessageBox::about(this, QStringLiteral("About Quorvia"),
-                           QStringLiteral("Quorvia Session Viewer\nVersion %1")
-                               .arg(QStringLiteral(QUORVIA_VERSION)));
-    });
+    help->addAction(QStringLiteral("&About Quorvia..."), this, &CMainFrame::OnAppAbout);
 
     // The session bar: the commands used most, beside the host bar.
     QToolBar* bar = addToolBar(QStringLiteral("Session Bar"));
@@ -236,6 +232,12 @@ void CMainFrame::createMenus() {
     for (QAction* a : bar->actions())
         a->setIconText(a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')));
     addToolBarBreak();
+}
+
+void CMainFrame::OnAppAbout() {
+    QMessageBox::about(
+        this, QStringLiteral("About Quorvia"),
+        QStringLiteral("Quorvia Session Viewer\nVersion %1").arg(QStringLiteral(QUORVIA_VERSION)));
 }
 
 void CMainFrame::updateMenus() {
@@ -438,8 +440,14 @@ void CMainFrame::createTray() {
     m_pTray->setToolTip(kTrayTip);
     m_pTrayMenu = new QMenu(this);
     m_pTrayMenu->addAction(QStringLiteral("&Open"), this, &CMainFrame::BringToFront);
-    m_pTrayMenu->addAction(m_pLaunchMinimized);
+    // The same switch as "&Launch Minimized", under the tray's own text.
+    QAction* inTray = m_pTrayMenu->addAction(QStringLiteral("&Launch In System Tray"));
+    inTray->setCheckable(true);
+    inTray->setChecked(m_pLaunchMinimized->isChecked());
+    connect(inTray, &QAction::toggled, m_pLaunchMinimized, &QAction::setChecked);
+    connect(m_pLaunchMinimized, &QAction::toggled, inTray, &QAction::setChecked);
     m_pTrayMenu->addSeparator();
+    m_pTrayMenu->addAction(QStringLiteral("&About Quorvia..."), this, &CMainFrame::OnAppAbout);
     m_pTrayMenu->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
     m_pTray->setContextMenu(m_pTrayMenu);
     connect(m_pTray, &QSystemTrayIcon::activated, this,

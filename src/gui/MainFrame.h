@@ -81,6 +81,7 @@ protected:
 private:
     void createMenus();
     void createTray();
+    void OnAppAbout();
     void updateMenus();
     void addRecent(const QString& path);
     void rebuildRecentMenu();

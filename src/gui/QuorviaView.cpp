@@ -34,6 +34,13 @@ CQuorviaView::CQuorviaView(CMainFrame* mainFrame, QWidget* parent)
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
     setIconSize(QSize(16, 16));
+    // A selection shows only while the list has the focus, as the lists always did.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                 pal.color(QPalette::Active, QPalette::Base));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::Text));
+    setPalette(pal);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);

@@ -207,6 +207,25 @@ private Q_SLOTS:
         QVERIFY(m_messages->messages.isEmpty());
     }
 
+    void columnWidthsKept() {
+        WriteProfileInt("Columns", "AutoSize", 0);
+        WriteProfileInt("Columns", "IP AddressSize", 120);
+        CMainFrame frame;
+        frame.InitialShowWindow();
+        CQuorviaView* view = frame.NewSession()->view();
+        // Dragging a divider keeps the width under the column's header text.
+        view->horizontalHeader()->resizeSection(1, 133);
+        QCOMPARE(GetProfileInt("Columns", "ElapsedSize", 0), 133);
+        // With automatic sizing off a rebuild restores the kept widths; a column without
+        // one repeats the width of the column before it.
+        showRows(view, {"ann"});
+        const CSessionList& list = view->list();
+        QCOMPARE(view->columnWidth(list.column("Elapsed")), 133);
+        QCOMPARE(view->columnWidth(list.column("Idle")), 133);
+        QCOMPARE(view->columnWidth(list.column("IP Address")), 120);
+        QCOMPARE(view->columnWidth(list.column("Session #")), 120);
+    }
+
     void runClock_data() {
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("next");
@@ -276,6 +295,11 @@ private Q_SLOTS:
         view->horizontalHeader()->sectionClicked(0);
         QCOMPARE(view->list().cell(0, 0), longName);
         QCOMPARE(view->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+        // Without the focus the selection is not shown highlighted.
+        const QPalette pal = view->palette();
+        QCOMPARE(pal.color(QPalette::Inactive, QPalette::Highlight),
+                 pal.color(QPalette::Active, QPalette::Base));
 
         // Stop All with nothing running changes nothing.
         frame.OnSessionStopallsessions();
