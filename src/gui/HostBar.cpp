@@ -117,6 +117,10 @@ void CHostBar::saveSettings() {
     WriteProfileString(kSection, "GroupName", m_history.m_strGroupName);
     WriteProfileInt(kSection, "ResolveHosts", m_nResolveHosts);
 
+    // A bar that never loaded the groups file has no history to give back: writing it would
+    // wipe the one in the file (a start-up that ended early).
+    if (!m_bConfigLoaded)
+        return;
     CQuorConfig config;
     while (!config.WriteDropDown(0, false, m_history)) {
         const int answer = CMessageBox::show(
@@ -132,6 +136,7 @@ void CHostBar::saveSettings() {
 int CHostBar::LoadConfig() {
     CQuorConfig config;
     const int ok = config.InitConfigFile(m_history);
+    m_bConfigLoaded = true;
     m_bFilling = true;
     m_pHost->clear();
     m_pHost->addItems(m_history.m_csaHostBox);

@@ -70,6 +70,7 @@ private:
     QLineEdit* m_pCommunity;
     QComboBox* m_pGroup;
     bool m_bFilling = false;
+    bool m_bConfigLoaded = false;
 
     // General settings and lock flags of "QuorviaSettings" as read at construction.
     int m_nExcessive = 8, m_nColumnSort = 1, m_nAutoSort = 1, m_nSortAscDesc = 1,

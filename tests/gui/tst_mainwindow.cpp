@@ -158,11 +158,15 @@ private Q_SLOTS:
         QCOMPARE(view->list().headers.last(), QString("Alias")); // a saved group keeps it
         QCOMPARE(frame->recentFiles().first(), QFileInfo(file).absoluteFilePath());
 
-        // A file that cannot be read ends the start-up.
+        // A file that cannot be read ends the start-up, and leaves the groups file alone.
+        QVERIFY(WriteGroupsFile({}, {{"kept.example", "c"}}));
         CQuorviaApp::setInstanceName(
             QString("quorvia-bad-%1").arg(QCoreApplication::applicationPid()));
-        CQuorviaApp bad;
-        QCOMPARE(bad.InitInstance({QDir(CurrentPath()).filePath("missing.quor")}), 0);
+        {
+            CQuorviaApp bad;
+            QCOMPARE(bad.InitInstance({QDir(CurrentPath()).filePath("missing.quor")}), 0);
+        }
+        QVERIFY(dropDownSection().contains("Host=kept.example"));
         CQuorviaApp::setInstanceName(QString());
     }
 
