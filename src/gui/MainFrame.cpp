@@ -121,7 +121,8 @@ CMainFrame::~CMainFrame() {
     KillAllSessions();
     // The windows going down with the frame must not call back into it half destroyed.
     m_pMdi->disconnect(this);
-    for (CChildFrame* child : children()) {
+    // Windows already closed but not yet deleted count too.
+    for (CChildFrame* child : findChildren<CChildFrame*>()) {
         child->disconnect(this);
         child->view()->disconnect(this);
     }
