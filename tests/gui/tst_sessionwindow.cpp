@@ -13,6 +13,7 @@
 #include "collect/QuorviaDoc.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,6 +218,51 @@ private Q_SLOTS:
         QCOMPARE(info->rowCount(), 0);
         info->close();
         QTRY_VERIFY(info.isNull());
+    }
+
+    void exportsOnceAtRunEndNeverOnRedraw() {
+        const QString text = QDir(CurrentPath()).filePath("auto.txt");
+        const QString html = QDir(CurrentPath()).filePath("auto.htm");
+        QFile::remove(text);
+        QFile::remove(html);
+        CQuorviaDoc& doc = view()->doc();
+        doc.m_bCKText = 1;
+        doc.m_strTextFileName = text;
+        doc.m_bCKHtml = 1;
+        doc.m_strHtmlFileName = html;
+        QComboBox* groups = m_frame->hostBar()->groupBox();
+        groups->setCurrentIndex(groups->findText("Pair"));
+        QSignalSpy completions(view()->sessionModel(), &QAbstractItemModel::modelReset);
+        m_frame->hostBar()->OnEnter(true);
+        QVERIFY(waitRun());
+        QVERIFY(completions.size() >= 3); // after each unit, and at the end
+        QVERIFY(QFile::exists(html));
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray written = f.readAll();
+        f.close();
+        // Every session of the list is in the export, written once.
+        for (int r = 0; r < view()->list().rowCount(); ++r)
+            QVERIFY(written.contains(view()->list().cell(r, 0).toUtf8()));
+        QFile::remove(text);
+        QFile::remove(html);
+        view()->OnRedraw();
+        QVERIFY(!QFile::exists(text));
+        QVERIFY(!QFile::exists(html));
+    }
+
+    void refreshPollsTheStoredUnit() {
+        enterHost(m_tb.endpoint("portmaster"), "portmaster");
+        QVERIFY(waitRun());
+        const int rows = view()->list().rowCount();
+        // The host bar now names another unit; Refresh still polls the window's own.
+        m_frame->hostBar()->hostBox()->setEditText(m_tb.endpoint("cisco"));
+        m_frame->hostBar()->OnKillfocusHost();
+        view()->OnRefreshview();
+        QVERIFY(waitRun());
+        QCOMPARE(view()->doc().m_strHost, m_tb.endpoint("portmaster"));
+        QCOMPARE(child()->windowTitle(), m_tb.endpoint("portmaster"));
+        QCOMPARE(view()->list().rowCount(), rows);
     }
 
     void emptyHostAsksForOne() {
