@@ -6,6 +6,7 @@
 #include "SessionIcons.h"
 #include "SystemInformation.h"
 
+#include "app/AppPaths.h"
 #include "app/MessageBox.h"
 #include "app/SettingsStore.h"
 #include "collect/QuorConfig.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -68,6 +70,13 @@ CMainFrame::CMainFrame() {
     m_bStartInTray = SettingInt(kStartup, "StartInTray");
     m_bDebugLog = SettingInt(kSettings, "DebugLog");
     m_strDebugLogFile = SettingText(kSettings, "DebugLogFile");
+    if (m_bDebugLog == 1) {
+        // The session message log: appended to, never truncated; a log that cannot be opened
+        // turns logging off without a word.
+        m_log.setFileName(QDir(CurrentPath()).filePath(m_strDebugLogFile));
+        if (!m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            m_bDebugLog = 0;
+    }
     m_bShowIcon = SettingInt(kSettings, "ShowIcon");
     m_bShowLights = SettingInt(kSettings, "ShowLights");
     m_nStartSessions = SettingInt(kStartup, "StartSesssions");
@@ -235,6 +244,14 @@ void CMainFrame::createMenus() {
     addToolBarBreak();
 }
 
+void CMainFrame::LogStatus(const QString& text) {
+    if (m_bDebugLog != 1 || !m_log.isOpen())
+        return;
+    m_log.seek(m_log.size());
+    m_log.write(text.toLocal8Bit() + '\n');
+    m_log.flush();
+}
+
 void CMainFrame::OnAppAbout() {
     QMessageBox::about(
         this, QStringLiteral("About Quorvia"),
@@ -279,6 +296,7 @@ CChildFrame* CMainFrame::NewSession() {
         m_pMessage->setText(text);
         m_pMessage->repaint();
     });
+    connect(view, &CQuorviaView::statusShown, this, &CMainFrame::LogStatus);
     connect(view, &CQuorviaView::collectionStarted, this, &CMainFrame::StartAnimate);
     connect(view, &CQuorviaView::collectionEnded, this, &CMainFrame::StopAnimate);
     connect(child, &QObject::destroyed, this, [this] {
@@ -557,6 +575,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     WriteProfileInt(kSettings, "ShowIcon", m_bShowIcon);
     WriteProfileInt(kSettings, "ShowLights", m_bShowLights);
     WriteProfileInt(kStartup, "StartSesssions", m_nStartSessions);
+    if (m_log.isOpen())
+        m_log.close();
     m_blink.stop();
     if (m_pTray)
         m_pTray->hide();

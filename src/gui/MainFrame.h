@@ -2,6 +2,7 @@
 
 #include "SystemInformation.h"
 
+#include <QFile>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -45,6 +46,10 @@ public:
     CSystemInformation* LaunchInfoWindow();
     CSystemInformation* systemInformation() const { return m_pSysInfo; }
     void AddSystemInfo(const QStringList& fields, const QStringList& values);
+
+    // The session message log: every status text of a session window, one per line, while
+    // "DebugLog" is on.
+    void LogStatus(const QString& text);
 
     void OnSessionStopallsessions();
     // Abandons every running collection (the program is closing).
@@ -107,6 +112,7 @@ private:
     bool m_bShown = false;
     bool m_bClosing = false;
     QStringList m_recent;
+    QFile m_log;
 
     // Frame settings, read at construction and written at close.
     int m_bStartInTray = 0, m_bShowIcon = 0, m_bShowLights = 0, m_bEnableAutoStart = 0,

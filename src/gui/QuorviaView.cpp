@@ -110,8 +110,10 @@ void CQuorviaView::connectSystemInfo(CGetInfoThread* worker) {
 void CQuorviaView::startWorker(int kind) {
     if (!m_pWorker) {
         m_pWorker = new CGetInfoThread(&HostParams(), m_pDoc.get());
-        connect(m_pWorker, &CGetInfoThread::status, this,
-                [this](const QString& text) { setPane(0, text); });
+        connect(m_pWorker, &CGetInfoThread::status, this, [this](const QString& text) {
+            setPane(0, text);
+            Q_EMIT statusShown(text);
+        });
         connect(m_pWorker, &CGetInfoThread::identification, this,
                 [this](const QString& text) { setPane(1, text); });
         connect(m_pWorker, &CGetInfoThread::completion, this, &CQuorviaView::onCompletion);
@@ -195,8 +197,10 @@ void CQuorviaView::OnSysinfo() {
         CThreadWrapper::dispose(m_pInfoWorker);
     }
     m_pInfoWorker = new CGetInfoThread(&HostParams(), m_pDoc.get());
-    connect(m_pInfoWorker, &CGetInfoThread::status, this,
-            [this](const QString& text) { setPane(0, text); });
+    connect(m_pInfoWorker, &CGetInfoThread::status, this, [this](const QString& text) {
+        setPane(0, text);
+        Q_EMIT statusShown(text);
+    });
     connectSystemInfo(m_pInfoWorker);
     m_pInfoWorker->start(nullptr, CGetInfoThread::RunSystemInfo);
 }

@@ -65,6 +65,8 @@ public:
 
 Q_SIGNALS:
     void titleChanged(const QString& title);
+    // A status text shown in the first pane (the main window logs them).
+    void statusShown(const QString& text);
     // For the main window's status bar: the totals line of the last completion.
     void mainStatus(const QString& text);
     // A collection started, and ended (the main window's tray animation follows them).

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QtTest>
 
 namespace {
@@ -87,6 +88,17 @@ private Q_SLOTS:
         CMainFrame frame;
         frame.InitialShowWindow();
         QVERIFY(frame.isMaximized());
+    }
+
+    void startInTrayWithoutTrayStartsMinimized() {
+        // No tray here (as with "ShowIcon" set): "StartInTray" minimizes instead of hiding.
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        WritePlacement("Main", {0, 1, 0, 0, 0, 0, 10, 10, 610, 410});
+        WriteProfileInt("Startup", "StartInTray", 1);
+        CMainFrame frame;
+        frame.InitialShowWindow();
+        QVERIFY(frame.isMinimized());
+        QVERIFY(!frame.trayIcon());
     }
 
     void systemInformationPlacementOnClose() {

@@ -10,6 +10,7 @@
 #include "SessionModel.h"
 #include "SystemInformation.h"
 
+#include "app/SettingsStore.h"
 #include "collect/QuorviaDoc.h"
 
 #include <QComboBox>
@@ -249,6 +250,27 @@ private Q_SLOTS:
         view()->OnRedraw();
         QVERIFY(!QFile::exists(text));
         QVERIFY(!QFile::exists(html));
+    }
+
+    void statusTextsLogged() {
+        // The log is opened when the main window is made.
+        m_frame.reset();
+        WriteProfileInt("QuorviaSettings", "DebugLog", 1);
+        WriteProfileString("QuorviaSettings", "DebugLogFile", "session.log");
+        const QString log = QDir(CurrentPath()).filePath("session.log");
+        QFile::remove(log);
+        m_frame = std::make_unique<CMainFrame>();
+        m_frame->NewSession();
+        m_frame->hostBar()->LoadConfig();
+        enterHost(m_tb.endpoint("cisco"), "cisco");
+        QVERIFY(waitRun());
+        WriteProfileInt("QuorviaSettings", "DebugLog", 0);
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        QCOMPARE(lines.first(), QByteArray("Retrieving System Information . . ."));
+        QVERIFY(lines.contains("System Information Retrieved"));
+        QVERIFY(lines.last().isEmpty()); // every text ends its line
     }
 
     void refreshPollsTheStoredUnit() {
