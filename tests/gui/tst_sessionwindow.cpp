@@ -159,6 +159,9 @@ private Q_SLOTS:
     }
 
     void closingDuringRunReturnsAtOnce() {
+        // Long waits for the units that do not answer: a close that waited would show.
+        WriteProfileString("QuorviaSettings", "Timeout", "3000");
+        auto restore = qScopeGuard([] { WriteProfileString("QuorviaSettings", "Timeout", "300"); });
         QComboBox* groups = m_frame->hostBar()->groupBox();
         groups->setCurrentIndex(groups->findText("Dead"));
         m_frame->hostBar()->OnEnter(true);
@@ -167,11 +170,13 @@ private Q_SLOTS:
         QElapsedTimer t;
         t.start();
         QVERIFY(closing->close());
-        QVERIFY2(t.elapsed() < 250, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
         QTRY_VERIFY(closing.isNull());
         QCOMPARE(m_frame->children().size(), 0);
         // The abandoned run ends on its own without touching the closed window.
         QTest::qWait(1500);
+        restore.dismiss();
+        WriteProfileString("QuorviaSettings", "Timeout", "300");
         m_frame->NewSession();
         enterHost(m_tb.endpoint("cisco"), "cisco");
         QVERIFY(waitRun());
