@@ -182,6 +182,35 @@ private Q_SLOTS:
         CQuorviaApp::setInstanceName(QString());
     }
 
+    void saveAsThenOpen() {
+        const QString file = QDir(CurrentPath()).filePath("kept");
+        CMainFrame::setFileNameHandler(
+            [&](QWidget*, const QString&, const QString&) { return file; });
+        auto reset = qScopeGuard([] { CMainFrame::setFileNameHandler({}); });
+        CMainFrame frame;
+        frame.InitialShowWindow();
+        showRows(frame.NewSession()->view(), {"ann", "bob", "cy"});
+        auto action = [&](const QString& text) {
+            for (QAction* a : frame.findChildren<QAction*>())
+                if (a->text() == text)
+                    return a;
+            return static_cast<QAction*>(nullptr);
+        };
+        action("Save &As...")->trigger();
+        QVERIFY(QFile::exists(file + ".quor")); // the extension is added
+        QCOMPARE(frame.activeChild()->windowTitle(), QString("kept.quor"));
+
+        CMainFrame::setFileNameHandler(
+            [&](QWidget*, const QString&, const QString&) { return file + ".quor"; });
+        action("&Open...\tCtrl+O")->trigger();
+        QCOMPARE(frame.children().size(), 2);
+        QCOMPARE(frame.activeView()->list().rowCount(), 3);
+        QCOMPARE(frame.recentFiles(), QStringList({QFileInfo(file + ".quor").absoluteFilePath()}));
+        QCOMPARE(GetProfileString("Recent File List", "File1"),
+                 QFileInfo(file + ".quor").absoluteFilePath());
+        QVERIFY(m_messages->messages.isEmpty());
+    }
+
     void hostHistory() {
         QVERIFY(WriteGroupsFile({{"Alpha", {{"a", "127.0.0.1:1", "c"}}}},
                                 {{"old.example", "oldcomm"}}));
