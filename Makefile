@@ -1,5 +1,6 @@
 # Quorvia Session Viewer
-#   make demo   start the simulated network and show what the program reads from it
+#   make demo   start the simulated network and show what the program reads from it, on the
+#               command line and in the desktop program
 #   make test   install what is missing, build, run every test, then again under ASan+UBSan
 
 BUILD      ?= build
@@ -9,6 +10,7 @@ JOBS       ?= $(shell nproc)
 CTEST_ARGS ?= --output-on-failure -j$(JOBS)
 
 CLI = $(BUILD)/src/cli/quorvia-cli
+GUI = $(BUILD)/src/gui/quorvia
 
 .PHONY: all deps build build-asan test test-plain test-asan test-tsan demo bench format clean
 
@@ -46,7 +48,7 @@ test-tsan: deps $(BUILD_TSAN)/build.ninja
 test: test-plain test-asan
 
 demo: build
-	scripts/demo $(CLI)
+	scripts/demo $(CLI) $(GUI)
 
 # Benchmarks, in an optimised tree of their own.
 bench: deps

@@ -1,0 +1,291 @@
+#include "HostBar.h"
+
+#include "app/HostParams.h"
+#include "app/MessageBox.h"
+#include "app/SettingsStore.h"
+#include "collect/QuorConfig.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+const QString kSection = QStringLiteral("QuorviaSettings");
+
+QString trimRight(const QString& text) {
+    int n = int(text.size());
+    while (n > 0 && text.at(n - 1).isSpace())
+        --n;
+    return text.left(n);
+}
+
+} // namespace
+
+CHostParams& HostParams() {
+    static CHostParams params;
+    return params;
+}
+
+CHostBar::CHostBar(QWidget* parent) : QToolBar(QStringLiteral("Host Bar"), parent) {
+    setObjectName(QStringLiteral("HostBar"));
+    setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+
+    m_nExcessive = SettingInt(kSection, "Excessive");
+    m_nColumnSort = SettingInt(kSection, "ColumnSort");
+    m_nAutoSort = SettingInt(kSection, "AutoSort");
+    m_nSortAscDesc = SettingInt(kSection, "SortAscDesc");
+    m_nShowDigital = SettingInt(kSection, "ShowDigital");
+    m_nShowExcess = SettingInt(kSection, "ShowExcess");
+    m_nShowLogins = SettingInt(kSection, "ShowLogins");
+    m_nCombined = SettingInt(kSection, "Combined");
+    m_strReportFilename = SettingText(kSection, "ReportFilename");
+    m_strTimeout = SettingText(kSection, "Timeout");
+    m_strRetries = SettingText(kSection, "Retries");
+    m_nMaximize = SettingInt(kSection, "Maximize");
+    m_nResolveHosts = SettingInt(kSection, "ResolveHosts");
+    m_bComm = SettingInt(kSection, "Comm");
+    m_bEnable = SettingInt(kSection, "Enable");
+
+    addWidget(new QLabel(QStringLiteral("Host:"), this));
+    m_pHost = new QComboBox(this);
+    m_pHost->setEditable(true);
+    m_pHost->setInsertPolicy(QComboBox::NoInsert);
+    m_pHost->setMinimumContentsLength(22);
+    // Typing the beginning of an entry completes it with the rest selected, without regard
+    // to case; Backspace and Delete do not complete again.
+    m_pHost->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    m_pHost->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    addWidget(m_pHost);
+    addSeparator();
+    addWidget(new QLabel(QStringLiteral("Community:"), this));
+    m_pCommunity = new QLineEdit(this);
+    m_pCommunity->setMaximumWidth(160);
+    addWidget(m_pCommunity);
+    addSeparator();
+    addWidget(new QLabel(QStringLiteral("ZivavUzoz Group:"), this));
+    m_pGroup = new QComboBox(this);
+    m_pGroup->setMinimumContentsLength(16);
+    addWidget(m_pGroup);
+
+    m_history.m_strCommunity = QStringLiteral("public");
+    showTexts();
+    SetCommunitySecurity();
+    pushParams();
+
+    m_pHost->lineEdit()->installEventFilter(this);
+    m_pHost->installEventFilter(this);
+    m_pCommunity->installEventFilter(this);
+    m_pGroup->installEventFilter(this);
+    connect(m_pHost, &QComboBox::activated, this, &CHostBar::OnSelendokHost);
+    connect(m_pHost, &QComboBox::editTextChanged, this, [this] {
+        if (m_bFilling)
+            return;
+        // A changed host must be looked up again before the next run.
+        takeTexts();
+        CHostParams::Fields f = HostParams().get();
+        f.resolveNeeded = 1;
+        f.resolved = 0;
+        HostParams().set(f);
+        pushParams();
+    });
+    connect(m_pCommunity, &QLineEdit::textEdited, this, &CHostBar::OnChangeCommunity);
+    connect(m_pCommunity, &QLineEdit::editingFinished, this, &CHostBar::OnChangeCommunity);
+    connect(m_pGroup, &QComboBox::activated, this, &CHostBar::OnSelendokGroupbox);
+}
+
+CHostBar::~CHostBar() {
+    saveSettings();
+}
+
+void CHostBar::saveSettings() {
+    takeTexts();
+    WriteProfileInt(kSection, "Excessive", m_nExcessive);
+    WriteProfileInt(kSection, "ColumnSort", m_nColumnSort);
+    WriteProfileInt(kSection, "AutoSort", m_nAutoSort);
+    WriteProfileInt(kSection, "SortAscDesc", m_nSortAscDesc);
+    WriteProfileInt(kSection, "ShowDigital", m_nShowDigital);
+    WriteProfileInt(kSection, "ShowExcess", m_nShowExcess);
+    WriteProfileInt(kSection, "ShowLogins", m_nShowLogins);
+    WriteProfileInt(kSection, "Combined", m_nCombined);
+    WriteProfileString(kSection, "ReportFilename", m_strReportFilename);
+    WriteProfileString(kSection, "Timeout", m_strTimeout);
+    WriteProfileString(kSection, "Retries", m_strRetries);
+    WriteProfileInt(kSection, "Maximize", m_nMaximize);
+    WriteProfileString(kSection, "GroupName", m_history.m_strGroupName);
+    WriteProfileInt(kSection, "ResolveHosts", m_nResolveHosts);
+
+    // A bar that never loaded the groups file has no history to give back: writing it would
+    // wipe the one in the file (a start-up that ended early).
+    if (!m_bConfigLoaded)
+        return;
+    CQuorConfig config;
+    while (!config.WriteDropDown(0, false, m_history)) {
+        const int answer = CMessageBox::show(
+            QStringLiteral("Unable to open the Quorvia.cfg file.  The file may be in use.\n\n"
+                           "Would you like to discard the changes and continue?\n\nIf you "
+                           "select no, Quorvia will attempt to write the file again."),
+            CMessageBox::Exclamation, CMessageBox::YesNo);
+        if (answer != CMessageBox::IdNo)
+            break;
+    }
+}
+
+int CHostBar::LoadConfig() {
+    CQuorConfig config;
+    const int ok = config.InitConfigFile(m_history);
+    m_bConfigLoaded = true;
+    m_bFilling = true;
+    m_pHost->clear();
+    m_pHost->addItems(m_history.m_csaHostBox);
+    m_pGroup->clear();
+    m_pGroup->addItems(m_history.m_csaGroupBox);
+    m_bFilling = false;
+    showTexts();
+    SetCommunitySecurity();
+    CHostParams::Fields f = HostParams().get();
+    f.resolveNeeded = 1;
+    f.resolved = 0;
+    HostParams().set(f);
+    pushParams();
+    return ok;
+}
+
+void CHostBar::SetCommunitySecurity() {
+    m_pCommunity->setEchoMode(m_bComm == 1 && m_bEnable == 1 ? QLineEdit::Password
+                                                             : QLineEdit::Normal);
+}
+
+void CHostBar::takeTexts() {
+    m_history.m_strHost = m_pHost->currentText();
+    m_history.m_strCommunity = m_pCommunity->text();
+    m_history.m_strGroupName = m_pGroup->currentText();
+}
+
+void CHostBar::showTexts() {
+    m_bFilling = true;
+    m_pHost->setEditText(m_history.m_strHost);
+    m_pCommunity->setText(m_history.m_strCommunity);
+    const int g = m_pGroup->findText(m_history.m_strGroupName);
+    m_pGroup->setCurrentIndex(g);
+    m_bFilling = false;
+}
+
+void CHostBar::pushParams() {
+    CHostParams::Fields f = HostParams().get();
+    f.host = m_history.m_strHost;
+    f.community = m_history.m_strCommunity;
+    f.groupName = m_history.m_strGroupName;
+    f.timeout = m_strTimeout;
+    f.retries = m_strRetries;
+    HostParams().set(f);
+}
+
+void CHostBar::OnKillfocusHost() {
+    SetCommunitySecurity();
+    takeTexts();
+    CHostParams::Fields f = HostParams().get();
+    f.resolveNeeded = 1;
+    f.resolved = 0;
+    HostParams().set(f);
+
+    const QString host = m_history.m_strHost;
+    m_bFilling = true;
+    if (m_history.FindHost(host) < 0) {
+        if (!trimRight(host).isEmpty()) {
+            m_pHost->insertItem(0, host);
+            m_history.AddHistory(host, QStringLiteral("public"));
+            // The new entry keeps the community now in the field, as a change would.
+            m_history.m_csaHistoryCommunity.last() = m_history.m_strCommunity;
+        }
+    } else {
+        const int i = m_history.FindHost(trimRight(host));
+        if (i >= 0)
+            m_history.m_strCommunity = m_history.m_csaHistoryCommunity.at(i);
+    }
+    if (m_pHost->count() >= kHistoryLimit)
+        m_pHost->removeItem(m_pHost->count() - 1);
+    m_history.m_csaHostBox.clear();
+    for (int i = 0; i < m_pHost->count(); ++i)
+        m_history.m_csaHostBox << m_pHost->itemText(i);
+    m_bFilling = false;
+    showTexts();
+    pushParams();
+}
+
+void CHostBar::OnSelendokHost(int index) {
+    SetCommunitySecurity();
+    if (m_pHost->count() == 0)
+        return;
+    if (index < 0)
+        index = 0;
+    const QString host = m_pHost->itemText(index);
+    m_bFilling = true;
+    m_pHost->removeItem(index);
+    m_pHost->insertItem(0, host);
+    m_pHost->setCurrentIndex(0);
+    m_bFilling = false;
+    m_history.m_csaHostBox.removeAt(index);
+    m_history.m_csaHostBox.prepend(host);
+    m_history.m_strHost = host;
+    const int i = m_history.FindHost(host);
+    if (i >= 0)
+        m_history.m_strCommunity = m_history.m_csaHistoryCommunity.at(i);
+    showTexts();
+    CHostParams::Fields f = HostParams().get();
+    f.resolveNeeded = 1;
+    f.resolved = 0;
+    HostParams().set(f);
+    pushParams();
+}
+
+void CHostBar::OnChangeCommunity() {
+    SetCommunitySecurity();
+    takeTexts();
+    const int i = m_history.FindHost(m_history.m_strHost);
+    if (i >= 0)
+        m_history.m_csaHistoryCommunity[i] = m_history.m_strCommunity;
+    pushParams();
+}
+
+void CHostBar::OnSelendokGroupbox(int) {
+    takeTexts();
+    pushParams();
+}
+
+void CHostBar::OnEnter(bool inGroupBox) {
+    OnKillfocusHost();
+    OnChangeCommunity();
+    if (inGroupBox)
+        Q_EMIT viewGroupRequested();
+    else
+        Q_EMIT viewHostRequested();
+}
+
+bool CHostBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && watched == m_pHost->lineEdit()) {
+        OnKillfocusHost();
+    } else if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool inHost = watched == m_pHost || watched == m_pHost->lineEdit();
+        const bool inGroup = watched == m_pGroup;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (inHost || inGroup) {
+                OnEnter(inGroup);
+                return true;
+            }
+            if (watched == m_pCommunity) {
+                OnChangeCommunity();
+                return true;
+            }
+        }
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier &&
+            (inHost || inGroup)) {
+            (inHost ? m_pHost : m_pGroup)->showPopup();
+            return true;
+        }
+    }
+    return QToolBar::eventFilter(watched, event);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/HostHistory.h"
+
+#include <QString>
+#include <QToolBar>
+
+class CHostParams;
+class QComboBox;
+class QLineEdit;
+
+// The process-wide record of what the host bar holds for every window: the unit or group to
+// look at and the SNMP settings. It outlives the bar, as a worker let go of while closing may
+// still read it on its way out.
+CHostParams& HostParams();
+
+// The bar where the user says what to look at: a host with its community, or a group of
+// units. It remembers the hosts used before, each with its community, and holds the general
+// settings and lock flags for every window: read when it is made, written when it goes.
+class CHostBar : public QToolBar {
+    Q_OBJECT
+public:
+    explicit CHostBar(QWidget* parent = nullptr);
+    ~CHostBar() override;
+
+    // Fills the host box, the history and the group box from the groups file and picks the
+    // current host, community and group (start-up).
+    int LoadConfig();
+
+    // The box keeps this many hosts at most; one more is trimmed off after an addition.
+    static constexpr int kHistoryLimit = 26;
+
+    QComboBox* hostBox() const { return m_pHost; }
+    QLineEdit* communityField() const { return m_pCommunity; }
+    QComboBox* groupBox() const { return m_pGroup; }
+    const CHostHistory& history() const { return m_history; }
+
+    // Shows the community masked while both "Comm" and "Enable" are on.
+    void SetCommunitySecurity();
+
+    // Handlers of the fields, callable as the user's actions would trigger them.
+    void OnKillfocusHost();
+    void OnSelendokHost(int index);
+    void OnChangeCommunity();
+    void OnSelendokGroupbox(int index);
+    // Enter in the host field or the group box: takes both fields, then asks for a run.
+    void OnEnter(bool inGroupBox);
+
+    // Values held for every window.
+    int m_nMaximize = 0;
+    QString m_strReportFilename;
+
+Q_SIGNALS:
+    // Enter in the host field: view that host's sessions in the active window.
+    void viewHostRequested();
+    // Enter in the group box: view that group's sessions in the active window.
+    void viewGroupRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void takeTexts();
+    void showTexts();
+    void pushParams();
+    void saveSettings();
+
+    CHostHistory m_history;
+    QComboBox* m_pHost;
+    QLineEdit* m_pCommunity;
+    QComboBox* m_pGroup;
+    bool m_bFilling = false;
+    bool m_bConfigLoaded = false;
+
+    // General settings and lock flags of "QuorviaSettings" as read at construction.
+    int m_nExcessive = 8, m_nColumnSort = 1, m_nAutoSort = 1, m_nSortAscDesc = 1,
+        m_nShowDigital = 1, m_nShowExcess = 1, m_nShowLogins = 1, m_nCombined = 1,
+        m_nResolveHosts = 0;
+    QString m_strTimeout, m_strRetries;
+    int m_bComm = 0, m_bEnable = 0;
+};

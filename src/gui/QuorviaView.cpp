@@ -1,0 +1,466 @@
+#include "QuorviaView.h"
+
+#include "HostBar.h"
+#include "MainFrame.h"
+#include "SessionModel.h"
+#include "SystemInformation.h"
+
+#include "app/HostParams.h"
+#include "app/MessageBox.h"
+#include "app/SettingsStore.h"
+#include "collect/GetInfoThread.h"
+#include "collect/QuorviaDoc.h"
+#include "view/ListSettings.h"
+#include "view/Reports.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+
+#include <mutex>
+
+CQuorviaView::CQuorviaView(CMainFrame* mainFrame, QWidget* parent)
+    : QTableView(parent), m_pMainFrame(mainFrame), m_pDoc(std::make_unique<CQuorviaDoc>()) {
+    m_pModel = new CSessionModel(&m_session.list, this);
+    setModel(m_pModel);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setIconSize(QSize(16, 16));
+    // A selection shows only while the list has the focus, as the lists always did.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                 pal.color(QPalette::Active, QPalette::Base));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::Text));
+    setPalette(pal);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(false);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CQuorviaView::onHeaderClicked);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                // The user dragged a divider: the column keeps that width next time.
+                if (m_bSizing || column >= m_session.list.headers.size())
+                    return;
+                WriteProfileInt(QStringLiteral("Columns"),
+                                m_session.list.headers.at(column) + QStringLiteral("Size"), width);
+            });
+
+    m_session.setStatusHandler([this](const QString& text) { setPane(0, text); });
+    m_clock.setInterval(1000);
+    connect(&m_clock, &QTimer::timeout, this, &CQuorviaView::onClockTick);
+    InitColumns();
+}
+
+CQuorviaView::~CQuorviaView() {
+    m_clock.stop();
+    KillSession();
+}
+
+void CQuorviaView::setPanes(QLabel* status, QLabel* identification, QLabel* clock) {
+    m_pPanes[0] = status;
+    m_pPanes[1] = identification;
+    m_pPanes[2] = clock;
+}
+
+void CQuorviaView::setPane(int pane, const QString& text) {
+    if (m_pPanes[pane])
+        m_pPanes[pane]->setText(text);
+}
+
+void CQuorviaView::setTitle(const QString& title) {
+    m_pDoc->m_strTitle = title;
+    Q_EMIT titleChanged(title);
+}
+
+void CQuorviaView::InitColumns() {
+    m_pModel->beginRebuild();
+    m_session.list.InitColumns();
+    m_pModel->endRebuild();
+    m_bSizing = true;
+    for (int c = 0; c < m_session.list.headers.size(); ++c)
+        setColumnWidth(c, 75);
+    m_bSizing = false;
+}
+
+bool CQuorviaView::isBusy() const {
+    return m_pWorker && (m_pWorker->isBusy() || m_pWorker->isRunning());
+}
+
+void CQuorviaView::connectSystemInfo(CGetInfoThread* worker) {
+    connect(worker, &CGetInfoThread::systemInfoRead, this,
+            [this](const QStringList& fields, const QStringList& values) {
+                if (m_pMainFrame)
+                    m_pMainFrame->AddSystemInfo(fields, values);
+            });
+}
+
+void CQuorviaView::startWorker(int kind) {
+    if (!m_pWorker) {
+        m_pWorker = new CGetInfoThread(&HostParams(), m_pDoc.get());
+        connect(m_pWorker, &CGetInfoThread::status, this, [this](const QString& text) {
+            setPane(0, text);
+            Q_EMIT statusShown(text);
+        });
+        connect(m_pWorker, &CGetInfoThread::identification, this,
+                [this](const QString& text) { setPane(1, text); });
+        connect(m_pWorker, &CGetInfoThread::completion, this, &CQuorviaView::onCompletion);
+        connect(m_pWorker, &CGetInfoThread::stopStatusTimer, this,
+                &CQuorviaView::KillStatusBarTimer);
+        connect(m_pWorker, &CGetInfoThread::runEnded, this, &CQuorviaView::onRunEnded);
+        connectSystemInfo(m_pWorker);
+    }
+    m_pWorker->start(nullptr, kind);
+}
+
+void CQuorviaView::OnGetinfo() {
+    const CHostParams::Fields f = HostParams().get();
+    if (!m_pDoc->m_bAutoRefresh && !f.host.isEmpty() && !f.community.isEmpty())
+        ViewSessionInfo();
+    if (f.host.isEmpty() || f.community.isEmpty())
+        CMessageBox::show(
+            QStringLiteral("You must first enter a hostname and SNMP community into the "
+                           "corresponding fields on the HostBar.  Consult the Quorvia "
+                           "documentation for more information."),
+            CMessageBox::Stop);
+}
+
+int CQuorviaView::ViewSessionInfo() {
+    if (isBusy())
+        return 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int resolved = CSessionView::ResolveAddress(HostParams());
+    QApplication::restoreOverrideCursor();
+    if (!resolved)
+        return 0;
+    m_bAnimating = true;
+    Q_EMIT collectionStarted();
+    if (m_pDoc->m_bMulti)
+        m_pDoc->m_nInitColumns = 2;
+    m_pDoc->m_bMulti = 0;
+    m_pDoc->m_bClearList = 1;
+    if (!m_pDoc->m_bUseStored)
+        setTitle(HostParams().get().host);
+    m_pDoc->ClearDataArrays();
+    startWorker(CGetInfoThread::RunUnit);
+    LaunchStatusBarTimer();
+    return 1;
+}
+
+void CQuorviaView::OnMquor() {
+    if (!m_pDoc->m_bAutoRefresh)
+        LaunchMQR();
+}
+
+int CQuorviaView::LaunchMQR() {
+    if (isBusy())
+        return 0;
+    m_bAnimating = true;
+    Q_EMIT collectionStarted();
+    if (!m_pDoc->m_bUseStored)
+        setTitle(HostParams().get().groupName);
+    if (m_pDoc->m_bTitlePending) {
+        setTitle(m_pDoc->m_strGroupName);
+        m_pDoc->m_bTitlePending = 0;
+    }
+    if (!m_pDoc->m_bMulti)
+        m_pDoc->m_nInitColumns = 1;
+    m_pDoc->m_bMulti = 1;
+    m_pDoc->m_bClearList = 1;
+    startWorker(CGetInfoThread::RunGroup);
+    LaunchStatusBarTimer();
+    return 1;
+}
+
+void CQuorviaView::OnSysinfo() {
+    if (m_pMainFrame)
+        m_pMainFrame->LaunchInfoWindow();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int resolved = CSessionView::ResolveAddress(HostParams());
+    QApplication::restoreOverrideCursor();
+    if (!resolved)
+        return;
+    if (m_pInfoWorker) {
+        m_pInfoWorker->Kill();
+        CThreadWrapper::dispose(m_pInfoWorker);
+    }
+    m_pInfoWorker = new CGetInfoThread(&HostParams(), m_pDoc.get());
+    connect(m_pInfoWorker, &CGetInfoThread::status, this, [this](const QString& text) {
+        setPane(0, text);
+        Q_EMIT statusShown(text);
+    });
+    connectSystemInfo(m_pInfoWorker);
+    m_pInfoWorker->start(nullptr, CGetInfoThread::RunSystemInfo);
+}
+
+void CQuorviaView::OnRefreshview() {
+    m_pDoc->m_bUseStored = 1;
+    if (m_pDoc->m_bMulti) {
+        LaunchMQR();
+        return;
+    }
+    if (m_pDoc->m_strHost.isEmpty())
+        setTitle(HostParams().get().host);
+    ViewSessionInfo();
+}
+
+void CQuorviaView::OnRedraw() {
+    m_bRedrawOnly = true;
+    rebuild(false);
+}
+
+void CQuorviaView::OnStop() {
+    if (m_pWorker && m_pWorker->isRunning())
+        m_pWorker->Stop();
+}
+
+void CQuorviaView::KillSession() {
+    endAnimation();
+    if (m_pWorker) {
+        disconnect(m_pWorker, nullptr, this, nullptr);
+        m_pWorker->Kill();
+        CThreadWrapper::dispose(m_pWorker);
+        m_pWorker = nullptr;
+    }
+    if (m_pInfoWorker) {
+        disconnect(m_pInfoWorker, nullptr, this, nullptr);
+        m_pInfoWorker->Kill();
+        CThreadWrapper::dispose(m_pInfoWorker);
+        m_pInfoWorker = nullptr;
+    }
+}
+
+void CQuorviaView::OnClearsysinfo() {
+    if (m_pMainFrame && m_pMainFrame->systemInformation())
+        m_pMainFrame->systemInformation()->Clear();
+}
+
+void CQuorviaView::OnLoaded() {
+    if (!m_pDoc->m_bLoaded)
+        return;
+    if (m_pDoc->m_bMulti)
+        m_pDoc->m_nInitColumns = 1;
+    m_pDoc->m_bUseStored = 0;
+    OnRedraw();
+    m_pDoc->m_bLoaded = 0;
+}
+
+void CQuorviaView::onCompletion(bool ending) {
+    rebuild(ending);
+}
+
+void CQuorviaView::onRunEnded() {
+    // The thread body is over: collect the thread so the next run starts at once.
+    if (m_pWorker)
+        m_pWorker->stop();
+    endAnimation();
+    Q_EMIT runFinished();
+}
+
+void CQuorviaView::endAnimation() {
+    if (m_bAnimating) {
+        m_bAnimating = false;
+        Q_EMIT collectionEnded();
+    }
+}
+
+void CQuorviaView::rebuild(bool ending) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setUpdatesEnabled(false);
+    m_pModel->beginRebuild();
+    CRebuildResult result;
+    if (m_pWorker) {
+        std::lock_guard lock(m_pWorker->tableLock());
+        result = m_session.Rebuild(*m_pDoc, CListSettings::Read());
+    } else {
+        result = m_session.Rebuild(*m_pDoc, CListSettings::Read());
+    }
+    m_pModel->endRebuild();
+    if (result.sizeColumns)
+        sizeColumns(m_pDoc->m_bAutoSize);
+    showSortMark();
+    setPane(0, result.windowStatus);
+    Q_EMIT mainStatus(result.mainStatus);
+    setUpdatesEnabled(true);
+
+    // Exports run once per run, on the completion that ends it, never for a redraw.
+    if (ending && !m_bRedrawOnly) {
+        if (m_pDoc->m_bCKHtml)
+            DumpHtml(m_session.list, m_pDoc->m_strHtmlFileName, m_pDoc->rowCount());
+        if (m_pDoc->m_bCKText)
+            CreateReport(m_session.list, m_pDoc->m_strTextFileName, m_pDoc->m_bOverwrite);
+        endAnimation();
+    }
+    QApplication::restoreOverrideCursor();
+    m_bRedrawOnly = false;
+    viewport()->update();
+}
+
+void CQuorviaView::sizeColumns(bool autoSize) {
+    m_bSizing = true;
+    const int columns = int(m_session.list.headers.size());
+    if (autoSize) {
+        for (int c = 0; c < columns; ++c) {
+            resizeColumnToContents(c);
+            setColumnWidth(c, qMax(75, columnWidth(c)));
+        }
+    } else {
+        const std::vector<int> widths = ReadColumnWidths(m_session.list.headers);
+        for (int c = 0; c < columns && c < int(widths.size()); ++c)
+            setColumnWidth(c, widths[size_t(c)]);
+    }
+    m_bSizing = false;
+}
+
+void CQuorviaView::showSortMark() {
+    const CSessionList& l = m_session.list;
+    horizontalHeader()->setSortIndicatorShown(l.sortMarkColumn >= 0);
+    if (l.sortMarkColumn >= 0)
+        horizontalHeader()->setSortIndicator(
+            l.sortMarkColumn, l.sortMarkDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void CQuorviaView::onHeaderClicked(int column) {
+    if (m_session.list.rows.isEmpty() && m_session.list.sortMarkColumn < 0) {
+        showSortMark();
+        return;
+    }
+    m_pModel->beginRebuild();
+    m_session.list.OnColumnclick(column);
+    m_pModel->endRebuild();
+    showSortMark();
+}
+
+QString CQuorviaView::SelectedRowsText() const {
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QString text;
+    const int columns = int(m_session.list.headers.size());
+    for (int row : rows) {
+        QStringList cells;
+        for (int c = 0; c < columns; ++c)
+            cells << m_session.list.cell(row, c);
+        text += cells.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+void CQuorviaView::CopySelection() {
+    const QString text = SelectedRowsText();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+void CQuorviaView::keyPressEvent(QKeyEvent* event) {
+    // The Control key alone copies the selected rows; so Ctrl+C does too.
+    if (event->key() == Qt::Key_Control || event->matches(QKeySequence::Copy)) {
+        CopySelection();
+        if (event->key() != Qt::Key_Control)
+            return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void CQuorviaView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("&Hang-up"))->setEnabled(false);
+    menu.addAction(QStringLiteral("&Telnet"))->setEnabled(false);
+    menu.addAction(QStringLiteral("E-mai&l This User"))->setEnabled(false);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("&View\tCtrl+G"), this, &CQuorviaView::OnGetinfo);
+    menu.addAction(QStringLiteral("&ZivavUzoz\tCtrl+M"), this, &CQuorviaView::OnMquor);
+    menu.addAction(QStringLiteral("&System Information\tCtrl+I"), this, &CQuorviaView::OnSysinfo);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("&Refresh\tF5"), this, &CQuorviaView::OnRefreshview);
+    menu.addAction(QStringLiteral("Re&draw View..."), this, &CQuorviaView::OnRedraw);
+    menu.addAction(QStringLiteral("Stop/Halt\tESC"), this, &CQuorviaView::OnStop);
+    menu.addSeparator();
+    QMenu* exportMenu = menu.addMenu(QStringLiteral("Export"));
+    exportMenu->addAction(QStringLiteral("To &Html..."), this, &CQuorviaView::OnExportHtml);
+    exportMenu->addAction(QStringLiteral("To &Text File..."), this, &CQuorviaView::OnExportText);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("&Options..."))->setEnabled(false);
+    menu.exec(event->globalPos());
+}
+
+QString CQuorviaView::NextClockText(const QString& shown) {
+    int h = 0, m = 0, s = 0;
+    if (!shown.isEmpty()) {
+        h = shown.mid(0, 2).toInt();
+        m = shown.mid(3, 2).toInt();
+        s = shown.mid(6, 2).toInt();
+    }
+    if (++s >= 60) {
+        s = 0;
+        if (++m >= 60) {
+            m = 0;
+            if (++h >= 100)
+                h = m = s = 0;
+        }
+    }
+    auto two = [](int n) {
+        return (n < 10 ? QStringLiteral("0") : QString()) + QString::number(n);
+    };
+    return two(h) + QLatin1Char(':') + two(m) + QLatin1Char(':') + two(s);
+}
+
+void CQuorviaView::LaunchStatusBarTimer() {
+    m_clock.stop();
+    m_bResetClock = true;
+    m_clock.start();
+}
+
+void CQuorviaView::KillStatusBarTimer() {
+    m_clock.stop();
+}
+
+void CQuorviaView::onClockTick() {
+    if (!m_pPanes[2])
+        return;
+    QString shown = m_pPanes[2]->text();
+    if (shown.isEmpty() || m_bResetClock) {
+        m_bResetClock = false;
+        shown = QStringLiteral("00:00:00");
+    }
+    m_pPanes[2]->setText(NextClockText(shown));
+}
+
+void CQuorviaView::OnExportHtml() {
+    if (m_session.list.rows.isEmpty()) {
+        CMessageBox::show(QStringLiteral("No Stats!  Click the 'View Session Information' "
+                                         "option to gather information."),
+                          CMessageBox::Information);
+        return;
+    }
+    const QString file = CMainFrame::askFileName(this, QStringLiteral("To Html"),
+                                                 QStringLiteral("HTML Files (*.htm *.html)"));
+    if (!file.isEmpty())
+        DumpHtml(m_session.list, file, m_pDoc->rowCount());
+}
+
+void CQuorviaView::OnExportText() {
+    if (m_session.list.rows.isEmpty()) {
+        CMessageBox::show(QStringLiteral("No Stats!  Click the 'View Session Information' "
+                                         "option to gather information."),
+                          CMessageBox::Information);
+        return;
+    }
+    const QString file = CMainFrame::askFileName(this, QStringLiteral("To Text File"),
+                                                 QStringLiteral("Text Files (*.txt *.log)"));
+    if (!file.isEmpty())
+        CreateReport(m_session.list, file, 1);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "view/SessionView.h"
+
+#include <QStringList>
+#include <QTableView>
+#include <QTimer>
+
+#include <memory>
+
+class CGetInfoThread;
+class CMainFrame;
+class CQuorviaDoc;
+class CSessionModel;
+class QLabel;
+
+// The session list of one session window. It starts and stops the window's collection
+// worker, rebuilds the list on every completion, keeps the run clock and answers the view
+// commands.
+class CQuorviaView : public QTableView {
+    Q_OBJECT
+public:
+    explicit CQuorviaView(CMainFrame* mainFrame, QWidget* parent = nullptr);
+    ~CQuorviaView() override;
+
+    CQuorviaDoc& doc() const { return *m_pDoc; }
+    const CSessionList& list() const { return m_session.list; }
+    CSessionModel* sessionModel() const { return m_pModel; }
+    void setPanes(QLabel* status, QLabel* identification, QLabel* clock);
+
+    // Commands.
+    void OnGetinfo();
+    int ViewSessionInfo();
+    void OnMquor();
+    int LaunchMQR();
+    void OnSysinfo();
+    void OnRefreshview();
+    void OnRedraw();
+    void OnStop();
+    void OnClearsysinfo();
+    void OnExportHtml();
+    void OnExportText();
+    // Abandons a run without waiting for it (the window is closing).
+    void KillSession();
+
+    // A session file was just read into the document: show it as it was saved.
+    void OnLoaded();
+    void setTitle(const QString& title);
+
+    // A run of the collection worker is under way.
+    bool isBusy() const;
+
+    // The selected rows in list order: cells separated by tabs, each row ending in CR LF.
+    QString SelectedRowsText() const;
+    void CopySelection();
+
+    // The run clock's next text after `shown` ("00:00:00" after an empty text).
+    static QString NextClockText(const QString& shown);
+    bool clockRunning() const { return m_clock.isActive(); }
+    void LaunchStatusBarTimer();
+    void KillStatusBarTimer();
+
+    // Builds the columns from the settings, each 75 pixels wide.
+    void InitColumns();
+
+Q_SIGNALS:
+    void titleChanged(const QString& title);
+    // A status text shown in the first pane (the main window logs them).
+    void statusShown(const QString& text);
+    // For the main window's status bar: the totals line of the last completion.
+    void mainStatus(const QString& text);
+    // A collection started, and ended (the main window's tray animation follows them).
+    void collectionStarted();
+    void collectionEnded();
+    // The run's body has ended (its last report has been handled).
+    void runFinished();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void setPane(int pane, const QString& text);
+    void startWorker(int kind);
+    void onCompletion(bool ending);
+    void onRunEnded();
+    void onClockTick();
+    void onHeaderClicked(int column);
+    void rebuild(bool ending);
+    void sizeColumns(bool autoSize);
+    void showSortMark();
+    void endAnimation();
+    void connectSystemInfo(CGetInfoThread* worker);
+
+    CMainFrame* m_pMainFrame;
+    std::unique_ptr<CQuorviaDoc> m_pDoc;
+    CSessionView m_session;
+    CSessionModel* m_pModel;
+    CGetInfoThread* m_pWorker = nullptr;
+    CGetInfoThread* m_pInfoWorker = nullptr;
+    QLabel* m_pPanes[3] = {nullptr, nullptr, nullptr};
+    QTimer m_clock;
+    bool m_bResetClock = false;
+    bool m_bRedrawOnly = false;
+    bool m_bSizing = false;
+    bool m_bAnimating = false;
+};

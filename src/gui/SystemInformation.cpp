@@ -1,0 +1,77 @@
+#include "SystemInformation.h"
+
+#include "app/SettingsStore.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+CSystemInformation::CSystemInformation(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("System Information"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pList = new QTreeWidget(this);
+    m_pList->setRootIsDecorated(false);
+    m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_pList->setHeaderLabels({QStringLiteral("Field"), QStringLiteral("Data")});
+    m_pList->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_pList->setColumnWidth(0, 105);
+    m_pList->setColumnWidth(1, 295);
+    layout->addWidget(m_pList);
+    resize(420, 200);
+
+    if (const auto saved = ReadPlacement(QStringLiteral("SysInfo")))
+        setGeometry(saved->left, saved->top, saved->right - saved->left,
+                    saved->bottom - saved->top);
+}
+
+void CSystemInformation::AddBlock(const QStringList& fields, const QStringList& values) {
+    for (int i = int(fields.size()) - 1; i >= 0; --i) {
+        auto* item = new QTreeWidgetItem({fields.at(i), values.value(i)});
+        m_pList->insertTopLevelItem(0, item);
+    }
+    AutoSizeColumns(0);
+}
+
+void CSystemInformation::Clear() {
+    m_pList->clear();
+}
+
+int CSystemInformation::rowCount() const {
+    return m_pList->topLevelItemCount();
+}
+
+QString CSystemInformation::field(int row) const {
+    const QTreeWidgetItem* item = m_pList->topLevelItem(row);
+    return item ? item->text(0) : QString();
+}
+
+QString CSystemInformation::data(int row) const {
+    const QTreeWidgetItem* item = m_pList->topLevelItem(row);
+    return item ? item->text(1) : QString();
+}
+
+void CSystemInformation::AutoSizeColumns(int first) {
+    const int columns = m_pList->columnCount();
+    for (int c = qMax(first, 0); c < columns; ++c) {
+        m_pList->resizeColumnToContents(c);
+        m_pList->setColumnWidth(c, qMax(75, m_pList->columnWidth(c) + 5));
+    }
+}
+
+void CSystemInformation::closeEvent(QCloseEvent* event) {
+    // Only closing keeps the placement; moving the window does not.
+    CWindowPlacement p;
+    const QRect r = isMaximized() ? normalGeometry() : geometry();
+    p.showCmd = isMaximized() ? 3 : isMinimized() ? 2 : 1;
+    p.flags = isMaximized() ? 2 : 0;
+    p.left = r.left();
+    p.top = r.top();
+    p.right = r.left() + r.width();
+    p.bottom = r.top() + r.height();
+    WritePlacement(QStringLiteral("SysInfo"), p);
+    Q_EMIT closed();
+    event->accept();
+}

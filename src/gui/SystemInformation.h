@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QTreeWidget;
+
+// The one free-standing window that lists what the system reads of every session window
+// brought back: blocks of six rows, the newest block first.
+class CSystemInformation : public QWidget {
+    Q_OBJECT
+public:
+    explicit CSystemInformation(QWidget* parent = nullptr);
+
+    // Puts a block at the top: the five fields and values of a read, then its separator row.
+    void AddBlock(const QStringList& fields, const QStringList& values);
+    void Clear();
+    int rowCount() const;
+    QString field(int row) const;
+    QString data(int row) const;
+    QTreeWidget* list() const { return m_pList; }
+
+    // Sizes the columns to their contents (and headers), from the given column on.
+    void AutoSizeColumns(int first);
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QTreeWidget* m_pList;
+};

@@ -1,0 +1,23 @@
+// The desktop program: one main window with a session window per unit or group.
+#include "QuorviaApp.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvia"));
+    QApplication::setApplicationVersion(QStringLiteral(QUORVIA_VERSION));
+    QApplication::setQuitOnLastWindowClosed(true);
+    CQuorviaApp::InstallMessageBoxes();
+
+    CQuorviaApp theApp;
+    QString error;
+    if (!theApp.InitInstance(app.arguments().mid(1), &error)) {
+        if (!error.isEmpty())
+            std::fprintf(stderr, "quorvia: %s\n", qPrintable(error));
+        return error.isEmpty() ? 0 : 2;
+    }
+    return app.exec();
+}

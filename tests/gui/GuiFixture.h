@@ -1,0 +1,52 @@
+#pragma once
+
+// What the desktop program's tests share: a settings file and program directory of their
+// own, message boxes answered and recorded, and a groups file to start from.
+#include "Testbed.h"
+#include "app/AppPaths.h"
+#include "app/MessageBox.h"
+
+#include <QFile>
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+#include <memory>
+
+struct CGuiUnit {
+    QString alias, host, community;
+};
+
+// Writes the groups file of the program directory: the groups, then the host history.
+inline bool WriteGroupsFile(const QList<QPair<QString, QList<CGuiUnit>>>& groups,
+                            const QList<QPair<QString, QString>>& history = {}) {
+    QByteArray text = "[ZivavUzoz]\r\n";
+    for (const auto& g : groups) {
+        text += "[Group]\r\nGroupname=" + g.first.toUtf8() + "\r\n";
+        for (const CGuiUnit& u : g.second)
+            text += "Alias=" + u.alias.toUtf8() + "\r\nHost=" + u.host.toUtf8() +
+                    "\r\nCommunity=" + u.community.toUtf8() + "\r\nPortmaster=\r\n";
+        text += "\r\n";
+    }
+    text += "[EndZivavUzoz]\r\n\r\n[DropDown]\r\n";
+    for (const auto& h : history)
+        text += "Host=" + h.first.toUtf8() + "\r\nCommunity=" + h.second.toUtf8() + "\r\n";
+    QFile f(ConfigFilePath());
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+}
+
+// Records every message box and answers it with the given button.
+class CMessageRecorder {
+public:
+    explicit CMessageRecorder(int answer = CMessageBox::IdYes) {
+        m_previous = CMessageBox::setHandler([this, answer](const QString& text, int, int) {
+            messages << text;
+            return answer;
+        });
+    }
+    ~CMessageRecorder() { CMessageBox::setHandler(m_previous); }
+    QStringList messages;
+
+private:
+    CMessageBox::Handler m_previous;
+};
