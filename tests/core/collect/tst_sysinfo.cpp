@@ -1,4 +1,5 @@
 // The system information read: one get of five objects, status texts, make, stale description.
+#include "RunWaiter.h"
 #include "Testbed.h"
 #include "app/HostParams.h"
 #include "collect/GetInfoThread.h"
@@ -82,11 +83,11 @@ private Q_SLOTS:
         f.community = "patton";
         m_hp.set(f);
         auto* w = new CGetInfoThread(&m_hp, &m_doc);
-        QSignalSpy ended(w, &CGetInfoThread::runEnded);
+        CRunWaiter ended(w);
         QSignalSpy rows(w, &CGetInfoThread::systemInfoRead);
         QSignalSpy completions(w, &CGetInfoThread::completion);
         QCOMPARE(w->start(nullptr, CGetInfoThread::RunSystemInfo), 1);
-        QVERIFY(ended.wait(10000));
+        QVERIFY(ended.waitFor(1));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(w->m_nUnitType, 3);
         QCOMPARE(completions.size(), 0); // a system information run posts no completion
@@ -96,7 +97,7 @@ private Q_SLOTS:
         m_hp.set(f);
         QSignalSpy status(w, &CGetInfoThread::status);
         QCOMPARE(w->start(nullptr, CGetInfoThread::RunSystemInfo), 1);
-        QVERIFY(ended.wait(10000));
+        QVERIFY(ended.waitFor(2));
         QCOMPARE(status.size(), 1);
         QCOMPARE(status.at(0).at(0).toString(), QString("Info Aborted. No Host Specified!"));
         QCOMPARE(rows.size(), 1);

@@ -1,5 +1,6 @@
 // The collection worker's runs: which units it polls, what reaches the document, and the
 // completions its owner sees.
+#include "RunWaiter.h"
 #include "Testbed.h"
 #include "app/AppPaths.h"
 #include "app/HostParams.h"
@@ -66,10 +67,10 @@ struct Run {
         return QDir(CurrentPath()).filePath("stats" + CGetInfoThread::GetTime(2) + ".log");
     }
     bool go(int kind) {
-        QSignalSpy ended(w, &CGetInfoThread::runEnded);
+        CRunWaiter ended(w);
         if (!w->start(nullptr, kind))
             return false;
-        if (!ended.wait(30000))
+        if (!ended.waitFor(1))
             return false;
         QCoreApplication::processEvents(); // deliver queued completions
         return true;

@@ -1,5 +1,6 @@
 // The automatic hang-up pass: which sessions its rules find, and a whole pass after a group
 // run against the simulated units, the console and the mail server.
+#include "RunWaiter.h"
 #include "Testbed.h"
 #include "app/AppPaths.h"
 #include "app/HostParams.h"
@@ -125,16 +126,16 @@ private Q_SLOTS:
         doc.m_bAutoHangup = 1;
         doc.m_nSesLimit = 4; // the Patton has three sessions
         auto* w = new CGetInfoThread(&hp, &doc);
-        QSignalSpy ended(w, &CGetInfoThread::runEnded);
+        CRunWaiter ended(w);
         QVERIFY(w->start(nullptr, CGetInfoThread::RunGroup));
-        QVERIFY(ended.wait(30000));
+        QVERIFY(ended.waitFor(1));
         QCOMPARE(doc.rowCount(), 3);
         QVERIFY(!QFile::exists(QDir(CurrentPath()).filePath("AHErr.log")));
         // At the limit the pass runs, and "0" hangs every session up.
         doc.m_nSesLimit = 3;
         doc.m_bUseStored = 1;
         QVERIFY(w->start(nullptr, CGetInfoThread::RunGroup));
-        QVERIFY(ended.wait(30000));
+        QVERIFY(ended.waitFor(2));
         QCOMPARE(doc.rowCount(), 0);
         w->Kill();
         CThreadWrapper::dispose(w);
@@ -179,10 +180,10 @@ private Q_SLOTS:
                 completions << ending;
             },
             Qt::DirectConnection);
-        QSignalSpy ended(w, &CGetInfoThread::runEnded);
+        CRunWaiter ended(w);
         QSignalSpy status(w, &CGetInfoThread::status);
         QVERIFY(w->start(nullptr, CGetInfoThread::RunGroup));
-        QVERIFY(ended.wait(60000));
+        QVERIFY(ended.waitFor(1, 60000));
         w->Kill();
         CThreadWrapper::dispose(w);
 
