@@ -1,0 +1,21 @@
+# Installs into a scratch prefix and checks that the programs and the desktop files arrive.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${rc}")
+endif()
+foreach(f bin/quorvia bin/quorvia-cli share/applications/quorvia.desktop
+          share/mime/packages/quorvia.xml share/icons/hicolor/scalable/apps/quorvia.svg)
+  if(NOT EXISTS "${PREFIX}/${f}")
+    message(FATAL_ERROR "missing after install: ${f}")
+  endif()
+endforeach()
+file(READ "${PREFIX}/share/mime/packages/quorvia.xml" mime)
+if(NOT mime MATCHES "pattern=\"\\*\\.quor\"")
+  message(FATAL_ERROR "the MIME type does not cover *.quor")
+endif()
+file(READ "${PREFIX}/share/applications/quorvia.desktop" desktop)
+if(NOT desktop MATCHES "MimeType=application/x-quorvia-session;")
+  message(FATAL_ERROR "the desktop entry does not open session files")
+endif()
