@@ -1,4 +1,5 @@
 #include "MainFrame.h"
+#include "WindowPlacement.h"
 
 #include "ChildFrame.h"
 #include "HostBar.h"
@@ -118,8 +119,7 @@ CMainFrame::CMainFrame() {
     connect(&m_blink, &QTimer::timeout, this, &CMainFrame::onBlink);
 
     if (const auto saved = ReadPlacement(QStringLiteral("Main")))
-        setGeometry(saved->left, saved->top, saved->right - saved->left,
-                    saved->bottom - saved->top);
+        setGeometry(NormalRect(*saved));
     else
         resize(960, 600);
     updateMenus();
@@ -523,15 +523,7 @@ void CMainFrame::InitialShowWindow() {
 void CMainFrame::SaveWindowLocation() {
     if (!m_bShown)
         return;
-    CWindowPlacement p;
-    const QRect r = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
-    p.showCmd = isMaximized() ? 3 : isMinimized() ? 2 : 1;
-    p.flags = isMaximized() ? 2 : 0;
-    p.left = r.left();
-    p.top = r.top();
-    p.right = r.left() + r.width();
-    p.bottom = r.top() + r.height();
-    WritePlacement(QStringLiteral("Main"), p);
+    WritePlacement(QStringLiteral("Main"), PlacementOf(*this));
 }
 
 void CMainFrame::BringToFront() {

@@ -1,4 +1,5 @@
 #include "SystemInformation.h"
+#include "WindowPlacement.h"
 
 #include "app/SettingsStore.h"
 
@@ -23,8 +24,7 @@ CSystemInformation::CSystemInformation(QWidget* parent) : QWidget(parent, Qt::Wi
     resize(420, 200);
 
     if (const auto saved = ReadPlacement(QStringLiteral("SysInfo")))
-        setGeometry(saved->left, saved->top, saved->right - saved->left,
-                    saved->bottom - saved->top);
+        setGeometry(NormalRect(*saved));
 }
 
 void CSystemInformation::AddBlock(const QStringList& fields, const QStringList& values) {
@@ -63,15 +63,7 @@ void CSystemInformation::AutoSizeColumns(int first) {
 
 void CSystemInformation::closeEvent(QCloseEvent* event) {
     // Only closing keeps the placement; moving the window does not.
-    CWindowPlacement p;
-    const QRect r = isMaximized() ? normalGeometry() : geometry();
-    p.showCmd = isMaximized() ? 3 : isMinimized() ? 2 : 1;
-    p.flags = isMaximized() ? 2 : 0;
-    p.left = r.left();
-    p.top = r.top();
-    p.right = r.left() + r.width();
-    p.bottom = r.top() + r.height();
-    WritePlacement(QStringLiteral("SysInfo"), p);
+    WritePlacement(QStringLiteral("SysInfo"), PlacementOf(*this));
     Q_EMIT closed();
     event->accept();
 }
