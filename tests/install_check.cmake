@@ -1,4 +1,5 @@
-# Installs into a scratch prefix and checks that the programs and the desktop files arrive.
+# Installs into a scratch prefix and checks that the programs, the desktop files and the
+# manuals arrive.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -6,7 +7,8 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
 foreach(f bin/quorvia bin/quorvia-cli share/applications/quorvia.desktop
-          share/mime/packages/quorvia.xml share/icons/hicolor/scalable/apps/quorvia.svg)
+          share/mime/packages/quorvia.xml share/icons/hicolor/scalable/apps/quorvia.svg
+          share/doc/quorvia/manual.html share/man/man1/quorvia.1 share/man/man1/quorvia-cli.1)
   if(NOT EXISTS "${PREFIX}/${f}")
     message(FATAL_ERROR "missing after install: ${f}")
   endif()

@@ -1,20 +1,26 @@
 #include "MainFrame.h"
 #include "WindowPlacement.h"
 
+#include "AboutDlg.h"
+#include "AnimateIcon.h"
 #include "ChildFrame.h"
+#include "FlatToolBar.h"
 #include "HostBar.h"
+#include "HyperLink.h"
 #include "QuorviaView.h"
 #include "SessionIcons.h"
 #include "SystemInformation.h"
 
 #include "app/AppPaths.h"
 #include "app/MessageBox.h"
+#include "app/PasswordScramble.h"
+#include "app/Product.h"
 #include "app/SettingsStore.h"
-#include "collect/QuorConfig.h"
 #include "collect/QuorviaDoc.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,6 +31,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 
@@ -32,6 +39,7 @@ namespace {
 
 const QString kSettings = QStringLiteral("QuorviaSettings");
 const QString kStartup = QStringLiteral("Startup");
+const QString kBarStates = QStringLiteral("BarStates");
 const QString kRecentSection = QStringLiteral("Recent File List");
 const QString kIdlePrompt = QStringLiteral("Input Hostname & Community");
 const QString kTrayTip = QStringLiteral("Quorvia") + QStringLiteral("Version 2.86a (032299)");
@@ -41,20 +49,33 @@ CMainFrame::FileNameHandler& fileNameHandler() {
     return handler;
 }
 
-// The program's icon, and its dimmed twin for the tray's blinking.
-QIcon programIcon(bool lit) {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(lit ? QColor(30, 90, 170) : QColor(120, 130, 150));
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
-    p.setPen(QPen(Qt::white, 3));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(8, 8, 14, 14));
-    p.drawLine(QPointF(19, 19), QPointF(25, 25));
-    return QIcon(pm);
+// The session bar's pictures: the desktop theme's where it has them, else the style's own.
+QIcon SessionBarIcon(int id) {
+    struct Picture {
+        int id;
+        const char* theme;
+        QStyle::StandardPixmap fallback;
+    };
+    static const Picture pictures[] = {
+        {57600, "document-new", QStyle::SP_FileIcon},
+        {57601, "document-open", QStyle::SP_DialogOpenButton},
+        {57603, "document-save", QStyle::SP_DialogSaveButton},
+        {32778, "network-server", QStyle::SP_ComputerIcon},
+        {32786, "network-workgroup", QStyle::SP_DriveNetIcon},
+        {32779, "dialog-information", QStyle::SP_MessageBoxInformation},
+        {32780, "preferences-system", QStyle::SP_FileDialogDetailedView},
+        {32797, "media-playlist-repeat", QStyle::SP_MediaSeekForward},
+        {32787, "view-refresh", QStyle::SP_BrowserReload},
+        {32790, "view-list-details", QStyle::SP_FileDialogListView},
+        {32788, "process-stop", QStyle::SP_BrowserStop},
+        {57607, "document-print", QStyle::SP_DriveFDIcon},
+        {57664, "help-about", QStyle::SP_DialogHelpButton},
+    };
+    for (const Picture& p : pictures)
+        if (p.id == id)
+            return QIcon::fromTheme(QLatin1String(p.theme),
+                                    QApplication::style()->standardIcon(p.fallback));
+    return QIcon();
 }
 
 } // namespace
@@ -62,11 +83,11 @@ QIcon programIcon(bool lit) {
 CMainFrame::CMainFrame() {
     setObjectName(QStringLiteral("Quorvia"));
     setWindowTitle(QStringLiteral("Quorvia Session Viewer"));
-    setWindowIcon(programIcon(true));
+    setWindowIcon(CAnimateIcon::Icon(CAnimateIcon::kIconLit));
 
     m_strPassword = SettingText(kSettings, "MMS");
     if (!m_strPassword.isEmpty())
-        m_strPassword = CQuorConfig::CryptPass(m_strPassword);
+        m_strPassword = CryptPass(m_strPassword);
     m_bEnableAutoStart = SettingInt(kStartup, "EnableAutoStart");
     m_bStartInTray = SettingInt(kStartup, "StartInTray");
     m_bDebugLog = SettingInt(kSettings, "DebugLog");
@@ -114,9 +135,7 @@ CMainFrame::CMainFrame() {
 
     m_pMessage = new QLabel(kIdlePrompt, this);
     statusBar()->addWidget(m_pMessage, 1);
-
-    m_blink.setInterval(500);
-    connect(&m_blink, &QTimer::timeout, this, &CMainFrame::onBlink);
+    RestoreBarState();
 
     if (const auto saved = ReadPlacement(QStringLiteral("Main")))
         setGeometry(NormalRect(*saved));
@@ -144,104 +163,298 @@ template <typename F> void CMainFrame::onView(F command) {
         (v->*command)();
 }
 
+QAction* CMainFrame::addCommand(QMenu* menu, int id, const QString& text, const char* keys,
+                                const QString& prompt) {
+    QAction* a = menu->addAction(text);
+    if (keys && *keys)
+        a->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+    // A prompt reads "status text\ntool tip"; the tool tip may stand after an empty field.
+    const QStringList fields = prompt.split(QLatin1Char('\n'));
+    a->setStatusTip(fields.value(0));
+    QString tip;
+    for (qsizetype i = 1; i < fields.size() && tip.isEmpty(); ++i)
+        tip = fields.at(i);
+    a->setToolTip(tip.isEmpty() ? fields.value(0) : tip);
+    a->setData(id);
+    m_actions.insert(id, a);
+    return a;
+}
+
 void CMainFrame::createMenus() {
+    auto view = [this](void (CQuorviaView::*command)()) {
+        return [this, command] { onView(command); };
+    };
+    // Commands whose windows come with later parts of the program stay listed but disabled.
+    auto later = [this](QAction* a) {
+        a->setEnabled(false);
+        m_laterActions << a;
+    };
+
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(QStringLiteral("&New\tCtrl+N"), QKeySequence(QStringLiteral("Ctrl+N")), this,
-                    [this] { NewSession(); });
-    file->addAction(QStringLiteral("&Open...\tCtrl+O"), QKeySequence(QStringLiteral("Ctrl+O")),
-                    this, &CMainFrame::OnFileOpen);
-    QAction* close = file->addAction(QStringLiteral("&Close"), this, [this] {
+    connect(addCommand(file, 57600, QStringLiteral("&New\tCtrl+N"), "Ctrl+N",
+                       QStringLiteral("Create a new document\nNew")),
+            &QAction::triggered, this, [this] { NewSession(); });
+    connect(addCommand(file, 57601, QStringLiteral("&Open...\tCtrl+O"), "Ctrl+O",
+                       QStringLiteral("Open an existing document\nOpen")),
+            &QAction::triggered, this, &CMainFrame::OnFileOpen);
+    QAction* close = addCommand(file, 57602, QStringLiteral("&Close"), nullptr,
+                                QStringLiteral("Close the active document\nClose"));
+    connect(close, &QAction::triggered, this, [this] {
         if (CChildFrame* c = activeChild())
             c->close();
     });
-    QAction* save =
-        file->addAction(QStringLiteral("&Save\tCtrl+S"), QKeySequence(QStringLiteral("Ctrl+S")),
-                        this, [this] { OnFileSave(false); });
+    QAction* save = addCommand(file, 57603, QStringLiteral("&Save\tCtrl+S"), "Ctrl+S",
+                               QStringLiteral("Save the active document\nSave"));
+    connect(save, &QAction::triggered, this, [this] { OnFileSave(false); });
     QAction* saveAs =
-        file->addAction(QStringLiteral("Save &As..."), this, [this] { OnFileSave(true); });
-    m_sessionActions << close << save << saveAs;
+        addCommand(file, 57604, QStringLiteral("Save &As..."), nullptr,
+                   QStringLiteral("Save the active document with a new name\nSave As"));
+    connect(saveAs, &QAction::triggered, this, [this] { OnFileSave(true); });
+    QAction* sep1 = file->addSeparator();
+    QAction* preview = addCommand(file, 57609, QStringLiteral("Print Pre&view"), nullptr,
+                                  QStringLiteral("Display full pages\nPrint Preview"));
+    QAction* print = addCommand(file, 57607, QStringLiteral("&Print...\tCtrl+P"), "Ctrl+P",
+                                QStringLiteral("Print the active document\nPrint"));
+    later(preview);
+    later(print);
+    later(addCommand(file, 57606, QStringLiteral("P&rint Setup..."), nullptr,
+                     QStringLiteral("Change the printer and printing options\nPrint Setup")));
+    m_sessionActions << close << save << saveAs << preview << print;
+    m_sessionOnly << close << save << saveAs << sep1 << preview << print;
     file->addSeparator();
     m_pRecentMenu = file->addMenu(QStringLiteral("Recent Files"));
     rebuildRecentMenu();
     file->addSeparator();
-    file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+    connect(addCommand(file, 57665, QStringLiteral("E&xit"), nullptr,
+                       QStringLiteral("Quit the application\nExit")),
+            &QAction::triggered, this, &QWidget::close);
 
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    QAction* hostBarToggle = m_pHostBar->toggleViewAction();
-    hostBarToggle->setText(QStringLiteral("&Host Bar"));
-    hostBarToggle->setStatusTip(QStringLiteral("Show or hide Host Bar"));
-    view->addAction(hostBarToggle);
-    QAction* statusToggle = view->addAction(QStringLiteral("&Status Bar"));
-    statusToggle->setCheckable(true);
-    statusToggle->setChecked(true);
-    connect(statusToggle, &QAction::toggled, this,
+    // The session bar.
+    m_pSessionBar = new CFlatToolBar(QStringLiteral("Session Bar"), this);
+    m_pSessionBar->setObjectName(QStringLiteral("SessionBar"));
+    m_pSessionBar->SetFlatLookStyle();
+    m_pSessionBar->setIconSize(QSize(19, 20));
+
+    QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    m_pSessionBarToggle = m_pSessionBar->toggleViewAction();
+    m_pSessionBarToggle->setStatusTip(QStringLiteral("Show or hide the Session toolbar"));
+    m_pSessionBarToggle->setToolTip(QStringLiteral("Toggle ToolBar"));
+    m_actions.insert(59392, m_pSessionBarToggle);
+    viewMenu->addAction(m_pSessionBarToggle);
+    m_pHostBarToggle = m_pHostBar->toggleViewAction();
+    m_pHostBarToggle->setStatusTip(QStringLiteral("Show or hide Host Bar"));
+    m_pHostBarToggle->setToolTip(QStringLiteral("Toggle Host Bar"));
+    m_actions.insert(59394, m_pHostBarToggle);
+    viewMenu->addAction(m_pHostBarToggle);
+    m_pStatusBarToggle =
+        addCommand(viewMenu, 59393, QStringLiteral("&Status Bar"), nullptr,
+                   QStringLiteral("Show or hide the status bar\nToggle StatusBar"));
+    m_pStatusBarToggle->setCheckable(true);
+    m_pStatusBarToggle->setChecked(true);
+    connect(m_pStatusBarToggle, &QAction::toggled, this,
             [this](bool on) { statusBar()->setVisible(on); });
-    m_pLaunchMinimized = view->addAction(QStringLiteral("&Launch Minimized"));
+    m_pLaunchMinimized = addCommand(viewMenu, 32804, QStringLiteral("&Launch Minimized"), nullptr,
+                                    QStringLiteral("Launch Quorvia In System Tray"));
     m_pLaunchMinimized->setCheckable(true);
     m_pLaunchMinimized->setChecked(m_bStartInTray == 1);
-    m_pLaunchMinimized->setStatusTip(QStringLiteral("Launch Quorvia In System Tray"));
     connect(m_pLaunchMinimized, &QAction::toggled, this,
             [this](bool on) { m_bStartInTray = on ? 1 : 0; });
 
     QMenu* session = menuBar()->addMenu(QStringLiteral("&Session"));
-    auto add = [&](QMenu* menu, const QString& text, const QString& keys, const QString& tip,
-                   void (CQuorviaView::*command)()) {
-        QAction* a = menu->addAction(text);
-        if (!keys.isEmpty())
-            a->setShortcut(QKeySequence(keys));
-        a->setStatusTip(tip);
-        connect(a, &QAction::triggered, this, [this, command] { onView(command); });
+    auto add = [&](QMenu* menu, int id, const QString& text, const char* keys,
+                   const QString& prompt, void (CQuorviaView::*command)()) {
+        QAction* a = addCommand(menu, id, text, keys, prompt);
+        if (command)
+            connect(a, &QAction::triggered, this, view(command));
+        else
+            later(a);
         m_sessionActions << a;
         return a;
     };
-    add(session, QStringLiteral("&View\tCtrl+G"), "Ctrl+G",
-        QStringLiteral("View Session Information"), &CQuorviaView::OnGetinfo);
-    add(session, QStringLiteral("&ZivavUzoz\tCtrl+M"), "Ctrl+M",
-        QStringLiteral("Get ZivavUzoz Session Information"), &CQuorviaView::OnMquor);
-    add(session, QStringLiteral("System &Information\tCtrl+I"), "Ctrl+I",
-        QStringLiteral("Retrieve System Information"), &CQuorviaView::OnSysinfo);
-    m_pClearSysInfo = session->addAction(QStringLiteral("&Clear System Window"));
-    m_pClearSysInfo->setStatusTip(QStringLiteral("Clear System Information Window"));
+    add(session, 32778, QStringLiteral("&View\tCtrl+G"), "Ctrl+G",
+        QStringLiteral("View Session Information\nView"), &CQuorviaView::OnGetinfo);
+    add(session, 32786, QStringLiteral("&ZivavUzoz\tCtrl+M"), "Ctrl+M",
+        QStringLiteral("Get ZivavUzoz Session Information\nZivavUzoz"), &CQuorviaView::OnMquor);
+    add(session, 32779, QStringLiteral("System &Information\tCtrl+I"), "Ctrl+I",
+        QStringLiteral("Retrieve System Information\nSystem Information"),
+        &CQuorviaView::OnSysinfo);
+    m_pClearSysInfo = addCommand(session, 32799, QStringLiteral("&Clear System Window"), nullptr,
+                                 QStringLiteral("Clear System Information Window\nClear"));
     m_pClearSysInfo->setEnabled(false);
     connect(m_pClearSysInfo, &QAction::triggered, this, [this] {
         if (m_pSysInfo)
             m_pSysInfo->Clear();
     });
     session->addSeparator();
-    add(session, QStringLiteral("&Refresh\tF5"), "F5",
-        QStringLiteral("Refresh the current document"), &CQuorviaView::OnRefreshview);
-    add(session, QStringLiteral("Re&draw View"), QString(), QStringLiteral("Redraw View"),
-        &CQuorviaView::OnRedraw);
-    add(session, QStringLiteral("&Stop/Halt\tESC"), "Esc", QStringLiteral("Stop Current Process"),
-        &CQuorviaView::OnStop);
-    QAction* stopAll = session->addAction(QStringLiteral("S&top All Sessions\tCtrl+Q"));
-    stopAll->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    stopAll->setStatusTip(QStringLiteral("Stop All Sessions"));
+    add(session, 32794, QStringLiteral("&Hangup"), nullptr,
+        QStringLiteral("Hang-up Selected Users\nHang-up"), nullptr);
+    add(session, 32809, QStringLiteral("&Telnet"), nullptr,
+        QStringLiteral("Telnet To Host\n\nTelnet"), nullptr);
+    add(session, 32816, QStringLiteral("E-mai&l This User"), nullptr,
+        QStringLiteral("E-mail This User"), nullptr);
+    session->addSeparator();
+    add(session, 32797, QStringLiteral("&Enable Auto-Refresh...\tCtrl+A"), "Ctrl+A",
+        QStringLiteral("Enable/Disable Automatic Refresh\nAuto-Refresh"), nullptr);
+    QAction* disableAll = addCommand(
+        session, 32806, QStringLiteral("Disa&ble All Refresh Sessions\tCtrl+D"), "Ctrl+D",
+        QStringLiteral("Disable Auto-Refresh For All Sessions\nDisable All Refresh"));
+    connect(disableAll, &QAction::triggered, this, &CMainFrame::OnDisableAllRefresh);
+    session->addSeparator();
+    add(session, 32787, QStringLiteral("&Refresh\tF5"), "F5",
+        QStringLiteral("Refresh the current document\nRefresh"), &CQuorviaView::OnRefreshview);
+    add(session, 32790, QStringLiteral("Re&draw View"), nullptr,
+        QStringLiteral("Redraw View\nRedraw"), &CQuorviaView::OnRedraw);
+    add(session, 32788, QStringLiteral("&Stop/Halt\tESC"), "Esc",
+        QStringLiteral("Stop Current Process\nStop"), &CQuorviaView::OnStop);
+    QAction* stopAll = addCommand(session, 32807, QStringLiteral("S&top All Sessions\tCtrl+Q"),
+                                  "Ctrl+Q", QStringLiteral("Stop All Sessions\nStop All"));
     connect(stopAll, &QAction::triggered, this, &CMainFrame::OnSessionStopallsessions);
+    session->addSeparator();
+    add(session, 32780, QStringLiteral("&Options..."), nullptr,
+        QStringLiteral("Quorvia Configuration\nConfiguration"), nullptr);
 
     QMenu* exportMenu = menuBar()->addMenu(QStringLiteral("&Export"));
-    add(exportMenu, QStringLiteral("To &Html..."), QString(), QStringLiteral("Export To HTML"),
-        &CQuorviaView::OnExportHtml);
-    add(exportMenu, QStringLiteral("To &Text File..."), QString(),
-        QStringLiteral("Export To Delimited Text File"), &CQuorviaView::OnExportText);
+    add(exportMenu, 32792, QStringLiteral("To &Html..."), nullptr,
+        QStringLiteral("Export To HTML\nHTML Export"), &CQuorviaView::OnExportHtml);
+    add(exportMenu, 32793, QStringLiteral("To &Text File..."), nullptr,
+        QStringLiteral("Export To Delimited Text File\nText Export"), &CQuorviaView::OnExportText);
 
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
-    window->addAction(QStringLiteral("&Cascade"), m_pMdi, &QMdiArea::cascadeSubWindows);
-    window->addAction(QStringLiteral("&Tile Horizontally"), this, &CMainFrame::TileHorizontally);
-    window->addAction(QStringLiteral("Tile &Vertically"), this, &CMainFrame::TileVertically);
+    connect(addCommand(window, 57650, QStringLiteral("&Cascade"), nullptr,
+                       QStringLiteral("Arrange windows so they overlap\nCascade Windows")),
+            &QAction::triggered, m_pMdi, &QMdiArea::cascadeSubWindows);
+    connect(addCommand(window, 57651, QStringLiteral("&Tile Horizontally"), nullptr,
+                       QStringLiteral("Arrange windows as non-overlapping tiles\nTile Windows")),
+            &QAction::triggered, this, &CMainFrame::TileHorizontally);
+    connect(addCommand(window, 57652, QStringLiteral("Tile &Vertically"), nullptr,
+                       QStringLiteral("Arrange windows as non-overlapping tiles\nTile Windows")),
+            &QAction::triggered, this, &CMainFrame::TileVertically);
+    m_sessionMenus << session->menuAction() << exportMenu->menuAction() << window->menuAction();
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addAction(QStringLiteral("&About Quorvia..."), this, &CMainFrame::OnAppAbout);
+    connect(addCommand(help, 32801, QStringLiteral("&HTML Help"), nullptr,
+                       QStringLiteral("HTML Help\n\nHelp")),
+            &QAction::triggered, this, &CMainFrame::OnTopics);
+    connect(addCommand(help, 32814, QStringLiteral("On-line HTML Help"), nullptr,
+                       QStringLiteral("On-line Help\nOn-line Help")),
+            &QAction::triggered, this, &CMainFrame::OnHelpOnlinehtmlhelp);
+    help->addSeparator();
+    connect(addCommand(help, 32811, QStringLiteral("Quorvia &Support"), nullptr,
+                       QStringLiteral("Quorvia Support WWW Page\n\nQuorvia Support")),
+            &QAction::triggered, this, &CMainFrame::OnHelpSupport);
+    connect(addCommand(help, 32810, QStringLiteral("&Quorvia Home Page"), nullptr,
+                       QStringLiteral("Quorvia Home Page\n\nHome Page")),
+            &QAction::triggered, this, &CMainFrame::OnHelpHomePage);
+    help->addSeparator();
+    connect(addCommand(help, 57664, QStringLiteral("&About Quorvia..."), nullptr,
+                       QStringLiteral("Display program information, version number and "
+                                      "copyright\nAbout")),
+            &QAction::triggered, this, &CMainFrame::OnAppAbout);
 
-    // The session bar: the commands used most, beside the host bar.
-    QToolBar* bar = addToolBar(QStringLiteral("Session Bar"));
-    bar->setObjectName(QStringLiteral("SessionBar"));
-    for (QAction* a : session->actions())
-        if (!a->isSeparator() && a != m_pClearSysInfo)
-            bar->addAction(a);
-    for (QAction* a : bar->actions())
-        a->setIconText(a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')));
+    // The session bar's buttons, in their groups.
+    const QList<QList<int>> groups = {{57600, 57601, 57603},
+                                      {32778, 32786, 32779, 32780},
+                                      {32797},
+                                      {32787, 32790, 32788},
+                                      {57607, 57664}};
+    for (const QList<int>& group : groups) {
+        if (!m_pSessionBar->actions().isEmpty())
+            m_pSessionBar->addSeparator();
+        for (int id : group) {
+            QAction* a = m_actions.value(id);
+            a->setIcon(SessionBarIcon(id));
+            m_pSessionBar->addAction(a);
+        }
+    }
+    addToolBar(Qt::TopToolBarArea, m_pSessionBar);
     addToolBarBreak();
+}
+
+void CMainFrame::SaveBarState() {
+    WriteProfileString(kBarStates, QStringLiteral("Layout"),
+                       QString::fromLatin1(saveState().toBase64()));
+    WriteProfileInt(kBarStates, QStringLiteral("StatusBar"),
+                    m_pStatusBarToggle->isChecked() ? 1 : 0);
+}
+
+void CMainFrame::RestoreBarState() {
+    const QByteArray layout =
+        QByteArray::fromBase64(GetProfileString(kBarStates, QStringLiteral("Layout")).toLatin1());
+    if (!layout.isEmpty())
+        restoreState(layout);
+    if (GetProfileInt(kBarStates, QStringLiteral("StatusBar"), 1) == 0)
+        m_pStatusBarToggle->setChecked(false);
+}
+
+void CMainFrame::OnDisableAllRefresh() {
+    for (CChildFrame* child : children()) {
+        CQuorviaView* v = child->view();
+        v->DisableRefresh();
+        m_pMessage->setText(QStringLiteral("Auto-Refresh Disabled For: ") + v->title());
+        m_pMessage->repaint();
+    }
+}
+
+QString CMainFrame::CryptPass(const QString& text) {
+    return ScramblePassword(text, PasswordKey());
+}
+
+QString& CMainFrame::manualPathOverride() {
+    static QString path;
+    return path;
+}
+
+void CMainFrame::setManualPath(const QString& path) {
+    manualPathOverride() = path;
+}
+
+QString CMainFrame::ManualPath() {
+    if (!manualPathOverride().isEmpty())
+        return QFileInfo::exists(manualPathOverride()) ? manualPathOverride() : QString();
+    // Installed beside the program, or still in the source tree it was built from.
+    const QStringList candidates = {QCoreApplication::applicationDirPath() +
+                                        QStringLiteral("/../share/doc/quorvia/manual.html"),
+                                    QStringLiteral(QUORVIA_DOC_DIR "/manual.html"),
+                                    QStringLiteral(QUORVIA_SOURCE_DOCS "/manual.html")};
+    for (const QString& path : candidates)
+        if (QFileInfo::exists(path))
+            return QFileInfo(path).canonicalFilePath();
+    return QString();
+}
+
+void CMainFrame::openLink(const QString& target) {
+    const int code = CHyperLink::GotoURL(target);
+    if (code <= 32) {
+        QApplication::beep();
+        CHyperLink::ReportError(code);
+    }
+}
+
+void CMainFrame::OnTopics() {
+    const QString manual = ManualPath();
+    if (!manual.isEmpty()) {
+        openLink(manual);
+        return;
+    }
+    if (CMessageBox::show(
+            QStringLiteral("HTML Help was not found on this system.  Would you like to visit the "
+                           "on-line help system on the Quorvia www site?\n\nNote:  You can "
+                           "download the new Microsoft HTML Help system from Microsoft at: ") +
+                QLatin1String(kProductHelpDownload),
+            CMessageBox::Question, CMessageBox::YesNo) == CMessageBox::IdYes)
+        OnHelpOnlinehtmlhelp();
+}
+
+void CMainFrame::OnHelpOnlinehtmlhelp() {
+    openLink(QLatin1String(kProductHelpWeb));
+}
+
+void CMainFrame::OnHelpSupport() {
+    openLink(QLatin1String(kProductSupportWeb));
+}
+
+void CMainFrame::OnHelpHomePage() {
+    openLink(QLatin1String(kProductWeb));
 }
 
 void CMainFrame::LogStatus(const QString& text) {
@@ -253,17 +466,23 @@ void CMainFrame::LogStatus(const QString& text) {
 }
 
 void CMainFrame::OnAppAbout() {
-    QMessageBox::about(
-        this, QStringLiteral("About Quorvia"),
-        QStringLiteral("Quorvia Session Viewer\nVersion %1").arg(QStringLiteral(QUORVIA_VERSION)));
+    CAboutDlg dlg(this);
+    dlg.exec();
 }
 
 void CMainFrame::updateMenus() {
     if (m_bClosing)
         return;
+    // One menu while no session window is open, the session menu while one is.
     const bool any = activeChild() != nullptr;
     for (QAction* a : m_sessionActions)
-        a->setEnabled(any);
+        a->setEnabled(any && !m_laterActions.contains(a));
+    for (QAction* a : m_sessionOnly)
+        a->setVisible(any);
+    for (QAction* a : m_sessionMenus)
+        a->setVisible(any);
+    m_pSessionBarToggle->setText(any ? QStringLiteral("Session &Bar") : QStringLiteral("&Toolbar"));
+    m_pHostBarToggle->setText(any ? QStringLiteral("&Host Bar") : QStringLiteral("&Hostbar"));
     m_pClearSysInfo->setEnabled(!m_pSysInfo.isNull());
 }
 
@@ -452,10 +671,10 @@ void CMainFrame::TileVertically() {
     }
 }
 
-void CMainFrame::createTray() {
-    if (m_pTray || m_bShowIcon != 0 || !QSystemTrayIcon::isSystemTrayAvailable())
+void CMainFrame::AddIcon() {
+    if (m_pTray || !QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    m_pTray = new QSystemTrayIcon(programIcon(true), this);
+    m_pTray = new QSystemTrayIcon(CAnimateIcon::Icon(CAnimateIcon::kIconLit), this);
     m_pTray->setToolTip(kTrayTip);
     m_pTrayMenu = new QMenu(this);
     m_pTrayMenu->addAction(QStringLiteral("&Open"), this, &CMainFrame::BringToFront);
@@ -466,8 +685,11 @@ void CMainFrame::createTray() {
     connect(inTray, &QAction::toggled, m_pLaunchMinimized, &QAction::setChecked);
     connect(m_pLaunchMinimized, &QAction::toggled, inTray, &QAction::setChecked);
     m_pTrayMenu->addSeparator();
-    m_pTrayMenu->addAction(QStringLiteral("&About Quorvia..."), this, &CMainFrame::OnAppAbout);
-    m_pTrayMenu->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+    m_pTrayMenu->addAction(m_actions.value(32811));
+    m_pTrayMenu->addAction(m_actions.value(32810));
+    m_pTrayMenu->addAction(m_actions.value(57664));
+    m_pTrayMenu->addSeparator();
+    m_pTrayMenu->addAction(m_actions.value(57665));
     m_pTray->setContextMenu(m_pTrayMenu);
     connect(m_pTray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -475,37 +697,45 @@ void CMainFrame::createTray() {
                     BringToFront();
             });
     m_pTray->show();
+    m_pAnimate = new CAnimateIcon(
+        m_pTray, [this] { return m_bShowLights; }, this);
+    m_pAnimate->Start();
 }
 
-void CMainFrame::StartAnimate() {
-    ++m_nAnimate;
-    if (m_pTray && m_bShowLights == 0 && !m_blink.isActive())
-        m_blink.start();
-}
-
-void CMainFrame::StopAnimate() {
-    if (m_nAnimate > 0)
-        --m_nAnimate;
-    if (m_nAnimate == 0) {
-        m_blink.stop();
-        if (m_pTray)
-            m_pTray->setIcon(programIcon(true));
+void CMainFrame::KillIcon() {
+    if (m_pAnimate) {
+        m_pAnimate->Quit();
+        delete m_pAnimate;
+        m_pAnimate = nullptr;
+    }
+    if (m_pTray) {
+        m_pTray->hide();
+        delete m_pTray;
+        m_pTray = nullptr;
+        delete m_pTrayMenu;
+        m_pTrayMenu = nullptr;
     }
 }
 
-void CMainFrame::onBlink() {
-    m_bBlinkOn = !m_bBlinkOn;
-    if (m_pTray)
-        m_pTray->setIcon(programIcon(m_bBlinkOn));
+void CMainFrame::StartAnimate() {
+    if (m_pAnimate)
+        m_pAnimate->StartAnimate();
+}
+
+void CMainFrame::StopAnimate() {
+    if (m_pAnimate)
+        m_pAnimate->StopAnimate();
 }
 
 void CMainFrame::InitialShowWindow() {
     const auto saved = ReadPlacement(QStringLiteral("Main"));
     if (!saved) {
         show();
-        createTray();
+        if (m_bShowIcon == 0)
+            AddIcon();
     } else {
-        createTray();
+        if (m_bShowIcon == 0)
+            AddIcon();
         if (saved->showCmd == 2 || m_bStartInTray == 1) {
             if (m_pTray)
                 hide();
@@ -558,9 +788,9 @@ void CMainFrame::changeEvent(QEvent* event) {
 void CMainFrame::closeEvent(QCloseEvent* event) {
     m_bClosing = true;
     KillAllSessions();
+    SaveBarState();
     SaveWindowLocation();
-    WriteProfileString(kSettings, "MMS",
-                       m_strPassword.isEmpty() ? QString() : CQuorConfig::CryptPass(m_strPassword));
+    WriteProfileString(kSettings, "MMS", CryptPass(m_strPassword));
     WriteProfileInt(kStartup, "StartInTray", m_bStartInTray);
     WriteProfileInt(kSettings, "DebugLog", m_bDebugLog);
     WriteProfileString(kSettings, "DebugLogFile", m_strDebugLogFile);
@@ -569,9 +799,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     WriteProfileInt(kStartup, "StartSesssions", m_nStartSessions);
     if (m_log.isOpen())
         m_log.close();
-    m_blink.stop();
-    if (m_pTray)
-        m_pTray->hide();
+    KillIcon();
     if (m_pSysInfo)
         m_pSysInfo->close();
     m_pMdi->closeAllSubWindows();

@@ -3,6 +3,7 @@
 #include "SystemInformation.h"
 
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -11,7 +12,9 @@
 
 #include <functional>
 
+class CAnimateIcon;
 class CChildFrame;
+class CFlatToolBar;
 class CHostBar;
 class CQuorviaView;
 class QAction;
@@ -33,6 +36,10 @@ public:
     QMdiArea* mdiArea() const { return m_pMdi; }
     QLabel* messagePane() const { return m_pMessage; }
     QSystemTrayIcon* trayIcon() const { return m_pTray; }
+    CAnimateIcon* animator() const { return m_pAnimate; }
+    CFlatToolBar* sessionBar() const { return m_pSessionBar; }
+    // A menu command by its number.
+    QAction* action(int id) const { return m_actions.value(id); }
 
     // A new, empty session window.
     CChildFrame* NewSession();
@@ -52,6 +59,26 @@ public:
     void LogStatus(const QString& text);
 
     void OnSessionStopallsessions();
+    // Stops every window's refresh and its exports, logging and automatic hang-up.
+    void OnDisableAllRefresh();
+
+    // Help: the bundled manual, and the product's web pages.
+    void OnTopics();
+    void OnHelpOnlinehtmlhelp();
+    void OnHelpSupport();
+    void OnHelpHomePage();
+    // The bundled manual; empty when it cannot be found. Tests may point it elsewhere.
+    static QString ManualPath();
+    static void setManualPath(const QString& path);
+
+    // The administrator password, in clear while the program runs; kept scrambled.
+    static QString CryptPass(const QString& text);
+    QString adminPassword() const { return m_strPassword; }
+    void setAdminPassword(const QString& password) { m_strPassword = password; }
+
+    // The tray icon and its blinking (the options can add and remove it).
+    void AddIcon();
+    void KillIcon();
     // Abandons every running collection (the program is closing).
     void KillAllSessions();
     void TileHorizontally();
@@ -66,7 +93,6 @@ public:
     // Counts collections in and out for the tray icon's blinking.
     void StartAnimate();
     void StopAnimate();
-    int animating() const { return m_nAnimate; }
 
     // Asks for a file name to write; tests and scripts may answer instead of a dialog.
     using FileNameHandler =
@@ -85,14 +111,18 @@ protected:
 
 private:
     void createMenus();
-    void createTray();
+    QAction* addCommand(QMenu* menu, int id, const QString& text, const char* keys,
+                        const QString& prompt);
+    void openLink(const QString& target);
+    void SaveBarState();
+    void RestoreBarState();
+    static QString& manualPathOverride();
     void OnAppAbout();
     void updateMenus();
     void addRecent(const QString& path);
     void rebuildRecentMenu();
     void OnFileOpen();
     void OnFileSave(bool askName);
-    void onBlink();
     template <typename F> void onView(F command);
 
     CHostBar* m_pHostBar;
@@ -103,11 +133,17 @@ private:
     QMenu* m_pRecentMenu = nullptr;
     QAction* m_pClearSysInfo = nullptr;
     QAction* m_pLaunchMinimized = nullptr;
+    QAction* m_pSessionBarToggle = nullptr;
+    QAction* m_pHostBarToggle = nullptr;
+    QAction* m_pStatusBarToggle = nullptr;
+    CFlatToolBar* m_pSessionBar = nullptr;
+    CAnimateIcon* m_pAnimate = nullptr;
+    QHash<int, QAction*> m_actions;
     QList<QAction*> m_sessionActions; // need a session window
+    QList<QAction*> m_sessionOnly;    // shown only while a session window is open
+    QList<QAction*> m_sessionMenus;
+    QList<QAction*> m_laterActions; // listed, not yet available
     QPointer<CSystemInformation> m_pSysInfo;
-    QTimer m_blink;
-    bool m_bBlinkOn = false;
-    int m_nAnimate = 0;
     int m_nNewCount = 0;
     bool m_bShown = false;
     bool m_bClosing = false;

@@ -85,6 +85,18 @@ void CQuorviaView::setTitle(const QString& title) {
     Q_EMIT titleChanged(title);
 }
 
+QString CQuorviaView::title() const {
+    return m_pDoc->m_strTitle;
+}
+
+void CQuorviaView::DisableRefresh() {
+    m_pDoc->m_bCKHtml = 0;
+    m_pDoc->m_bCKText = 0;
+    m_pDoc->m_bCKLog = 0;
+    m_pDoc->m_bAutoHangup = 0;
+    m_pDoc->m_bAutoRefresh = 0;
+}
+
 void CQuorviaView::InitColumns() {
     m_pModel->beginRebuild();
     m_session.list.InitColumns();

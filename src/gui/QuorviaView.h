@@ -46,6 +46,9 @@ public:
     // A session file was just read into the document: show it as it was saved.
     void OnLoaded();
     void setTitle(const QString& title);
+    QString title() const;
+    // Refresh off for this window, with its exports, statistics log and automatic hang-up.
+    void DisableRefresh();
 
     // A run of the collection worker is under way.
     bool isBusy() const;

@@ -43,6 +43,8 @@ const std::vector<SettingDef> kSettings = {
     {"QuorviaSettings", "Portmaster", T, 0, nullptr},
     // Key that scrambles communities and passwords in the groups file (13 digits)
     {"QuorviaSettings", "ScrambleKey", T, 0, "5829173460158"},
+    // Key that scrambles the administrator password kept as "MMS" (12 characters)
+    {"QuorviaSettings", "PasswordKey", T, 0, "Qv7#mR2t!Lp9"},
     // PortMaster console: how long a telnet connect, and each wait for the unit's reply, may
     // take (ms) before that step counts as failed
     {"QuorviaSettings", "TelnetConnectTimeout", I, 10000, nullptr},

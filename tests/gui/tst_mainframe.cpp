@@ -1,0 +1,306 @@
+// The main window's frame: the two menus, the bars and their layout kept between runs, the
+// administrator password kept scrambled, disabling every window's refresh, the help commands
+// and the tray icon's blinking.
+#include "GuiFixture.h"
+
+#include "AnimateIcon.h"
+#include "ChildFrame.h"
+#include "FlatToolBar.h"
+#include "HostBar.h"
+#include "MainFrame.h"
+#include "QuorviaView.h"
+
+#include "app/PasswordScramble.h"
+#include "app/Product.h"
+#include "app/SettingsStore.h"
+#include "collect/QuorviaDoc.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+namespace {
+
+// The texts of the menu bar's visible menus and of a menu's visible items.
+QStringList visibleMenus(const CMainFrame& frame) {
+    QStringList texts;
+    for (QAction* a : frame.menuBar()->actions())
+        if (a->isVisible())
+            texts << a->text();
+    return texts;
+}
+
+QStringList visibleItems(const CMainFrame& frame, const QString& menu) {
+    QStringList texts;
+    for (QAction* a : frame.menuBar()->actions())
+        if (a->text() == menu && a->menu())
+            for (QAction* item : a->menu()->actions())
+                if (item->isVisible() && !item->isSeparator())
+                    texts << item->text();
+    return texts;
+}
+
+} // namespace
+
+// Receives the links the program opens instead of a browser.
+class CLinkCatcher : public QObject {
+    Q_OBJECT
+public:
+    CLinkCatcher() {
+        QDesktopServices::setUrlHandler("https", this, "open");
+        QDesktopServices::setUrlHandler("file", this, "open");
+    }
+    ~CLinkCatcher() override {
+        QDesktopServices::unsetUrlHandler("https");
+        QDesktopServices::unsetUrlHandler("file");
+    }
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+class TestMainFrame : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<CTestSettings> m_settings;
+    std::unique_ptr<CMessageRecorder> m_messages;
+
+private Q_SLOTS:
+    void init() {
+        m_settings = std::make_unique<CTestSettings>();
+        m_messages = std::make_unique<CMessageRecorder>(CMessageBox::IdNo);
+        QVERIFY(WriteGroupsFile({{"Alpha", {{"a", "127.0.0.1:1", "c"}}}}));
+    }
+    void cleanup() {
+        CMainFrame::setManualPath(QString());
+        m_messages.reset();
+        m_settings.reset();
+    }
+
+    void menusFollowTheSessionWindows() {
+        CMainFrame frame;
+        frame.InitialShowWindow();
+        const QStringList bare = {"&File", "&View", "&Help"};
+        QCOMPARE(visibleMenus(frame), bare);
+        QVERIFY(!visibleItems(frame, "&File").contains("&Save\tCtrl+S"));
+        QVERIFY(visibleItems(frame, "&File").contains("P&rint Setup..."));
+        QCOMPARE(frame.action(59392)->text(), QString("&Toolbar"));
+        QCOMPARE(frame.action(59394)->text(), QString("&Hostbar"));
+        QVERIFY(!frame.action(32788)->isEnabled());
+
+        CChildFrame* child = frame.NewSession();
+        QCOMPARE(visibleMenus(frame),
+                 QStringList({"&File", "&View", "&Session", "&Export", "&Window", "&Help"}));
+        QVERIFY(visibleItems(frame, "&File").contains("&Save\tCtrl+S"));
+        QCOMPARE(frame.action(59392)->text(), QString("Session &Bar"));
+        QCOMPARE(frame.action(59394)->text(), QString("&Host Bar"));
+        QVERIFY(frame.action(32788)->isEnabled());
+        QCOMPARE(frame.action(32788)->shortcut(), QKeySequence(Qt::Key_Escape));
+        QCOMPARE(frame.action(32806)->statusTip(),
+                 QString("Disable Auto-Refresh For All Sessions"));
+        QCOMPARE(frame.action(32809)->toolTip(), QString("Telnet"));
+
+        child->close();
+        QTRY_COMPARE(visibleMenus(frame), bare);
+        QCOMPARE(frame.action(59392)->text(), QString("&Toolbar"));
+    }
+
+    void sessionBarButtons() {
+        CMainFrame frame;
+        QList<int> ids;
+        for (QAction* a : frame.sessionBar()->actions())
+            ids << (a->isSeparator() ? 0 : a->data().toInt());
+        QCOMPARE(ids, QList<int>({57600, 57601, 57603, 0, 32778, 32786, 32779, 32780, 0, 32797, 0,
+                                  32787, 32790, 32788, 0, 57607, 57664}));
+        for (QAction* a : frame.sessionBar()->actions())
+            QVERIFY(a->isSeparator() || !a->icon().isNull());
+        QCOMPARE(frame.sessionBar()->windowTitle(), QString("Session Bar"));
+    }
+
+    void barLayoutKeptBetweenRuns() {
+        {
+            CMainFrame frame;
+            frame.InitialShowWindow();
+            frame.action(59394)->trigger(); // host bar off
+            frame.action(59393)->trigger(); // status bar off
+            frame.addToolBar(Qt::BottomToolBarArea, frame.sessionBar());
+            QVERIFY(frame.hostBar()->isHidden());
+            frame.close();
+        }
+        QVERIFY(!GetProfileString("BarStates", "Layout").isEmpty());
+        CMainFrame frame;
+        frame.InitialShowWindow();
+        QVERIFY(frame.hostBar()->isHidden());
+        QVERIFY(!frame.action(59394)->isChecked());
+        QVERIFY(frame.statusBar()->isHidden());
+        QVERIFY(!frame.action(59393)->isChecked());
+        QCOMPARE(frame.toolBarArea(frame.sessionBar()), Qt::BottomToolBarArea);
+        QVERIFY(!frame.sessionBar()->isHidden());
+    }
+
+    void passwordScrambling_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("empty") << ""
+                               << "Qv7#mR2t!Lp9";
+        QTest::newRow("shorter than the key") << "secret"
+                                              << "Qv7#mR2t!Lp9";
+        QTest::newRow("longer than the key") << "a much longer password text"
+                                             << "Qv7#mR2t!Lp9";
+        // Text and key are aligned at their ends: every character meets its own key character.
+        QTest::newRow("equal to the key") << "Qv7#mR2t!Lp9"
+                                          << "Qv7#mR2t!Lp9";
+        QTest::newRow("some equal") << "xxLp9"
+                                    << "Qv7#mR2t!Lp9";
+    }
+    void passwordScrambling() {
+        QFETCH(QString, text);
+        QFETCH(QString, key);
+        const QString scrambled = ScramblePassword(text, key);
+        QCOMPARE(scrambled.size(), text.size());
+        QCOMPARE(ScramblePassword(scrambled, key), text);
+        QVERIFY(!scrambled.contains(QChar(0)));
+        // Characters meeting their own key character stay; all others change.
+        const qsizetype n = text.size(), m = key.size();
+        for (qsizetype j = 0; j < n; ++j) {
+            const QChar k = key.at(m - 1 - (n - 1 - j) % m);
+            QCOMPARE(scrambled.at(j) == text.at(j), text.at(j) == k);
+        }
+    }
+
+    void passwordKeptScrambled() {
+        {
+            CMainFrame frame;
+            QVERIFY(frame.adminPassword().isEmpty());
+            frame.setAdminPassword("Adm1n pass");
+            frame.close();
+        }
+        const QString stored = GetProfileString("QuorviaSettings", "MMS");
+        QCOMPARE(stored, ScramblePassword("Adm1n pass", PasswordKey()));
+        QVERIFY(stored != "Adm1n pass");
+        {
+            CMainFrame frame;
+            QCOMPARE(frame.adminPassword(), QString("Adm1n pass"));
+            frame.setAdminPassword(QString());
+            frame.close();
+        }
+        QCOMPARE(GetProfileString("QuorviaSettings", "MMS"), QString());
+        // The key is a setting: another key, another stored text, the same password.
+        WriteProfileString("QuorviaSettings", "PasswordKey", "ZZZZZZZZZZZZ");
+        {
+            CMainFrame frame;
+            frame.setAdminPassword("Adm1n pass");
+            frame.close();
+        }
+        QCOMPARE(GetProfileString("QuorviaSettings", "MMS"),
+                 ScramblePassword("Adm1n pass", "ZZZZZZZZZZZZ"));
+        CMainFrame frame;
+        QCOMPARE(frame.adminPassword(), QString("Adm1n pass"));
+    }
+
+    void disableAllRefresh() {
+        CMainFrame frame;
+        frame.InitialShowWindow();
+        frame.action(32806)->trigger(); // no window: nothing happens
+        QCOMPARE(frame.messagePane()->text(), QString("Input Hostname & Community"));
+        QList<CQuorviaView*> views;
+        for (const char* title : {"first", "second"}) {
+            CQuorviaView* v = frame.NewSession()->view();
+            v->setTitle(title);
+            CQuorviaDoc& d = v->doc();
+            d.m_bCKHtml = d.m_bCKText = d.m_bCKLog = d.m_bAutoHangup = d.m_bAutoRefresh = 1;
+            d.m_bEmailText = 1;
+            d.m_strHtmlFileName = "out.htm";
+            views << v;
+        }
+        frame.action(32806)->trigger();
+        for (CQuorviaView* v : views) {
+            const CQuorviaDoc& d = v->doc();
+            QCOMPARE(d.m_bCKHtml + d.m_bCKText + d.m_bCKLog + d.m_bAutoHangup + d.m_bAutoRefresh,
+                     0);
+            QCOMPARE(d.m_bEmailText, 1); // file names and mail switches stay
+            QCOMPARE(d.m_strHtmlFileName, QString("out.htm"));
+        }
+        QCOMPARE(frame.messagePane()->text(), QString("Auto-Refresh Disabled For: second"));
+    }
+
+    void helpCommands() {
+        CLinkCatcher links;
+        CMainFrame frame;
+        frame.action(32814)->trigger();
+        frame.action(32811)->trigger();
+        frame.action(32810)->trigger();
+        QCOMPARE(links.opened,
+                 QList<QUrl>({QUrl(kProductHelpWeb), QUrl(kProductSupportWeb), QUrl(kProductWeb)}));
+        links.opened.clear();
+
+        // The bundled manual opens where it is found.
+        const QString manual = CMainFrame::ManualPath();
+        QVERIFY2(!manual.isEmpty(), "the manual is not found");
+        frame.action(32801)->trigger();
+        QCOMPARE(links.opened, QList<QUrl>({QUrl::fromLocalFile(manual)}));
+        QVERIFY(m_messages->messages.isEmpty());
+        links.opened.clear();
+
+        // Without it, the question; No opens nothing, Yes the on-line help.
+        CMainFrame::setManualPath(QDir::temp().filePath("no-such-manual.html"));
+        frame.action(32801)->trigger();
+        QCOMPARE(m_messages->messages.size(), 1);
+        QVERIFY(m_messages->messages.at(0).startsWith(
+            "HTML Help was not found on this system.  Would you like to visit the on-line help "
+            "system on the Quorvia www site?\n\nNote:  "));
+        QVERIFY(links.opened.isEmpty());
+        CMessageRecorder yes(CMessageBox::IdYes);
+        frame.action(32801)->trigger();
+        QCOMPARE(links.opened, QList<QUrl>({QUrl(kProductHelpWeb)}));
+    }
+
+    void trayBlinking() {
+        QSystemTrayIcon tray;
+        int lightsOff = 0;
+        CAnimateIcon animator(&tray, [&] { return lightsOff; });
+        animator.Start();
+        animator.Tick();
+        QCOMPARE(animator.shownIcon(), int(CAnimateIcon::kIconLit)); // nothing running
+        animator.StartAnimate();
+        animator.StartAnimate();
+        QList<int> shown;
+        for (int i = 0; i < 3; ++i) {
+            animator.Tick();
+            shown << animator.shownIcon();
+        }
+        QCOMPARE(shown, QList<int>({CAnimateIcon::kIconDim, CAnimateIcon::kIconLit,
+                                    CAnimateIcon::kIconDim}));
+        // One of two ends: the program icon at once, blinking again on the next tick.
+        animator.StopAnimate();
+        QCOMPARE(animator.shownIcon(), int(CAnimateIcon::kIconLit));
+        animator.Tick();
+        QCOMPARE(animator.shownIcon(), int(CAnimateIcon::kIconDim));
+        // Lights off: the program icon, and it stays.
+        lightsOff = 1;
+        for (int i = 0; i < 3; ++i) {
+            animator.Tick();
+            QCOMPARE(animator.shownIcon(), int(CAnimateIcon::kIconLit));
+        }
+        lightsOff = 0;
+        animator.StopAnimate();
+        animator.StopAnimate(); // never below nothing
+        QCOMPARE(animator.count(), 0);
+        animator.Tick();
+        QCOMPARE(animator.shownIcon(), int(CAnimateIcon::kIconLit));
+        // The timer drives the ticks.
+        animator.StartAnimate();
+        QTRY_COMPARE_WITH_TIMEOUT(animator.shownIcon(), int(CAnimateIcon::kIconDim), 2000);
+        animator.Quit();
+        QVERIFY(!animator.isRunning());
+    }
+};
+
+QTEST_MAIN(TestMainFrame)
+#include "tst_mainframe.moc"
