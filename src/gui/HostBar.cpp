@@ -1,12 +1,13 @@
 #include "HostBar.h"
 
+#include "ComboBoxExt.h"
+
 #include "app/HostParams.h"
 #include "app/MessageBox.h"
 #include "app/SettingsStore.h"
 #include "collect/QuorConfig.h"
 
 #include <QComboBox>
-#include <QCompleter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,14 +51,11 @@ CHostBar::CHostBar(QWidget* parent) : QToolBar(QStringLiteral("Host Bar"), paren
     m_bEnable = SettingInt(kSection, "Enable");
 
     addWidget(new QLabel(QStringLiteral("Host:"), this));
-    m_pHost = new QComboBox(this);
-    m_pHost->setEditable(true);
-    m_pHost->setInsertPolicy(QComboBox::NoInsert);
-    m_pHost->setMinimumContentsLength(22);
     // Typing the beginning of an entry completes it with the rest selected, without regard
     // to case; Backspace and Delete do not complete again.
-    m_pHost->completer()->setCompletionMode(QCompleter::InlineCompletion);
-    m_pHost->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    m_pHost = new CComboBoxExt(this);
+    m_pHost->setInsertPolicy(QComboBox::NoInsert);
+    m_pHost->setMinimumContentsLength(22);
     addWidget(m_pHost);
     addSeparator();
     addWidget(new QLabel(QStringLiteral("Community:"), this));

@@ -1,8 +1,10 @@
 #pragma once
 
-// The product's own addresses, as its reports and mails give them.
+// The product's own addresses, as its reports, mails and about box give them.
 #define QUORVIA_PRODUCT_WEB "https://www.quorvia.example/"
 inline constexpr char kProductWeb[] = QUORVIA_PRODUCT_WEB;
+inline constexpr char kProductSupportWeb[] = "https://www.quorvia.example/support/";
+inline constexpr char kProductHelpWeb[] = "https://www.quorvia.example/help/";
 inline constexpr char kProductMail[] = "support@quorvia.example";
 inline constexpr char kProductSupportWeb[] = "https://www.quorvia.example/support/";
 inline constexpr char kProductHelpWeb[] = "https://www.quorvia.example/help/";
