@@ -6,7 +6,5 @@ inline constexpr char kProductWeb[] = QUORVIA_PRODUCT_WEB;
 inline constexpr char kProductSupportWeb[] = "https://www.quorvia.example/support/";
 inline constexpr char kProductHelpWeb[] = "https://www.quorvia.example/help/";
 inline constexpr char kProductMail[] = "support@quorvia.example";
-inline constexpr char kProductSupportWeb[] = "https://www.quorvia.example/support/";
-inline constexpr char kProductHelpWeb[] = "https://www.quorvia.example/help/";
 // Where the help viewer can be had, for a system that has none.
 inline constexpr char kProductHelpDownload[] = "https://www.quorvia.example/help/viewer/";
