@@ -8,6 +8,7 @@
 #include "collect/QuorConfig.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,6 +169,9 @@ void CHostBar::showTexts() {
     m_pCommunity->setText(m_history.m_strCommunity);
     const int g = m_pGroup->findText(m_history.m_strGroupName);
     m_pGroup->setCurrentIndex(g);
+    // A group the box does not list is not the current group either.
+    if (g < 0 && m_bConfigLoaded)
+        m_history.m_strGroupName.clear();
     m_bFilling = false;
 }
 
@@ -264,7 +268,9 @@ void CHostBar::OnEnter(bool inGroupBox) {
 
 bool CHostBar::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && watched == m_pHost->lineEdit()) {
-        OnKillfocusHost();
+        // The host's own list dropping down, or a menu opening, does not leave the field.
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            OnKillfocusHost();
     } else if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool inHost = watched == m_pHost || watched == m_pHost->lineEdit();

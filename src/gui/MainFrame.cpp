@@ -69,7 +69,7 @@ QIcon SessionBarIcon(int id) {
         {32790, "view-list-details", QStyle::SP_FileDialogListView},
         {32788, "process-stop", QStyle::SP_BrowserStop},
         {57607, "document-print", QStyle::SP_DriveFDIcon},
-        {57664, "help-about", QStyle::SP_DialogHelpButton},
+        {57664, "help-about", QStyle::SP_MessageBoxQuestion},
     };
     for (const Picture& p : pictures)
         if (p.id == id)
@@ -508,9 +508,19 @@ void CMainFrame::addRecent(const QString& path) {
 }
 
 CChildFrame* CMainFrame::NewSession() {
+    CChildFrame* child = createChild();
+    child->view()->setTitle(QStringLiteral("Session %1").arg(++m_nNewCount));
+    return child;
+}
+
+CChildFrame* CMainFrame::createChild() {
     auto* child = new CChildFrame(this);
     CQuorviaView* view = child->view();
-    view->setTitle(QStringLiteral("Session %1").arg(++m_nNewCount));
+    // The caption carries the active window's title, also when that title changes.
+    connect(view, &CQuorviaView::titleChanged, this, [this, child](const QString& title) {
+        if (activeChild() == child)
+            setWindowTitle(QStringLiteral("Quorvia Session Viewer - ") + title);
+    });
     connect(view, &CQuorviaView::mainStatus, this, [this](const QString& text) {
         m_pMessage->setText(text);
         m_pMessage->repaint();
@@ -537,7 +547,7 @@ CChildFrame* CMainFrame::NewSession() {
 }
 
 CChildFrame* CMainFrame::OpenSession(const QString& path) {
-    CChildFrame* child = NewSession();
+    CChildFrame* child = createChild();
     CQuorviaDoc& doc = child->view()->doc();
     if (!doc.LoadFile(path)) {
         child->close();
@@ -757,10 +767,17 @@ void CMainFrame::SaveWindowLocation() {
 }
 
 void CMainFrame::BringToFront() {
-    if (isMinimized() || isHidden())
-        showNormal();
+    // Back as it was before it was minimized or hidden: maximized stays maximized.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
     raise();
     activateWindow();
+    // A dialog open over the window comes to the front with it.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
     if (CChildFrame* child = activeChild())
         child->update();
 }
@@ -804,4 +821,5 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         m_pSysInfo->close();
     m_pMdi->closeAllSubWindows();
     event->accept();
+    Q_EMIT frameClosed();
 }

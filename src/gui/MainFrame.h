@@ -103,6 +103,10 @@ public:
     static constexpr int kRecentFiles = 4;
     QStringList recentFiles() const { return m_recent; }
 
+Q_SIGNALS:
+    // The main window has closed: the program ends (other windows left open do not keep it).
+    void frameClosed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -111,6 +115,7 @@ protected:
 
 private:
     void createMenus();
+    CChildFrame* createChild();
     QAction* addCommand(QMenu* menu, int id, const QString& text, const char* keys,
                         const QString& prompt);
     void openLink(const QString& target);

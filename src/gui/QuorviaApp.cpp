@@ -107,6 +107,8 @@ int CQuorviaApp::InitInstance(QStringList arguments, QString* error) {
     connect(m_pServer.get(), &QLocalServer::newConnection, this, &CQuorviaApp::onNewConnection);
 
     m_pFrame = std::make_unique<CMainFrame>();
+    connect(m_pFrame.get(), &CMainFrame::frameClosed, qApp, &QCoreApplication::quit,
+            Qt::QueuedConnection);
     const QString path = arguments.isEmpty() ? QString() : arguments.first();
     if (path.isEmpty())
         m_pFrame->NewSession();
@@ -171,7 +173,14 @@ void CQuorviaApp::InstallMessageBoxes() {
                 box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
             else
                 box.setStandardButtons(QMessageBox::Ok);
-            switch (box.exec()) {
+            // A box asked during a busy stretch shows the ordinary pointer while it is up.
+            const bool busy = QApplication::overrideCursor() != nullptr;
+            if (busy)
+                QApplication::setOverrideCursor(Qt::ArrowCursor);
+            const int chosen = box.exec();
+            if (busy)
+                QApplication::restoreOverrideCursor();
+            switch (chosen) {
             case QMessageBox::Yes:
                 return CMessageBox::IdYes;
             case QMessageBox::No:

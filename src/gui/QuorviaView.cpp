@@ -274,6 +274,10 @@ void CQuorviaView::onCompletion(bool ending) {
 }
 
 void CQuorviaView::onRunEnded() {
+    // A report left over from a run ended just before the next one began: that run is the
+    // window's now, and neither its thread nor its tray animation may be ended here.
+    if (isBusy())
+        return;
     // The thread body is over: collect the thread so the next run starts at once.
     if (m_pWorker)
         m_pWorker->stop();
@@ -345,10 +349,6 @@ void CQuorviaView::showSortMark() {
 }
 
 void CQuorviaView::onHeaderClicked(int column) {
-    if (m_session.list.rows.isEmpty() && m_session.list.sortMarkColumn < 0) {
-        showSortMark();
-        return;
-    }
     m_pModel->beginRebuild();
     m_session.list.OnColumnclick(column);
     m_pModel->endRebuild();

@@ -3,14 +3,19 @@
 
 #include "app/SettingsStore.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 CSystemInformation::CSystemInformation(QWidget* parent) : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("System Information"));
+    setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_pList = new QTreeWidget(this);
@@ -20,8 +25,9 @@ CSystemInformation::CSystemInformation(QWidget* parent) : QWidget(parent, Qt::Wi
     m_pList->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_pList->setColumnWidth(0, 105);
     m_pList->setColumnWidth(1, 295);
+    m_pList->installEventFilter(this);
     layout->addWidget(m_pList);
-    resize(420, 200);
+    resize(330, 165);
 
     if (const auto saved = ReadPlacement(QStringLiteral("SysInfo")))
         setGeometry(NormalRect(*saved));
@@ -33,6 +39,29 @@ void CSystemInformation::AddBlock(const QStringList& fields, const QStringList& 
         m_pList->insertTopLevelItem(0, item);
     }
     AutoSizeColumns(0);
+}
+
+QString CSystemInformation::SelectedRowsText() const {
+    QString text;
+    for (int row = 0; row < m_pList->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = m_pList->topLevelItem(row);
+        if (item->isSelected())
+            text += item->text(0) + QLatin1Char('\t') + item->text(1) + QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+bool CSystemInformation::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl on its own copies the selected rows, as in the session lists.
+    if (watched == m_pList && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Control || key->matches(QKeySequence::Copy)) {
+            const QString text = SelectedRowsText();
+            if (!text.isEmpty())
+                QApplication::clipboard()->setText(text);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CSystemInformation::Clear() {

@@ -19,6 +19,8 @@ public:
     QString field(int row) const;
     QString data(int row) const;
     QTreeWidget* list() const { return m_pList; }
+    // The selected rows in list order: field, a tab and the data, each row ending in CR LF.
+    QString SelectedRowsText() const;
 
     // Sizes the columns to their contents (and headers), from the given column on.
     void AutoSizeColumns(int first);
@@ -28,6 +30,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QTreeWidget* m_pList;

@@ -9,7 +9,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvia"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVIA_VERSION));
-    QApplication::setQuitOnLastWindowClosed(true);
+    // The program ends when its main window closes, not when the last visible window does: with
+    // the main window hidden in the tray, closing System Information must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
     CQuorviaApp::InstallMessageBoxes();
 
     CQuorviaApp theApp;

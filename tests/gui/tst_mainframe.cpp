@@ -9,20 +9,29 @@
 #include "HostBar.h"
 #include "MainFrame.h"
 #include "QuorviaView.h"
+#include "SystemInformation.h"
 
+#include "app/HostParams.h"
 #include "app/PasswordScramble.h"
 #include "app/Product.h"
 #include "app/SettingsStore.h"
 #include "collect/QuorviaDoc.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -259,6 +268,77 @@ private Q_SLOTS:
         CMessageRecorder yes(CMessageBox::IdYes);
         frame.action(32801)->trigger();
         QCOMPARE(links.opened, QList<QUrl>({QUrl(kProductHelpWeb)}));
+    }
+
+    void captionAndWindowNames() {
+        const QString path = QDir(CurrentPath()).filePath("kept.quor");
+        {
+            CQuorviaDoc doc;
+            doc.m_csaUsername << "amy";
+            QVERIFY(doc.SaveFile(path));
+        }
+        CMainFrame frame;
+        frame.InitialShowWindow();
+        // An opened file uses up no number of the new windows.
+        CChildFrame* opened = frame.OpenSession(path);
+        QVERIFY(opened);
+        QCOMPARE(frame.windowTitle(), QString("Quorvia Session Viewer - kept.quor"));
+        CChildFrame* fresh = frame.NewSession();
+        QCOMPARE(fresh->view()->title(), QString("Session 1"));
+        // The caption follows the active window's title as it changes, and only that one's.
+        fresh->view()->setTitle("north-pop");
+        QCOMPARE(frame.windowTitle(), QString("Quorvia Session Viewer - north-pop"));
+        opened->view()->setTitle("elsewhere");
+        QCOMPARE(frame.windowTitle(), QString("Quorvia Session Viewer - north-pop"));
+    }
+
+    void hostBarFocusAndGroup() {
+        WriteProfileString("QuorviaSettings", "GroupName", "Gone");
+        CMainFrame frame;
+        CHostBar* bar = frame.hostBar();
+        bar->LoadConfig();
+        // A remembered group the file no longer lists gives way to the file's first group,
+        // and the group handed on to the windows is the one the box shows.
+        QCOMPARE(bar->groupBox()->currentText(), QString("Alpha"));
+        QCOMPARE(HostParams().get().groupName, QString("Alpha"));
+
+        // The host's own list dropping down does not count as leaving the field.
+        const int before = bar->hostBox()->count();
+        bar->hostBox()->setEditText("half");
+        QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+        QCoreApplication::sendEvent(bar->hostBox()->lineEdit(), &popup);
+        QCOMPARE(bar->hostBox()->count(), before);
+        QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(bar->hostBox()->lineEdit(), &left);
+        QCOMPARE(bar->hostBox()->count(), before + 1);
+        QCOMPARE(bar->hostBox()->itemText(0), QString("half"));
+    }
+
+    void systemInformationCopy() {
+        CMainFrame frame;
+        CSystemInformation* info = frame.LaunchInfoWindow();
+        info->AddBlock({"System Name:", "Contact:"}, {"pop1", "noc"});
+        info->list()->topLevelItem(0)->setSelected(true);
+        info->list()->topLevelItem(1)->setSelected(true);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(info->list(), Qt::Key_Control, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QString("System Name:\tpop1\r\nContact:\tnoc\r\n"));
+        info->close();
+    }
+
+    void headerClickOnEmptyList() {
+        // The click state is kept while the list is empty: clicking "Recv" again later sorts
+        // the other way.
+        CMainFrame frame;
+        CQuorviaView* view = frame.NewSession()->view();
+        const int recv = view->list().column("Recv");
+        QVERIFY(recv >= 0);
+        emit view->horizontalHeader()->sectionClicked(recv);
+        QCOMPARE(view->horizontalHeader()->sortIndicatorSection(), recv);
+        QCOMPARE(view->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+        emit view->horizontalHeader()->sectionClicked(recv);
+        QCOMPARE(view->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     }
 
     void trayBlinking() {

@@ -1,9 +1,11 @@
 #include "GetInfoThread.h"
 
+#include "GroupsFile.h"
 #include "HostLookup.h"
 #include "QuorviaDoc.h"
 #include "Snmp.h"
 #include "UnitType.h"
+#include "app/AppPaths.h"
 #include "app/HostParams.h"
 #include "app/SettingsStore.h"
 #include "app/TextConvert.h"
@@ -249,7 +251,19 @@ int CGetInfoThread::GetMQUORInfo() {
             else
                 group = d.m_strGroupName = hp.groupName;
             d.ClearDataArrays();
-            readOk = d.ReadMulti();
+        }))
+        return 0;
+    // The file is read outside the table lock: a syntax error puts a message before the user,
+    // and the window must be able to close (and kill this run) while it is up.
+    CGroupLists read;
+    readOk = ReadGroupsFile(ConfigFilePath(), read);
+    if (!withDoc([&](CQuorviaDoc& d) {
+            static_cast<CGroupLists&>(d) = read;
+            d.m_csaPolledAlias.clear();
+            d.m_csaPolledHost.clear();
+            d.m_csaPolledCommunity.clear();
+            d.m_csaPolledPassword.clear();
+            d.m_csaPolledAddress.clear();
         }))
         return 0;
     m_bGroupsFileFailed = readOk ? 0 : 1;
@@ -305,8 +319,7 @@ int CGetInfoThread::GetMQUORInfo() {
             rows = d.rowCount();
         }))
         return 0;
-    if (autoHangup && !abort && (sessionLimit == 0 || rows >= sessionLimit) &&
-        DoAutoHangUp() != 0)
+    if (autoHangup && !abort && (sessionLimit == 0 || rows >= sessionLimit) && DoAutoHangUp() != 0)
         sendStatus(QStringLiteral("An Error occurred performing Automatic Hang-up."));
     if (killed())
         return 0;

@@ -61,7 +61,9 @@ CRebuildResult CSessionView::Rebuild(CQuorviaDoc& doc, const CListSettings& sett
     list.rows.clear();
     if (doc.m_nInitColumns == 1)
         list.MultiInitColumns(true);
-    else if (doc.m_nInitColumns == 2)
+    else if (doc.m_nInitColumns == 2 && !list.headers.isEmpty() &&
+             list.headers.last() == QLatin1String("Alias"))
+        // Only the group view's column goes: a group run that never reported added none.
         list.MultiInitColumns(false);
     doc.m_nInitColumns = 0;
 

@@ -224,11 +224,15 @@ private Q_SLOTS:
         f.write("[ZivavUzoz]\r\n[Group]\r\nGroupname=\r\n[EndZivavUzoz]\r\n");
         f.close();
         QStringList shown;
+        Run r;
+        // The message is up while the window may close: the table must not be locked then.
+        bool tableFree = false;
         auto old = CMessageBox::setHandler([&](const QString& t, int, int) {
             shown << t;
+            std::unique_lock<std::mutex> lock(r.w->tableLock(), std::try_to_lock);
+            tableFree = lock.owns_lock();
             return int(CMessageBox::IdOk);
         });
-        Run r;
         r.hp.set({"", "", "", "G", "300", "1"});
         r.doc.m_bMulti = 1;
         QVERIFY(r.go(CGetInfoThread::RunGroup));
@@ -236,6 +240,7 @@ private Q_SLOTS:
         QCOMPARE(r.completions.size(), 0);
         QCOMPARE(r.w->m_bGroupsFileFailed, 1);
         QCOMPARE(shown.size(), 1);
+        QVERIFY(tableFree);
         QVERIFY(!r.w->isBusy());
     }
 

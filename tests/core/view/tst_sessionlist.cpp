@@ -146,6 +146,13 @@ private Q_SLOTS:
         QCOMPARE(view.list.headers, kDefaultHeaders);
         QCOMPARE(view.list.columnCount, 12);
         QCOMPARE(view.list.rows.first().cells.size(), 12);
+
+        // A group run that never reported added no column: a single-unit run after it keeps
+        // every column it has.
+        doc.m_nInitColumns = 2;
+        view.Rebuild(doc, plainSettings());
+        QCOMPARE(view.list.headers, kDefaultHeaders);
+        QCOMPARE(view.list.columnCount, 12);
     }
 
     // Rows come out last first; missing and empty cells of the shown columns read "N/A" in
