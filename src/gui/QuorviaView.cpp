@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 
 #include <mutex>
 
@@ -51,12 +52,15 @@ CQuorviaView::CQuorviaView(CMainFrame* mainFrame, QWidget* parent)
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CQuorviaView::onHeaderClicked);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int width) {
-                // The user dragged a divider: the column keeps that width next time.
+                // The user sized a column: it keeps that width next time. A drag is written
+                // when the button is let go, not at every step of it.
                 if (m_bSizing || column >= m_session.list.headers.size())
                     return;
-                WriteProfileInt(QStringLiteral("Columns"),
-                                m_session.list.headers.at(column) + QStringLiteral("Size"), width);
+                m_pendingWidths[m_session.list.headers.at(column)] = width;
+                if (QGuiApplication::mouseButtons() == Qt::NoButton)
+                    writePendingWidths();
             });
+    horizontalHeader()->viewport()->installEventFilter(this);
 
     m_session.setStatusHandler([this](const QString& text) { setPane(0, text); });
     m_clock.setInterval(1000);
@@ -76,8 +80,14 @@ void CQuorviaView::setPanes(QLabel* status, QLabel* identification, QLabel* cloc
 }
 
 void CQuorviaView::setPane(int pane, const QString& text) {
-    if (m_pPanes[pane])
-        m_pPanes[pane]->setText(text);
+    QLabel* label = m_pPanes[pane];
+    if (!label)
+        return;
+    // A pane is one line: line breaks in a text (a Cisco description, a two-line message)
+    // are shown as blanks.
+    QString line = text;
+    line.replace(QRegularExpression(QStringLiteral("[\r\n]+")), QStringLiteral(" "));
+    label->setText(line);
 }
 
 void CQuorviaView::setTitle(const QString& title) {
@@ -322,6 +332,18 @@ void CQuorviaView::rebuild(bool ending) {
     QApplication::restoreOverrideCursor();
     m_bRedrawOnly = false;
     viewport()->update();
+}
+
+void CQuorviaView::writePendingWidths() {
+    for (auto it = m_pendingWidths.cbegin(); it != m_pendingWidths.cend(); ++it)
+        WriteProfileInt(QStringLiteral("Columns"), it.key() + QStringLiteral("Size"), it.value());
+    m_pendingWidths.clear();
+}
+
+bool CQuorviaView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonRelease)
+        QTimer::singleShot(0, this, &CQuorviaView::writePendingWidths);
+    return QTableView::eventFilter(watched, event);
 }
 
 void CQuorviaView::sizeColumns(bool autoSize) {

@@ -2,6 +2,7 @@
 
 #include "view/SessionView.h"
 
+#include <QMap>
 #include <QStringList>
 #include <QTableView>
 #include <QTimer>
@@ -81,6 +82,7 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setPane(int pane, const QString& text);
@@ -91,6 +93,7 @@ private:
     void onHeaderClicked(int column);
     void rebuild(bool ending);
     void sizeColumns(bool autoSize);
+    void writePendingWidths();
     void showSortMark();
     void endAnimation();
     void connectSystemInfo(CGetInfoThread* worker);
@@ -107,4 +110,5 @@ private:
     bool m_bRedrawOnly = false;
     bool m_bSizing = false;
     bool m_bAnimating = false;
+    QMap<QString, int> m_pendingWidths; // column widths sized by the user, not yet written
 };

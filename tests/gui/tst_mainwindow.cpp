@@ -269,6 +269,18 @@ private Q_SLOTS:
         QCOMPARE(view->columnWidth(list.column("Idle")), 133);
         QCOMPARE(view->columnWidth(list.column("IP Address")), 120);
         QCOMPARE(view->columnWidth(list.column("Session #")), 120);
+
+        // A divider dragged with the mouse is written once the button is let go.
+        QHeaderView* header = view->horizontalHeader();
+        const int edge = header->sectionViewportPosition(2) + header->sectionSize(2) - 1;
+        const int y = header->height() / 2;
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+        QTest::mouseMove(header->viewport(), QPoint(edge + 20, y));
+        QTest::mouseMove(header->viewport(), QPoint(edge + 40, y));
+        QCOMPARE(header->sectionSize(2), 173);
+        QCOMPARE(GetProfileInt("Columns", "IdleSize", 0), 0);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 40, y));
+        QTRY_COMPARE(GetProfileInt("Columns", "IdleSize", 0), 173);
     }
 
     void runClock_data() {
