@@ -306,6 +306,7 @@ void CQuorviaView::rebuild(bool ending) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setUpdatesEnabled(false);
     m_pModel->beginRebuild();
+    const qsizetype columnsBefore = m_session.list.headers.size();
     CRebuildResult result;
     if (m_pWorker) {
         std::lock_guard lock(m_pWorker->tableLock());
@@ -314,6 +315,12 @@ void CQuorviaView::rebuild(bool ending) {
         result = m_session.Rebuild(*m_pDoc, CListSettings::Read());
     }
     m_pModel->endRebuild();
+    // A group view's "Alias" column comes in 75 pixels wide, as every column does.
+    if (m_session.list.headers.size() > columnsBefore) {
+        m_bSizing = true;
+        setColumnWidth(int(m_session.list.headers.size()) - 1, 75);
+        m_bSizing = false;
+    }
     if (result.sizeColumns)
         sizeColumns(m_pDoc->m_bAutoSize);
     showSortMark();

@@ -327,7 +327,7 @@ private Q_SLOTS:
         info->close();
     }
 
-    void headerClickOnEmptyList() {
+    void emptyListHeader() {
         // The click state is kept while the list is empty: clicking "Recv" again later sorts
         // the other way.
         CMainFrame frame;
@@ -339,6 +339,12 @@ private Q_SLOTS:
         QCOMPARE(view->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
         emit view->horizontalHeader()->sectionClicked(recv);
         QCOMPARE(view->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+        // A group view's "Alias" column comes in 75 pixels wide, also with no rows.
+        view->doc().m_nInitColumns = 1;
+        view->OnRedraw();
+        QCOMPARE(view->list().headers.last(), QString("Alias"));
+        QCOMPARE(view->columnWidth(int(view->list().headers.size()) - 1), 75);
     }
 
     void trayBlinking() {
