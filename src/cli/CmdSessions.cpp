@@ -396,11 +396,11 @@ int RunMailTest(CliContext& ctx) {
         PrintErr("Usage: quorvia-cli mail-test");
         return ExitUsage;
     }
-    if (!GenerateTestMail(SettingText("AutoHangup", "WarnFile"))) {
+    if (!GenerateTestMail(Value(Setting::AutoHangupWarnFile))) {
         PrintErr(QStringLiteral("quorvia-cli: the mail server %1 cannot be connected")
-                     .arg(SettingText("Mail", "SMTP")));
+                     .arg(Value(Setting::MailSMTP)));
         return ExitFailure;
     }
-    PrintOut(QStringLiteral("Test message sent to %1").arg(SettingText("Mail", "Admin")));
+    PrintOut(QStringLiteral("Test message sent to %1").arg(Value(Setting::MailAdmin)));
     return ExitOk;
 }

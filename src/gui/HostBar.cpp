@@ -15,7 +15,6 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("QuorviaSettings");
 
 QString trimRight(const QString& text) {
     int n = int(text.size());
@@ -35,21 +34,21 @@ CHostBar::CHostBar(QWidget* parent) : QToolBar(QStringLiteral("Host Bar"), paren
     setObjectName(QStringLiteral("HostBar"));
     setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
 
-    m_nExcessive = SettingInt(kSection, "Excessive");
-    m_nColumnSort = SettingInt(kSection, "ColumnSort");
-    m_nAutoSort = SettingInt(kSection, "AutoSort");
-    m_nSortAscDesc = SettingInt(kSection, "SortAscDesc");
-    m_nShowDigital = SettingInt(kSection, "ShowDigital");
-    m_nShowExcess = SettingInt(kSection, "ShowExcess");
-    m_nShowLogins = SettingInt(kSection, "ShowLogins");
-    m_nCombined = SettingInt(kSection, "Combined");
-    m_strReportFilename = SettingText(kSection, "ReportFilename");
-    m_strTimeout = SettingText(kSection, "Timeout");
-    m_strRetries = SettingText(kSection, "Retries");
-    m_nMaximize = SettingInt(kSection, "Maximize");
-    m_nResolveHosts = SettingInt(kSection, "ResolveHosts");
-    m_bComm = SettingInt(kSection, "Comm");
-    m_bEnable = SettingInt(kSection, "Enable");
+    m_nExcessive = Value(Setting::Excessive);
+    m_nColumnSort = Value(Setting::ColumnSort);
+    m_nAutoSort = Value(Setting::AutoSort);
+    m_nSortAscDesc = Value(Setting::SortAscDesc);
+    m_nShowDigital = Value(Setting::ShowDigital);
+    m_nShowExcess = Value(Setting::ShowExcess);
+    m_nShowLogins = Value(Setting::ShowLogins);
+    m_nCombined = Value(Setting::Combined);
+    m_strReportFilename = Value(Setting::ReportFilename);
+    m_strTimeout = Value(Setting::Timeout);
+    m_strRetries = Value(Setting::Retries);
+    m_nMaximize = Value(Setting::Maximize);
+    m_nResolveHosts = Value(Setting::ResolveHosts);
+    m_bComm = Value(Setting::Comm);
+    m_bEnable = Value(Setting::Enable);
 
     addWidget(new QLabel(QStringLiteral("Host:"), this));
     // Typing the beginning of an entry completes it with the rest selected, without regard
@@ -101,20 +100,20 @@ CHostBar::~CHostBar() {
 
 void CHostBar::saveSettings() {
     takeTexts();
-    WriteProfileInt(kSection, "Excessive", m_nExcessive);
-    WriteProfileInt(kSection, "ColumnSort", m_nColumnSort);
-    WriteProfileInt(kSection, "AutoSort", m_nAutoSort);
-    WriteProfileInt(kSection, "SortAscDesc", m_nSortAscDesc);
-    WriteProfileInt(kSection, "ShowDigital", m_nShowDigital);
-    WriteProfileInt(kSection, "ShowExcess", m_nShowExcess);
-    WriteProfileInt(kSection, "ShowLogins", m_nShowLogins);
-    WriteProfileInt(kSection, "Combined", m_nCombined);
-    WriteProfileString(kSection, "ReportFilename", m_strReportFilename);
-    WriteProfileString(kSection, "Timeout", m_strTimeout);
-    WriteProfileString(kSection, "Retries", m_strRetries);
-    WriteProfileInt(kSection, "Maximize", m_nMaximize);
-    WriteProfileString(kSection, "GroupName", m_history.m_strGroupName);
-    WriteProfileInt(kSection, "ResolveHosts", m_nResolveHosts);
+    Store(Setting::Excessive, m_nExcessive);
+    Store(Setting::ColumnSort, m_nColumnSort);
+    Store(Setting::AutoSort, m_nAutoSort);
+    Store(Setting::SortAscDesc, m_nSortAscDesc);
+    Store(Setting::ShowDigital, m_nShowDigital);
+    Store(Setting::ShowExcess, m_nShowExcess);
+    Store(Setting::ShowLogins, m_nShowLogins);
+    Store(Setting::Combined, m_nCombined);
+    Store(Setting::ReportFilename, m_strReportFilename);
+    Store(Setting::Timeout, m_strTimeout);
+    Store(Setting::Retries, m_strRetries);
+    Store(Setting::Maximize, m_nMaximize);
+    Store(Setting::GroupName, m_history.m_strGroupName);
+    Store(Setting::ResolveHosts, m_nResolveHosts);
 
     // A bar that never loaded the groups file has no history to give back: writing it would
     // wipe the one in the file (a start-up that ended early).

@@ -37,8 +37,6 @@
 
 namespace {
 
-const QString kSettings = QStringLiteral("QuorviaSettings");
-const QString kStartup = QStringLiteral("Startup");
 const QString kBarStates = QStringLiteral("BarStates");
 const QString kRecentSection = QStringLiteral("Recent File List");
 const QString kIdlePrompt = QStringLiteral("Input Hostname & Community");
@@ -85,13 +83,13 @@ CMainFrame::CMainFrame() {
     setWindowTitle(QStringLiteral("Quorvia Session Viewer"));
     setWindowIcon(CAnimateIcon::Icon(CAnimateIcon::kIconLit));
 
-    m_strPassword = SettingText(kSettings, "MMS");
+    m_strPassword = Value(Setting::MMS);
     if (!m_strPassword.isEmpty())
         m_strPassword = CryptPass(m_strPassword);
-    m_bEnableAutoStart = SettingInt(kStartup, "EnableAutoStart");
-    m_bStartInTray = SettingInt(kStartup, "StartInTray");
-    m_bDebugLog = SettingInt(kSettings, "DebugLog");
-    m_strDebugLogFile = SettingText(kSettings, "DebugLogFile");
+    m_bEnableAutoStart = Value(Setting::EnableAutoStart);
+    m_bStartInTray = Value(Setting::StartInTray);
+    m_bDebugLog = Value(Setting::DebugLog);
+    m_strDebugLogFile = Value(Setting::DebugLogFile);
     if (m_bDebugLog == 1) {
         // The session message log: appended to, never truncated; a log that cannot be opened
         // turns logging off without a word.
@@ -99,10 +97,10 @@ CMainFrame::CMainFrame() {
         if (!m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
             m_bDebugLog = 0;
     }
-    m_bShowIcon = SettingInt(kSettings, "ShowIcon");
-    m_bShowLights = SettingInt(kSettings, "ShowLights");
-    m_nStartSessions = SettingInt(kStartup, "StartSesssions");
-    m_nTile = SettingInt(kStartup, "Tile");
+    m_bShowIcon = Value(Setting::ShowIcon);
+    m_bShowLights = Value(Setting::ShowLights);
+    m_nStartSessions = Value(Setting::StartSesssions);
+    m_nTile = Value(Setting::Tile);
     for (int i = 1; i <= kRecentFiles; ++i) {
         const QString path = GetProfileString(kRecentSection, QStringLiteral("File%1").arg(i));
         if (!path.isEmpty())
@@ -807,13 +805,13 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     KillAllSessions();
     SaveBarState();
     SaveWindowLocation();
-    WriteProfileString(kSettings, "MMS", CryptPass(m_strPassword));
-    WriteProfileInt(kStartup, "StartInTray", m_bStartInTray);
-    WriteProfileInt(kSettings, "DebugLog", m_bDebugLog);
-    WriteProfileString(kSettings, "DebugLogFile", m_strDebugLogFile);
-    WriteProfileInt(kSettings, "ShowIcon", m_bShowIcon);
-    WriteProfileInt(kSettings, "ShowLights", m_bShowLights);
-    WriteProfileInt(kStartup, "StartSesssions", m_nStartSessions);
+    Store(Setting::MMS, CryptPass(m_strPassword));
+    Store(Setting::StartInTray, m_bStartInTray);
+    Store(Setting::DebugLog, m_bDebugLog);
+    Store(Setting::DebugLogFile, m_strDebugLogFile);
+    Store(Setting::ShowIcon, m_bShowIcon);
+    Store(Setting::ShowLights, m_bShowLights);
+    Store(Setting::StartSesssions, m_nStartSessions);
     if (m_log.isOpen())
         m_log.close();
     KillIcon();

@@ -17,9 +17,9 @@ private Q_SLOTS:
         m_settings = std::make_unique<CTestSettings>();
         QString err;
         QVERIFY2(m_tb.start(&err), qPrintable(err));
-        WriteProfileString("Mail", "SMTP", m_tb.endpoint("mailserver"));
-        WriteProfileString("Mail", "Admin", "noc@isp.example");
-        WriteProfileString("Mail", "Domain", "isp.example");
+        Store(Setting::MailSMTP, m_tb.endpoint("mailserver"));
+        Store(Setting::MailAdmin, "noc@isp.example");
+        Store(Setting::MailDomain, "isp.example");
         QFile cfg(ConfigFilePath());
         QVERIFY(cfg.open(QIODevice::WriteOnly));
         cfg.write(("[ZivavUzoz]\r\n[Group]\r\nGroupname=G\r\nAlias=pt\r\nHost=" +
@@ -102,9 +102,9 @@ private Q_SLOTS:
         const CCliResult r = RunCli(cli({"mail-test"}));
         QCOMPARE(r.exitCode, 0);
         QTRY_COMPARE(int(mail.entryList({"*.eml"}).size()), before + 2);
-        WriteProfileString("Mail", "SMTP", "127.0.0.1:9");
+        Store(Setting::MailSMTP, "127.0.0.1:9");
         QCOMPARE(RunCli(cli({"mail-test"})).exitCode, 1);
-        WriteProfileString("Mail", "SMTP", m_tb.endpoint("mailserver"));
+        Store(Setting::MailSMTP, m_tb.endpoint("mailserver"));
     }
 
 private:

@@ -190,7 +190,7 @@ private Q_SLOTS:
             frame.setAdminPassword("Adm1n pass");
             frame.close();
         }
-        const QString stored = GetProfileString("QuorviaSettings", "MMS");
+        const QString stored = Stored(Setting::MMS);
         QCOMPARE(stored, ScramblePassword("Adm1n pass", PasswordKey()));
         QVERIFY(stored != "Adm1n pass");
         {
@@ -201,7 +201,7 @@ private Q_SLOTS:
         }
         QCOMPARE(GetProfileString("QuorviaSettings", "MMS"), QString());
         // The key is a setting: another key, another stored text, the same password.
-        WriteProfileString("QuorviaSettings", "PasswordKey", "ZZZZZZZZZZZZ");
+        Store(Setting::PasswordKey, "ZZZZZZZZZZZZ");
         {
             CMainFrame frame;
             frame.setAdminPassword("Adm1n pass");
@@ -293,7 +293,7 @@ private Q_SLOTS:
     }
 
     void hostBarFocusAndGroup() {
-        WriteProfileString("QuorviaSettings", "GroupName", "Gone");
+        Store(Setting::GroupName, "Gone");
         CMainFrame frame;
         CHostBar* bar = frame.hostBar();
         bar->LoadConfig();

@@ -29,7 +29,7 @@ namespace {
 // Fills a window's table with rows given as user names (other cells "N/A") and shows them.
 void showRows(CQuorviaView* view, const QStringList& users) {
     view->doc().m_csaUsername = users;
-    WriteProfileInt("QuorviaSettings", "AutoSort", 0);
+    Store(Setting::AutoSort, 0);
     view->OnRedraw();
 }
 
@@ -94,7 +94,7 @@ private Q_SLOTS:
         // No tray here (as with "ShowIcon" set): "StartInTray" minimizes instead of hiding.
         QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
         WritePlacement("Main", {0, 1, 0, 0, 0, 0, 10, 10, 610, 410});
-        WriteProfileInt("Startup", "StartInTray", 1);
+        Store(Setting::StartInTray, 1);
         CMainFrame frame;
         frame.InitialShowWindow();
         QVERIFY(frame.isMinimized());
@@ -253,7 +253,7 @@ private Q_SLOTS:
     }
 
     void columnWidthsKept() {
-        WriteProfileInt("Columns", "AutoSize", 0);
+        Store(Setting::AutoSize, 0);
         WriteProfileInt("Columns", "IP AddressSize", 120);
         CMainFrame frame;
         frame.InitialShowWindow();

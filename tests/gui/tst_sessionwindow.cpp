@@ -160,8 +160,8 @@ private Q_SLOTS:
 
     void closingDuringRunReturnsAtOnce() {
         // Long waits for the units that do not answer: a close that waited would show.
-        WriteProfileString("QuorviaSettings", "Timeout", "3000");
-        auto restore = qScopeGuard([] { WriteProfileString("QuorviaSettings", "Timeout", "300"); });
+        Store(Setting::Timeout, "3000");
+        auto restore = qScopeGuard([] { Store(Setting::Timeout, "300"); });
         QComboBox* groups = m_frame->hostBar()->groupBox();
         groups->setCurrentIndex(groups->findText("Dead"));
         m_frame->hostBar()->OnEnter(true);
@@ -176,7 +176,7 @@ private Q_SLOTS:
         // The abandoned run ends on its own without touching the closed window.
         QTest::qWait(1500);
         restore.dismiss();
-        WriteProfileString("QuorviaSettings", "Timeout", "300");
+        Store(Setting::Timeout, "300");
         m_frame->NewSession();
         enterHost(m_tb.endpoint("cisco"), "cisco");
         QVERIFY(waitRun());
@@ -260,8 +260,8 @@ private Q_SLOTS:
     void statusTextsLogged() {
         // The log is opened when the main window is made.
         m_frame.reset();
-        WriteProfileInt("QuorviaSettings", "DebugLog", 1);
-        WriteProfileString("QuorviaSettings", "DebugLogFile", "session.log");
+        Store(Setting::DebugLog, 1);
+        Store(Setting::DebugLogFile, "session.log");
         const QString log = QDir(CurrentPath()).filePath("session.log");
         QFile::remove(log);
         m_frame = std::make_unique<CMainFrame>();
@@ -269,7 +269,7 @@ private Q_SLOTS:
         m_frame->hostBar()->LoadConfig();
         enterHost(m_tb.endpoint("cisco"), "cisco");
         QVERIFY(waitRun());
-        WriteProfileInt("QuorviaSettings", "DebugLog", 0);
+        Store(Setting::DebugLog, 0);
         QFile f(log);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = f.readAll().split('\n');

@@ -1,8 +1,12 @@
 #include "CliRunner.h"
 
+#include "app/SettingsStore.h"
+
 #include <QProcess>
 
 CCliResult RunCli(const QStringList& args, const QProcessEnvironment& env, int timeoutMs) {
+    // The command line reads the settings file: what this process changed must be in it.
+    CSettingsStore::Flush();
     QProcess p;
     if (!env.isEmpty())
         p.setProcessEnvironment(env);

@@ -88,8 +88,8 @@ CTestSettings::CTestSettings(int timeoutMs, int retries)
     : m_previousSettings(CAppPaths::settingsFile()), m_previousHome(CAppPaths::currentPath()) {
     CAppPaths::setSettingsFile(path());
     CAppPaths::setHome(m_dir.path());
-    WriteProfileString("QuorviaSettings", "Timeout", QString::number(timeoutMs));
-    WriteProfileString("QuorviaSettings", "Retries", QString::number(retries));
+    Store(Setting::Timeout, QString::number(timeoutMs));
+    Store(Setting::Retries, QString::number(retries));
 }
 
 CTestSettings::~CTestSettings() {

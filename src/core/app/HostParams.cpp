@@ -4,6 +4,6 @@
 
 void CHostParams::readSnmpSettings() {
     QMutexLocker lock(&m_lock);
-    m_fields.timeout = SettingText("QuorviaSettings", "Timeout");
-    m_fields.retries = SettingText("QuorviaSettings", "Retries");
+    m_fields.timeout = Value(Setting::Timeout);
+    m_fields.retries = Value(Setting::Retries);
 }

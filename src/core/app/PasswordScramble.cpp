@@ -23,7 +23,7 @@ QString ScramblePassword(const QString& text, const QString& key) {
 }
 
 QString PasswordKey() {
-    const QString key = SettingText("QuorviaSettings", "PasswordKey");
+    const QString key = Value(Setting::PasswordKey);
     if (key.size() == kKeyLength)
         return key;
     return QString::fromLatin1(FindSetting("QuorviaSettings", "PasswordKey")->emptyMeans);

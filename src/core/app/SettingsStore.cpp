@@ -2,135 +2,31 @@
 
 #include "AppPaths.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSettings>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
-constexpr SettingType I = SettingType::Int;
-constexpr SettingType T = SettingType::Text;
-
 const std::vector<SettingDef> kSettings = {
-    // General settings
-    {"QuorviaSettings", "Excessive", I, 8, nullptr},
-    {"QuorviaSettings", "ColumnSort", I, 1, nullptr},
-    {"QuorviaSettings", "AutoSort", I, 1, nullptr},
-    {"QuorviaSettings", "SortAscDesc", I, 1, nullptr},
-    {"QuorviaSettings", "ShowDigital", I, 1, nullptr},
-    {"QuorviaSettings", "ShowExcess", I, 1, nullptr},
-    {"QuorviaSettings", "ShowLogins", I, 1, nullptr},
-    {"QuorviaSettings", "Combined", I, 1, nullptr},
-    {"QuorviaSettings", "ReportFilename", T, 0, "Quorvia.log"},
-    {"QuorviaSettings", "Timeout", T, 0, "3000"},
-    {"QuorviaSettings", "Retries", T, 0, "5"},
-    {"QuorviaSettings", "Maximize", I, 0, nullptr},
-    {"QuorviaSettings", "ResolveHosts", I, 0, nullptr},
-    {"QuorviaSettings", "GroupName", T, 0, nullptr},
-    {"QuorviaSettings", "Options", I, 0, nullptr},
-    {"QuorviaSettings", "Hangup", I, 0, nullptr},
-    {"QuorviaSettings", "Comm", I, 0, nullptr},
-    {"QuorviaSettings", "Enable", I, 0, nullptr},
-    {"QuorviaSettings", "LockMQR", I, 0, nullptr},
-    {"QuorviaSettings", "ECFG", I, 0, nullptr},
-    {"QuorviaSettings", "MMS", T, 0, nullptr},
-    {"QuorviaSettings", "DebugLog", I, 0, nullptr},
-    {"QuorviaSettings", "DebugLogFile", T, 0, "Debug.log"},
-    {"QuorviaSettings", "ShowIcon", I, 0, nullptr},
-    {"QuorviaSettings", "ShowLights", I, 0, nullptr},
-    {"QuorviaSettings", "ShowAllLucent", I, 0, nullptr},
-    {"QuorviaSettings", "TelCMD", T, 0, "x-terminal-emulator -e telnet $host $port"},
-    {"QuorviaSettings", "TelPort", I, 23, nullptr},
-    {"QuorviaSettings", "Portmaster", T, 0, nullptr},
-    // Key that scrambles communities and passwords in the groups file (13 digits)
-    {"QuorviaSettings", "ScrambleKey", T, 0, "5829173460158"},
-    // Key that scrambles the administrator password kept as "MMS" (12 characters)
-    {"QuorviaSettings", "PasswordKey", T, 0, "Qv7#mR2t!Lp9"},
-    // PortMaster console: how long a telnet connect, and each wait for the unit's reply, may
-    // take (ms) before that step counts as failed
-    {"QuorviaSettings", "TelnetConnectTimeout", I, 10000, nullptr},
-    {"QuorviaSettings", "TelnetReplyTimeout", I, 30000, nullptr},
-    // Start-up
-    {"Startup", "EnableAutoStart", I, 0, nullptr},
-    {"Startup", "StartSesssions", I, 0, nullptr},
-    {"Startup", "StartInTray", I, 0, nullptr},
-    {"Startup", "Tile", I, -1, nullptr},
-    // Columns
-    {"Columns", "Username", I, 1, nullptr},
-    {"Columns", "Elapsed", I, 1, nullptr},
-    {"Columns", "Idle", I, 1, nullptr},
-    {"Columns", "Xmit", I, 1, nullptr},
-    {"Columns", "Recv", I, 1, nullptr},
-    {"Columns", "InOctets", I, 1, nullptr},
-    {"Columns", "OutOctets", I, 1, nullptr},
-    {"Columns", "MTU", I, 1, nullptr},
-    {"Columns", "Modem", I, 1, nullptr},
-    {"Columns", "IpAddress", I, 1, nullptr},
-    {"Columns", "Session", I, 1, nullptr},
-    {"Columns", "Service", I, 1, nullptr},
-    {"Columns", "AutoSize", I, 1, nullptr},
-    {"Columns", "ColOrder", T, 0,
-     "Username:Elapsed:Idle:Xmit:Recv:Packets In:Packets Out:MTU:Modem:IP Address:Session "
-     "#:Service"},
-    // Window placements
-    {"WinPos", "Main", T, 0, nullptr},
-    {"WinPos", "SysInfo", T, 0, nullptr},
-    // Printing
-    {"Printer", "Top", I, 200, nullptr},
-    {"Printer", "Bottom", I, 200, nullptr},
-    {"Printer", "Left", I, 200, nullptr},
-    {"Printer", "Right", I, 200, nullptr},
-    {"Printer", "HeaderSize", I, 8, nullptr},
-    {"Printer", "FooterSize", I, 6, nullptr},
-    {"Printer", "BodySize", I, 6, nullptr},
-    {"Printer", "HeaderFont", T, 0, "Arial"},
-    {"Printer", "FooterFont", T, 0, "Times New Roman"},
-    {"Printer", "BodyFont", T, 0, "Arial"},
-    {"Printer", "XPadding", I, 10, nullptr},
-    {"Printer", "YPadding", I, 10, nullptr},
-    {"Printer", "XSpacing", I, 1, nullptr},
-    {"Printer", "YSpacing", I, 1, nullptr},
-    {"Printer", "LineWidth", I, 5, nullptr},
-    // Mail
-    {"Mail", "SMTP", T, 0, nullptr},
-    {"Mail", "Admin", T, 0, nullptr},
-    {"Mail", "ReplyTo", T, 0, nullptr},
-    {"Mail", "Domain", T, 0, nullptr},
-    {"Mail", "Subject", T, 0, "Internet Account Notification"},
-    // Mail server time-outs in milliseconds: no connect or wait for a reply lasts longer
-    {"Mail", "ConnectTimeout", I, 10000, nullptr},
-    {"Mail", "ReplyTimeout", I, 30000, nullptr},
-    // Automatic hang-up
-    {"AutoHangup", "EmailUser", I, 0, nullptr},
-    {"AutoHangup", "WarnFile", T, 0, "UserMail.cfg"},
-    {"AutoHangup", "EmailMultiple", I, 0, nullptr},
-    {"AutoHangup", "WarnMultiple", T, 0, "UserMailML.cfg"},
-    {"AutoHangup", "LogSummary", I, 0, nullptr},
-    {"AutoHangup", "AdminLogFile", T, 0, "AdminData.log"},
-    {"AutoHangup", "EmailAdmin", I, 0, nullptr},
-    {"AutoHangup", "LogDebug", I, 0, nullptr},
-    {"AutoHangup", "GraceDisable", I, 1, nullptr},
-    {"AutoHangup", "EmailFilter", I, 0, nullptr},
-    // Refresh options; a start-up group's section has the same keys
-    {"Refresh", "AutoRefreshSecs", I, 30, nullptr},
-    {"Refresh", "CKHtml", I, 0, nullptr},
-    {"Refresh", "HTMLFileName", T, 0, "Quorvia.htm"},
-    {"Refresh", "EmailHTML", I, 0, nullptr},
-    {"Refresh", "CKText", I, 0, nullptr},
-    {"Refresh", "TextFileName", T, 0, "Quorvia.txt"},
-    {"Refresh", "Overwrite", I, 1, nullptr},
-    {"Refresh", "IncLogs", I, 0, nullptr},
-    {"Refresh", "EmailText", I, 0, nullptr},
-    {"Refresh", "CKLog", I, 0, nullptr},
-    {"Refresh", "LogFileName", T, 0, "Quorvia.log"},
-    {"Refresh", "AutoHangup", I, 0, nullptr},
-    {"Refresh", "SesLimit", I, 0, nullptr},
+#define QUORVIA_SETTING_DEF(name, section, key, type, def, empty)                                 \
+    {section, key, SettingType::type, def, empty},
+    QUORVIA_SETTINGS(QUORVIA_SETTING_DEF)
+#undef QUORVIA_SETTING_DEF
 };
 
 const char* const kFixedSections[] = {"QuorviaSettings", "Startup", "Columns",   "WinPos",
                                       "Printer",         "Mail",    "AutoHangup"};
-
-// One lock for every access: the worker threads read while the window thread writes.
-QMutex g_storeLock;
 
 // QSettings treats "/" and "\" in names as nesting; the store has flat names.
 QString flat(QString name) {
@@ -149,19 +45,169 @@ QString storedName(const QStringList& existing, const QString& wanted) {
     return wanted;
 }
 
-// Opens the store positioned inside a section (by its stored spelling when there is one).
-void enterSection(QSettings& s, const QString& section) {
-    s.beginGroup(storedName(s.childGroups(), flat(section)));
+// The settings held in memory: read from the file once, written back by the changes made
+// since, so that a move of the main window or a refresh tick costs no file write, and values
+// another program wrote meanwhile to other keys survive.
+struct Entry {
+    QString key; // as first spelt
+    QVariant value;
+};
+struct Section {
+    QString name;
+    QHash<QString, Entry> entries; // by lower-case key
+};
+struct Change {
+    bool removeSection = false;
+    QString section, key;
+    QVariant value;
+};
+
+struct CachedStore {
+    QMutex lock;
+    QString path;
+    bool loaded = false;
+    QHash<QString, Section> sections; // by lower-case name
+    std::vector<Change> pending;
+    bool flushPosted = false;
+    bool exitHooked = false;
+    std::function<void(const QString&)> onFailure;
+};
+
+CachedStore& store() {
+    static CachedStore* s = new CachedStore; // outlives every static that may read settings at exit
+    return *s;
 }
 
-QSettings::Format iniFormat() {
-    return QSettings::IniFormat;
+QString writeFailureReason(const QString& path);
+
+// Writes the changes held in memory to the file they were read from. Empty on success, else
+// the reason; the changes are then kept for the next try. Caller holds the lock.
+QString writePending(CachedStore& st) {
+    if (st.pending.empty())
+        return {};
+    QSettings s(st.path, QSettings::IniFormat);
+    for (const Change& c : st.pending) {
+        if (c.removeSection) {
+            s.remove(storedName(s.childGroups(), c.section));
+            continue;
+        }
+        s.beginGroup(storedName(s.childGroups(), c.section));
+        s.setValue(storedName(s.childKeys(), c.key), c.value);
+        s.endGroup();
+    }
+    s.sync();
+    if (s.status() == QSettings::NoError) {
+        st.pending.clear();
+        return {};
+    }
+    return QStringLiteral("The settings could not be saved. %1").arg(writeFailureReason(st.path));
+}
+
+// Loads the file when none is loaded or the settings file has changed (what was changed in
+// the previous file is written there first). Caller holds the lock.
+void ensureLoaded(CachedStore& st) {
+    const QString path = CAppPaths::settingsFile();
+    if (st.loaded && st.path == path)
+        return;
+    if (st.loaded && !writePending(st).isEmpty())
+        st.pending.clear(); // that file cannot take them; they must not go to the new one
+    st.sections.clear();
+    st.path = path;
+    st.loaded = true;
+    QSettings s(path, QSettings::IniFormat);
+    for (const QString& group : s.childGroups()) {
+        s.beginGroup(group);
+        Section& sec = st.sections[flat(group).toLower()];
+        if (sec.name.isEmpty())
+            sec.name = group;
+        for (const QString& key : s.allKeys())
+            sec.entries.insert(key.toLower(), Entry{key, s.value(key)});
+        s.endGroup();
+    }
+}
+
+QString textOf(const QVariant& v) {
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(QStringLiteral(", "));
+    return v.toString();
+}
+
+const Entry* findEntry(CachedStore& st, const QString& section, const QString& key) {
+    ensureLoaded(st);
+    const auto sec = st.sections.constFind(flat(section).toLower());
+    if (sec == st.sections.constEnd())
+        return nullptr;
+    const auto e = sec->entries.constFind(flat(key).toLower());
+    return e == sec->entries.constEnd() ? nullptr : &*e;
+}
+
+QString writeFailureReason(const QString& path) {
+    const QFileInfo info(path);
+    const QString dir = info.absolutePath();
+    const auto reason = [](const QString& what) {
+        return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
+    };
+    if (QFileInfo::exists(dir) && !QFileInfo(dir).isDir())
+        return QStringLiteral("%1: Not a directory").arg(dir);
+    if (::access(QFile::encodeName(dir).constData(), W_OK | X_OK) != 0)
+        return reason(dir);
+    if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return reason(path);
+    if (info.isDir())
+        return QStringLiteral("%1: Is a directory").arg(path);
+    return QStringLiteral("%1: the file could not be written").arg(path);
+}
+
+void postFlush(CachedStore& st);
+
+void recordChange(CachedStore& st, const QString& section, const QString& key, const QVariant& value) {
+    ensureLoaded(st);
+    const QString secName = flat(section), keyName = flat(key);
+    Section& sec = st.sections[secName.toLower()];
+    if (sec.name.isEmpty())
+        sec.name = secName;
+    Entry& e = sec.entries[keyName.toLower()];
+    if (e.key.isEmpty())
+        e.key = keyName;
+    e.value = value;
+    st.pending.push_back(Change{false, secName, keyName, value});
+    postFlush(st);
+}
+
+void flushAtExit() {
+    CSettingsStore::Flush();
+}
+
+// Schedules the write on the application's thread; without an application (or while it
+// ends) the change is written at once. Caller holds the lock.
+void postFlush(CachedStore& st) {
+    if (!st.exitHooked) {
+        st.exitHooked = true;
+        std::atexit(flushAtExit);
+        if (QCoreApplication::instance())
+            qAddPostRoutine(flushAtExit);
+    }
+    if (st.flushPosted)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QCoreApplication::closingDown()) {
+        return; // written by the next Flush or at exit
+    }
+    st.flushPosted = true;
+    QMetaObject::invokeMethod(
+        app,
+        [] { QTimer::singleShot(CSettingsStore::kFlushDelayMs, [] { CSettingsStore::Flush(); }); },
+        Qt::QueuedConnection);
 }
 
 } // namespace
 
 const std::vector<SettingDef>& AllSettings() {
     return kSettings;
+}
+
+const SettingDef& Definition(SettingId id) {
+    return kSettings[size_t(id)];
 }
 
 const SettingDef* FindSetting(const QString& section, const QString& key) {
@@ -177,59 +223,124 @@ const SettingDef* FindSetting(const QString& section, const QString& key) {
 }
 
 int GetProfileInt(const QString& section, const QString& key, int def) {
-    QMutexLocker lock(&g_storeLock);
-    QSettings s(CAppPaths::settingsFile(), iniFormat());
-    enterSection(s, section);
-    const QVariant v = s.value(storedName(s.childKeys(), flat(key)));
-    if (!v.isValid())
+    CachedStore& st = store();
+    QMutexLocker lock(&st.lock);
+    const Entry* e = findEntry(st, section, key);
+    if (!e)
         return def;
     bool ok = false;
-    const int n = v.toString().trimmed().toInt(&ok);
+    const int n = textOf(e->value).trimmed().toInt(&ok);
     return ok ? n : def;
 }
 
 QString GetProfileString(const QString& section, const QString& key, const QString& def) {
-    QMutexLocker lock(&g_storeLock);
-    QSettings s(CAppPaths::settingsFile(), iniFormat());
-    enterSection(s, section);
-    const QVariant v = s.value(storedName(s.childKeys(), flat(key)));
-    if (!v.isValid())
-        return def;
-    return v.toString();
+    CachedStore& st = store();
+    QMutexLocker lock(&st.lock);
+    const Entry* e = findEntry(st, section, key);
+    return e ? textOf(e->value) : def;
 }
 
 void WriteProfileInt(const QString& section, const QString& key, int value) {
-    QMutexLocker lock(&g_storeLock);
-    QSettings s(CAppPaths::settingsFile(), iniFormat());
-    enterSection(s, section);
-    s.setValue(storedName(s.childKeys(), flat(key)), value);
+    CachedStore& st = store();
+    QMutexLocker lock(&st.lock);
+    recordChange(st, section, key, QVariant(value));
 }
 
 void WriteProfileString(const QString& section, const QString& key, const QString& value) {
-    QMutexLocker lock(&g_storeLock);
-    QSettings s(CAppPaths::settingsFile(), iniFormat());
-    enterSection(s, section);
+    CachedStore& st = store();
+    QMutexLocker lock(&st.lock);
     // Always stored as a text, even when it looks like a number.
-    s.setValue(storedName(s.childKeys(), flat(key)), QVariant(value));
+    recordChange(st, section, key, QVariant(value));
 }
 
 void DeleteProfileSection(const QString& section) {
-    QMutexLocker lock(&g_storeLock);
-    QSettings s(CAppPaths::settingsFile(), iniFormat());
-    s.remove(storedName(s.childGroups(), flat(section)));
+    CachedStore& st = store();
+    QMutexLocker lock(&st.lock);
+    ensureLoaded(st);
+    const QString name = flat(section);
+    st.sections.remove(name.toLower());
+    st.pending.push_back(Change{true, name, {}, {}});
+    postFlush(st);
 }
 
-int SettingInt(const QString& section, const QString& key) {
-    const SettingDef* d = FindSetting(section, key);
-    return GetProfileInt(section, key, d ? d->intDefault : 0);
+QString CSettingsStore::Flush() {
+    CachedStore& st = store();
+    QString failure;
+    std::function<void(const QString&)> onFailure;
+    {
+        QMutexLocker lock(&st.lock);
+        st.flushPosted = false;
+        failure = writePending(st);
+        if (failure.isEmpty())
+            return {};
+        onFailure = st.onFailure;
+    }
+    if (onFailure)
+        onFailure(failure);
+    else
+        std::fprintf(stderr, "%s\n", failure.toLocal8Bit().constData());
+    return failure;
 }
 
-QString SettingText(const QString& section, const QString& key) {
-    const SettingDef* d = FindSetting(section, key);
-    QString v = GetProfileString(section, key);
-    if (v.isEmpty() && d && d->emptyMeans)
-        v = QString::fromLatin1(d->emptyMeans);
+void CSettingsStore::Reload() {
+    Flush();
+    CachedStore& st = store();
+    QMutexLocker lock(&st.lock);
+    st.loaded = false;
+}
+
+void CSettingsStore::setWriteFailureHandler(std::function<void(const QString&)> handler) {
+    CachedStore& st = store();
+    QMutexLocker lock(&st.lock);
+    st.onFailure = std::move(handler);
+}
+
+namespace {
+QString sectionOf(SettingId id) {
+    return QLatin1String(Definition(id).section);
+}
+QString keyOf(SettingId id) {
+    return QLatin1String(Definition(id).key);
+}
+} // namespace
+
+int Value(IntSetting key) {
+    return Value(sectionOf(key.id), key);
+}
+
+QString Value(TextSetting key) {
+    QString v = Stored(key);
+    if (v.isEmpty() && Definition(key.id).emptyMeans)
+        v = QString::fromUtf8(Definition(key.id).emptyMeans);
     return v;
+}
+
+QString Stored(TextSetting key) {
+    return Stored(sectionOf(key.id), key);
+}
+
+void Store(IntSetting key, int value) {
+    Store(sectionOf(key.id), key, value);
+}
+
+void Store(TextSetting key, const QString& value) {
+    Store(sectionOf(key.id), key, value);
+}
+
+int Value(const QString& section, IntSetting key) {
+    return GetProfileInt(section, keyOf(key.id), Definition(key.id).intDefault);
+}
+
+QString Stored(const QString& section, TextSetting key) {
+    return GetProfileString(section, keyOf(key.id));
+}
+
+void Store(const QString& section, IntSetting key, int value) {
+    WriteProfileInt(section, keyOf(key.id), value);
+}
+
+void Store(const QString& section, TextSetting key, const QString& value) {
+    WriteProfileString(section, keyOf(key.id), value);
 }
 
 std::vector<int> ReadColumnWidths(const QStringList& titles) {

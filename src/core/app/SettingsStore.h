@@ -3,12 +3,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 // The per-user settings: sections of named whole numbers and texts, kept in an INI file.
 // Names of sections and values are found without regard to case, as readers and writers
 // do not always agree on the spelling ("HtmlFileName" against "HTMLFileName").
+
+#include "SettingsTable.h"
 
 enum class SettingType { Int, Text };
 
@@ -20,11 +23,53 @@ struct SettingDef {
     const char* emptyMeans; // what an empty text stands for, or nullptr
 };
 
-// Every known setting with its type and default. The refresh keys are listed under
-// "Refresh"; a start-up group's own section holds the same keys with the same defaults.
+// One identity per setting of the table, in table order.
+enum class SettingId : int {
+#define QUORVIA_SETTING_ID(name, section, key, type, def, empty) name,
+    QUORVIA_SETTINGS(QUORVIA_SETTING_ID)
+#undef QUORVIA_SETTING_ID
+};
+
+// Typed keys: a whole number cannot be read as a text or the other way round, and a
+// misspelt name does not compile.
+struct IntSetting {
+    SettingId id;
+};
+struct TextSetting {
+    SettingId id;
+};
+
+namespace Setting {
+#define QUORVIA_SETTING_KEY(name, section, key, type, def, empty)                                 \
+    inline constexpr type##Setting name{SettingId::name};
+QUORVIA_SETTINGS(QUORVIA_SETTING_KEY)
+#undef QUORVIA_SETTING_KEY
+} // namespace Setting
+
+// Every known setting with its type and default.
 const std::vector<SettingDef>& AllSettings();
+const SettingDef& Definition(SettingId id);
+// The setting of that section and key; a section that is not one of the fixed ones is a
+// start-up group's refresh section, which has the keys of "Refresh".
 const SettingDef* FindSetting(const QString& section, const QString& key);
 
+// Values by typed key, with the table's default. Value of a text applies its "empty means"
+// fallback; Stored gives the text as stored (empty when absent).
+int Value(IntSetting key);
+QString Value(TextSetting key);
+QString Stored(TextSetting key);
+void Store(IntSetting key, int value);
+void Store(TextSetting key, const QString& value);
+// The same keys in a section named at run time (a start-up group's refresh options, which
+// have the keys of "Refresh"): absent values give the table's default.
+int Value(const QString& section, IntSetting key);
+QString Stored(const QString& section, TextSetting key);
+void Store(const QString& section, IntSetting key, int value);
+void Store(const QString& section, TextSetting key, const QString& value);
+
+// The store by section and key names, for names made at run time ("<title>Size" widths,
+// group sections). Values live in memory; writes mark the store changed and reach the file
+// on a short timer and at exit (or at Flush).
 int GetProfileInt(const QString& section, const QString& key, int def);
 QString GetProfileString(const QString& section, const QString& key, const QString& def = {});
 void WriteProfileInt(const QString& section, const QString& key, int value);
@@ -32,9 +77,21 @@ void WriteProfileString(const QString& section, const QString& key, const QStrin
 // Deletes a section with every section below it.
 void DeleteProfileSection(const QString& section);
 
-// Reads with the default of the table; SettingText also applies the "empty means" fallback.
-int SettingInt(const QString& section, const QString& key);
-QString SettingText(const QString& section, const QString& key);
+class CSettingsStore {
+public:
+    // Writes what changed since the last write. Empty on success, else why the settings file
+    // could not be written (the system's reason); the values stay in memory and are tried
+    // again at the next write.
+    static QString Flush();
+    // Forgets the values held in memory (after changes are written), so that the next read
+    // loads the file again: for a settings file changed from outside.
+    static void Reload();
+    // Called with the reason whenever a write of the settings file fails. The desktop program
+    // shows it; the default writes it to standard error.
+    static void setWriteFailureHandler(std::function<void(const QString&)> handler);
+    // How long after a change the file is written (milliseconds).
+    static constexpr int kFlushDelayMs = 500;
+};
 
 // Column widths in pixels for the given column titles: "<title>Size" in "Columns"; the first
 // column defaults to 75, every later one to the width just read for the column before it.

@@ -14,7 +14,7 @@ int CGetInfoThread::DoLucent() {
     const int os = int(m_strSysDescr.indexOf(QLatin1String("OS")));
     sendIdentification(IdentificationHead(m_strSysName, m_strSysUpTime) + ' ' +
                        (os >= 0 ? m_strSysDescr.mid(os) : m_strSysDescr));
-    const int showAll = SettingInt("QuorviaSettings", "ShowAllLucent");
+    const int showAll = Value(Setting::ShowAllLucent);
 
     if (checkInterrupt() != Go)
         return 0;

@@ -13,7 +13,7 @@
 // indexed by two numbers, kept as "part1.part2" for the hang-up to split again.
 int CGetInfoThread::DoVersaNet() {
     sendIdentification(IdentificationHead(m_strSysName, m_strSysUpTime) + ' ');
-    const int showAll = SettingInt("QuorviaSettings", "ShowAllLucent");
+    const int showAll = Value(Setting::ShowAllLucent);
 
     if (checkInterrupt() != Go)
         return 0;

@@ -54,10 +54,10 @@ int CGetInfoThread::retries() const {
     return DecimalTextToInt(m_strRetries);
 }
 int CGetInfoThread::settingsTimeoutMs() {
-    return DecimalTextToInt(SettingText("QuorviaSettings", "Timeout"));
+    return DecimalTextToInt(Value(Setting::Timeout));
 }
 int CGetInfoThread::settingsRetries() {
-    return DecimalTextToInt(SettingText("QuorviaSettings", "Retries"));
+    return DecimalTextToInt(Value(Setting::Retries));
 }
 
 int CGetInfoThread::WalkNext(oid_var* items, int count, int mode) {
@@ -152,9 +152,9 @@ int CGetInfoThread::GetInfo() {
     m_bBusy.store(true);
     m_bUnreachable = 0;
     m_bStopped = 0;
-    m_strTimeout = SettingText("QuorviaSettings", "Timeout");
-    m_strRetries = SettingText("QuorviaSettings", "Retries");
-    m_bResolveHosts = SettingInt("QuorviaSettings", "ResolveHosts");
+    m_strTimeout = Value(Setting::Timeout);
+    m_strRetries = Value(Setting::Retries);
+    m_bResolveHosts = Value(Setting::ResolveHosts);
     ClearCSAArrays();
 
     const CHostParams::Fields hp = m_pHostParams->get();
@@ -341,7 +341,7 @@ void CGetInfoThread::writeStatLog() {
     if (!on)
         return;
     if (file.isEmpty())
-        file = SettingText("Refresh", "LogFileName");
+        file = Value(Setting::RefreshLogFileName);
     DumpStatLog(file, m_csaStatUnit, m_csaStatCount, rows);
 }
 

@@ -74,7 +74,7 @@ int CGetInfoThread::HangUpThreeCom(int, const QString&, const QString&) {
 }
 
 void CGetInfoThread::DebugLog(const QString& text) {
-    if (SettingInt("AutoHangup", "LogDebug") == 0)
+    if (Value(Setting::AutoHangupLogDebug) == 0)
         return;
     QFile file(QDir(CurrentPath()).filePath(QStringLiteral("AHErr.log")));
     // A log that cannot be opened is passed over for this line.

@@ -117,7 +117,7 @@ struct GroupParser {
 } // namespace
 
 QString ScrambleKey() {
-    const QString key = SettingText("QuorviaSettings", "ScrambleKey");
+    const QString key = Value(Setting::ScrambleKey);
     bool digits = key.size() == kKeyLength;
     for (QChar c : key)
         digits = digits && c >= u'0' && c <= u'9';

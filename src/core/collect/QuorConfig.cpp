@@ -70,7 +70,7 @@ void CQuorConfig::AppendDropDown(QByteArray& text, bool scramble, const CHostHis
 }
 
 int CQuorConfig::WriteMulti(const CHostHistory& history) {
-    return WriteMulti(history, SettingInt("QuorviaSettings", "ECFG") != 0);
+    return WriteMulti(history, Value(Setting::ECFG) != 0);
 }
 
 int CQuorConfig::WriteMulti(const CHostHistory& history, bool scramble) {
@@ -129,7 +129,7 @@ int CQuorConfig::WriteDropDown(qint64 position, bool scramble, const CHostHistor
 }
 
 int CQuorConfig::InitConfigFile(CHostHistory& history) {
-    const QString remembered = SettingText("QuorviaSettings", "GroupName");
+    const QString remembered = Value(Setting::GroupName);
     history.m_strGroupName.clear();
     history.ClearLists();
 

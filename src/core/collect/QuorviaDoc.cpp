@@ -118,19 +118,19 @@ private:
 } // namespace
 
 CQuorviaDoc::CQuorviaDoc(QObject* parent) : QObject(parent) {
-    m_bShowUsername = SettingInt("Columns", "Username");
-    m_bShowElapsed = SettingInt("Columns", "Elapsed");
-    m_bShowIdle = SettingInt("Columns", "Idle");
-    m_bShowXmit = SettingInt("Columns", "Xmit");
-    m_bShowRecv = SettingInt("Columns", "Recv");
-    m_bShowInOctets = SettingInt("Columns", "InOctets");
-    m_bShowOutOctets = SettingInt("Columns", "OutOctets");
-    m_bShowMTU = SettingInt("Columns", "MTU");
-    m_bShowModem = SettingInt("Columns", "Modem");
-    m_bShowIpAddress = SettingInt("Columns", "IpAddress");
-    m_bShowSession = SettingInt("Columns", "Session");
-    m_bShowService = SettingInt("Columns", "Service");
-    m_bAutoSize = SettingInt("Columns", "AutoSize");
+    m_bShowUsername = Value(Setting::ColUsername);
+    m_bShowElapsed = Value(Setting::ColElapsed);
+    m_bShowIdle = Value(Setting::ColIdle);
+    m_bShowXmit = Value(Setting::ColXmit);
+    m_bShowRecv = Value(Setting::ColRecv);
+    m_bShowInOctets = Value(Setting::ColInOctets);
+    m_bShowOutOctets = Value(Setting::ColOutOctets);
+    m_bShowMTU = Value(Setting::ColMTU);
+    m_bShowModem = Value(Setting::ColModem);
+    m_bShowIpAddress = Value(Setting::ColIpAddress);
+    m_bShowSession = Value(Setting::ColSession);
+    m_bShowService = Value(Setting::ColService);
+    m_bAutoSize = Value(Setting::AutoSize);
 }
 
 CQuorviaDoc::~CQuorviaDoc() = default;

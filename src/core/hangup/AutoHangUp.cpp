@@ -49,12 +49,12 @@ int CGetInfoThread::GetUnitType(const QString& host, const QString& community) {
 }
 
 int CGetInfoThread::DoAutoHangUp() {
-    m_strAdminLogFile = SettingText("AutoHangup", "AdminLogFile");
-    m_nLogSummary = SettingInt("AutoHangup", "LogSummary");
-    m_nGraceDisable = SettingInt("AutoHangup", "GraceDisable");
-    m_nEmailAdmin = SettingInt("AutoHangup", "EmailAdmin");
-    m_nEmailUser = SettingInt("AutoHangup", "EmailUser");
-    m_nEmailMultiple = SettingInt("AutoHangup", "EmailMultiple");
+    m_strAdminLogFile = Value(Setting::AutoHangupAdminLogFile);
+    m_nLogSummary = Value(Setting::AutoHangupLogSummary);
+    m_nGraceDisable = Value(Setting::AutoHangupGraceDisable);
+    m_nEmailAdmin = Value(Setting::AutoHangupEmailAdmin);
+    m_nEmailUser = Value(Setting::AutoHangupEmailUser);
+    m_nEmailMultiple = Value(Setting::AutoHangupEmailMultiple);
     // The rules and the matching work on a copy of the columns they read; only the removal
     // of the sessions hung up touches the document's table again.
     if (!withDoc([this](CQuorviaDoc& d) {
@@ -114,7 +114,7 @@ void CGetInfoThread::warnUser(int row, int kind) {
         return;
     const QString user = cell(m_passUsers, row);
     const QString file =
-        SettingText("AutoHangup", kind == 1 ? "WarnFile" : "WarnMultiple");
+        Value(kind == 1 ? Setting::AutoHangupWarnFile : Setting::AutoHangupWarnMultiple);
     DebugLog(user + (EmailUser(user, file) ? QStringLiteral(" E-mail sent successfully.")
                                            : QStringLiteral(" E-mail unsuccessful.")));
 }

@@ -18,10 +18,10 @@ struct MailSettings {
 
 // Read for every message: the pages may have changed them since the last one.
 MailSettings readMailSettings() {
-    return {GetProfileString("Mail", "SMTP"), GetProfileString("Mail", "Domain"),
-            GetProfileString("Mail", "Admin"), GetProfileString("Mail", "ReplyTo"),
+    return {Stored(Setting::MailSMTP), Stored(Setting::MailDomain), Stored(Setting::MailAdmin),
+            Stored(Setting::MailReplyTo),
             // Stored as it is: an empty subject stays empty until the mail page fills it in.
-            GetProfileString("Mail", "Subject")};
+            Stored(Setting::MailSubject)};
 }
 
 // Body texts are written with "\n"; on the wire a line ends with CR LF, as SMTP requires and
@@ -76,7 +76,7 @@ QString ProgramFilePath(const QString& name) {
 int EmailUser(const QString& userName, const QString& templateFile) {
     const MailSettings s = readMailSettings();
     const QString address =
-        UserAddress(userName, s.domain, SettingInt("AutoHangup", "EmailFilter"));
+        UserAddress(userName, s.domain, Value(Setting::AutoHangupEmailFilter));
     CSMTP smtp;
     if (!openMessage(smtp, s, address))
         return 0;
@@ -173,7 +173,7 @@ int MailExport(int kind, const QString& fileName, const QString& title) {
 int EmailFileToUsers(const QStringList& userNames, const QString& filePath,
                      const std::function<void(const QString&)>& status, int pauseMs) {
     const MailSettings s = readMailSettings();
-    const int filter = SettingInt("AutoHangup", "EmailFilter");
+    const int filter = Value(Setting::AutoHangupEmailFilter);
     CSMTP smtp;
     if (!smtp.Connect(s.smtp, s.domain))
         return 0;

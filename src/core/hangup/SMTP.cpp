@@ -94,8 +94,8 @@ int replyCode(const QByteArray& reply) {
 CSMTP::CSMTP() : m_socket(std::make_unique<QTcpSocket>()) {
     // Mail goes straight to the server, never through a proxy.
     m_socket->setProxy(QNetworkProxy::NoProxy);
-    const int connectMs = SettingInt("Mail", "ConnectTimeout");
-    const int replyMs = SettingInt("Mail", "ReplyTimeout");
+    const int connectMs = Value(Setting::MailConnectTimeout);
+    const int replyMs = Value(Setting::MailReplyTimeout);
     m_nConnectTimeout = connectMs > 0 ? connectMs : kDefaultConnectTimeout;
     m_nReplyTimeout = replyMs > 0 ? replyMs : kDefaultReplyTimeout;
 }

@@ -20,9 +20,9 @@ constexpr int kReceiveBuffer = 1000;
 // Lines went out through a 256-byte buffer as text, CR, LF and the terminating NUL.
 constexpr int kLineText = 253;
 
-int timeoutSetting(const char* key) {
-    const int ms = SettingInt("QuorviaSettings", key);
-    return ms > 0 ? ms : FindSetting("QuorviaSettings", key)->intDefault;
+int timeoutSetting(IntSetting key) {
+    const int ms = Value(key);
+    return ms > 0 ? ms : Definition(key.id).intDefault;
 }
 
 // Waits until fd is ready for events, at most until deadline; false on time-out or error.
@@ -71,8 +71,8 @@ CTelnet::~CTelnet() {
 
 void CTelnet::SetTimeouts(int connectTimeoutMs, int replyTimeoutMs) {
     m_nConnectTimeout =
-        connectTimeoutMs >= 0 ? connectTimeoutMs : timeoutSetting("TelnetConnectTimeout");
-    m_nReplyTimeout = replyTimeoutMs >= 0 ? replyTimeoutMs : timeoutSetting("TelnetReplyTimeout");
+        connectTimeoutMs >= 0 ? connectTimeoutMs : timeoutSetting(Setting::TelnetConnectTimeout);
+    m_nReplyTimeout = replyTimeoutMs >= 0 ? replyTimeoutMs : timeoutSetting(Setting::TelnetReplyTimeout);
 }
 
 int CTelnet::Connect(const QString& host, unsigned port) {

@@ -3,16 +3,15 @@
 #include "app/SettingsStore.h"
 
 CListSettings CListSettings::Read() {
-    auto general = [](const char* key) { return SettingInt("QuorviaSettings", key); };
     CListSettings s;
-    s.showDigital = general("ShowDigital");
-    s.showExcess = general("ShowExcess");
-    s.excessive = general("Excessive");
-    s.resolveHosts = general("ResolveHosts");
-    s.autoSort = general("AutoSort");
-    s.columnSort = general("ColumnSort");
-    s.sortAscDesc = general("SortAscDesc");
-    s.showLogins = general("ShowLogins");
-    s.combined = general("Combined");
+    s.showDigital = Value(Setting::ShowDigital);
+    s.showExcess = Value(Setting::ShowExcess);
+    s.excessive = Value(Setting::Excessive);
+    s.resolveHosts = Value(Setting::ResolveHosts);
+    s.autoSort = Value(Setting::AutoSort);
+    s.columnSort = Value(Setting::ColumnSort);
+    s.sortAscDesc = Value(Setting::SortAscDesc);
+    s.showLogins = Value(Setting::ShowLogins);
+    s.combined = Value(Setting::Combined);
     return s;
 }

@@ -9,12 +9,11 @@ void CSessionList::InitColumns() {
     rows.clear();
     // An empty order reads as the default one.
     const QStringList names =
-        SettingText("Columns", "ColOrder").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        Value(Setting::ColOrder).split(QLatin1Char(':'), Qt::SkipEmptyParts);
     for (const QString& name : names.mid(0, 12)) {
         const QString key = VisibilityKey(name);
         // A name outside the known twelve is shown unless its own key says otherwise.
-        const int shown = FindSetting("Columns", key) ? SettingInt("Columns", key)
-                                                      : GetProfileInt("Columns", key, 1);
+        const int shown = GetProfileInt(QStringLiteral("Columns"), key, 1);
         if (shown == 1)
             headers << name;
     }

@@ -2,6 +2,7 @@
 #include "app/AppPaths.h"
 #include "app/SettingsStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -13,45 +14,53 @@ private Q_SLOTS:
     void init() {
         m_settings.reset(); // the old one restores the paths before the new one sets them
         m_settings = std::make_unique<CTestSettings>();
+        CSettingsStore::Flush();
         QFile::remove(m_settings->path());
+        CSettingsStore::Reload();
     }
 
     void freshStoreGivesEveryDefault() {
         // Every key of the table reads back its default, with fallbacks for empty texts.
-        for (const SettingDef& d : AllSettings()) {
+        for (size_t i = 0; i < AllSettings().size(); ++i) {
+            const SettingDef& d = AllSettings()[i];
+            const SettingId id = SettingId(i);
+            QCOMPARE(FindSetting(d.section, d.key), &d);
             if (d.type == SettingType::Int)
-                QCOMPARE(SettingInt(d.section, d.key), d.intDefault);
+                QCOMPARE(Value(IntSetting{id}), d.intDefault);
             else
-                QCOMPARE(SettingText(d.section, d.key),
-                         d.emptyMeans ? QString::fromLatin1(d.emptyMeans) : QString());
+                QCOMPARE(Value(TextSetting{id}),
+                         d.emptyMeans ? QString::fromUtf8(d.emptyMeans) : QString());
         }
-        QCOMPARE(SettingText("QuorviaSettings", "Timeout"), QString("3000"));
-        QCOMPARE(SettingText("QuorviaSettings", "Retries"), QString("5"));
-        QCOMPARE(SettingInt("Startup", "Tile"), -1);
-        QCOMPARE(SettingInt("QuorviaSettings", "Excessive"), 8);
-        QCOMPARE(SettingInt("Printer", "LineWidth"), 5);
+        QCOMPARE(Value(Setting::Timeout), QString("3000"));
+        QCOMPARE(Value(Setting::Retries), QString("5"));
+        QCOMPARE(Value(Setting::Tile), -1);
+        QCOMPARE(Value(Setting::Excessive), 8);
+        QCOMPARE(Value(Setting::PrinterLineWidth), 5);
         // A start-up group's own section has the refresh keys and their defaults.
-        QCOMPARE(SettingInt("Night Shift", "AutoRefreshSecs"), 30);
-        QCOMPARE(SettingInt("Night Shift", "Overwrite"), 1);
+        QCOMPARE(Value("Night Shift", Setting::RefreshAutoRefreshSecs), 30);
+        QCOMPARE(Value("Night Shift", Setting::RefreshOverwrite), 1);
+        QCOMPARE(FindSetting("Night Shift", "CKLog"), &Definition(SettingId::RefreshCKLog));
         // The raw reads take the caller's default.
         QCOMPARE(GetProfileInt("QuorviaSettings", "Excessive", 42), 42);
         QCOMPARE(GetProfileString("Mail", "SMTP", "x"), QString("x"));
     }
 
     void emptyTextMeansFallbackButStoredTextWins() {
-        WriteProfileString("QuorviaSettings", "Timeout", "");
-        QCOMPARE(SettingText("QuorviaSettings", "Timeout"), QString("3000"));
-        WriteProfileString("QuorviaSettings", "Timeout", "750");
-        QCOMPARE(SettingText("QuorviaSettings", "Timeout"), QString("750"));
+        Store(Setting::Timeout, "");
+        QCOMPARE(Value(Setting::Timeout), QString("3000"));
+        QCOMPARE(Stored(Setting::Timeout), QString());
+        Store(Setting::Timeout, "750");
+        QCOMPARE(Value(Setting::Timeout), QString("750"));
     }
 
     void namesFoundWithoutRegardToCase() {
-        WriteProfileString("Refresh", "HTMLFileName", "out.htm");
+        Store(Setting::RefreshHTMLFileName, "out.htm");
         QCOMPARE(GetProfileString("Refresh", "HtmlFileName"), QString("out.htm"));
         QCOMPARE(GetProfileString("refresh", "htmlfilename"), QString("out.htm"));
         // A write under another spelling replaces the value instead of adding a second one.
-        WriteProfileString("REFRESH", "HtmlFileName", "new.htm");
+        Store(Setting::RefreshHTMLFileName, "new.htm");
         QCOMPARE(GetProfileString("Refresh", "HTMLFileName"), QString("new.htm"));
+        QVERIFY(CSettingsStore::Flush().isEmpty());
         QSettings raw(m_settings->path(), QSettings::IniFormat);
         QCOMPARE(raw.childGroups().filter("refresh", Qt::CaseInsensitive).size(), 1);
         raw.beginGroup("Refresh");
@@ -59,10 +68,10 @@ private Q_SLOTS:
     }
 
     void integersAndTypeMismatch() {
-        WriteProfileInt("Columns", "MTU", 0);
-        QCOMPARE(SettingInt("Columns", "MTU"), 0);
+        Store(Setting::ColMTU, 0);
+        QCOMPARE(Value(Setting::ColMTU), 0);
         WriteProfileString("Columns", "Idle", "not a number");
-        QCOMPARE(SettingInt("Columns", "Idle"), 1);
+        QCOMPARE(Value(Setting::ColIdle), 1);
         // Keys with blanks and "#" survive the file.
         WriteProfileInt("Columns", "Session #Size", 120);
         QCOMPARE(GetProfileInt("Columns", "Session #Size", 0), 120);
@@ -76,6 +85,57 @@ private Q_SLOTS:
         QCOMPARE(GetProfileInt("Night", "AutoRefreshSecs", -5), -5);
         QCOMPARE(GetProfileInt("Night", "CKLog", -5), -5);
         QCOMPARE(GetProfileInt("Day", "CKLog", -5), 1);
+    }
+
+    void changesReachTheFileOnlyWhenWritten() {
+        // Values live in memory: the file is written on a short timer or at Flush, and only
+        // with the keys that changed, so another program's values survive.
+        Store(Setting::Excessive, 12);
+        QVERIFY(!QFile::exists(m_settings->path()) ||
+                QSettings(m_settings->path(), QSettings::IniFormat)
+                        .value("QuorviaSettings/Excessive")
+                        .toInt() != 12);
+        {
+            QSettings other(m_settings->path(), QSettings::IniFormat);
+            other.setValue("Mail/SMTP", "mail.example:2525");
+        }
+        QTRY_COMPARE(QSettings(m_settings->path(), QSettings::IniFormat)
+                         .value("QuorviaSettings/Excessive")
+                         .toInt(),
+                     12);
+        QSettings raw(m_settings->path(), QSettings::IniFormat);
+        QCOMPARE(raw.value("Mail/SMTP").toString(), QString("mail.example:2525"));
+        // A file changed from outside is read again on Reload.
+        raw.setValue("QuorviaSettings/Excessive", 20);
+        raw.sync();
+        QCOMPARE(Value(Setting::Excessive), 12);
+        CSettingsStore::Reload();
+        QCOMPARE(Value(Setting::Excessive), 20);
+    }
+
+    void unwritableFolderGivesTheReasonAndKeepsTheValues() {
+        // The settings file's folder is a plain file: no one, root included, can write there.
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/config";
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString file = folder + "/settings.ini";
+        CAppPaths::setSettingsFile(file);
+        QString reported;
+        CSettingsStore::setWriteFailureHandler([&](const QString& r) { reported = r; });
+        Store(Setting::Excessive, 9);
+        const QString reason = CSettingsStore::Flush();
+        QVERIFY2(reason.contains(folder + ": Not a directory"), qPrintable(reason));
+        QCOMPARE(reported, reason);
+        QCOMPARE(Value(Setting::Excessive), 9); // still held, and tried again at the next write
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(CSettingsStore::Flush().isEmpty());
+        CSettingsStore::setWriteFailureHandler({});
+        QCOMPARE(QSettings(file, QSettings::IniFormat).value("QuorviaSettings/Excessive").toInt(),
+                 9);
+        CAppPaths::setSettingsFile(m_settings->path());
     }
 
     void columnWidths() {
@@ -99,7 +159,7 @@ private Q_SLOTS:
     void placement() {
         QFETCH(QString, text);
         QFETCH(bool, valid);
-        WriteProfileString("WinPos", "SysInfo", text);
+        Store(Setting::WinPosSysInfo, text);
         const auto p = ReadPlacement("SysInfo");
         QCOMPARE(p.has_value(), valid);
         if (valid) {

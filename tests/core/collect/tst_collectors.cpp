@@ -212,7 +212,7 @@ private Q_SLOTS:
         QVERIFY2(m_tb.start(&err), qPrintable(err));
     }
     void cleanupTestCase() { m_tb.stop(); }
-    void cleanup() { WriteProfileInt("QuorviaSettings", "ShowAllLucent", 0); }
+    void cleanup() { Store(Setting::ShowAllLucent, 0); }
 
     void unitRows_data() {
         QTest::addColumn<QString>("community");
@@ -320,7 +320,7 @@ private Q_SLOTS:
         QFETCH(QString, identification);
         QFETCH(QStringList, statuses);
         QFETCH(QStringList, rows);
-        WriteProfileInt("QuorviaSettings", "ShowAllLucent", showAll);
+        Store(Setting::ShowAllLucent, showAll);
 
         CQuorviaDoc doc;
         WorkerPtr w = newWorker(doc);

@@ -142,7 +142,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(QString, used);
         if (!stored.isNull())
-            WriteProfileString("QuorviaSettings", "ScrambleKey", stored);
+            Store(Setting::ScrambleKey, stored);
         QCOMPARE(ScrambleKey(), used);
         // NULs show the key digits: aligned at the end, starting over from the last digit
         QCOMPARE(CryptPass(QString(14, QChar(0))), used.right(1) + used);
@@ -352,7 +352,7 @@ private Q_SLOTS:
         CHostHistory history;
         QCOMPARE(cfg.WriteMulti(history), 1);
         QVERIFY(!readCfg().contains("[Encrypt]"));
-        WriteProfileInt("QuorviaSettings", "ECFG", 1);
+        Store(Setting::ECFG, 1);
         QCOMPARE(cfg.WriteMulti(history), 1);
         const QByteArray bytes = readCfg();
         QVERIFY(bytes.contains("[Encrypt]\r\n"));
@@ -515,7 +515,7 @@ private Q_SLOTS:
         QFETCH(QString, host);
         QFETCH(QString, community);
         writeCfg(crlf(file));
-        WriteProfileString("QuorviaSettings", "GroupName", remembered);
+        Store(Setting::GroupName, remembered);
         CHostHistory h;
         h.m_strGroupName = "before";
         QCOMPARE(CQuorConfig().InitConfigFile(h), result);

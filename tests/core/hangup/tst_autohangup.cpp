@@ -77,8 +77,8 @@ private Q_SLOTS:
         QFETCH(int, graceDisable);
         QFETCH(QList<quint32>, found);
         writeFile(QDir(CurrentPath()).filePath("Hangup.cfg"), rules);
-        WriteProfileInt("AutoHangup", "GraceDisable", graceDisable);
-        WriteProfileInt("AutoHangup", "LogDebug", 1);
+        Store(Setting::AutoHangupGraceDisable, graceDisable);
+        Store(Setting::AutoHangupLogDebug, 1);
         CHostParams hp;
         CQuorviaDoc doc;
         for (const QString& r : rows) {
@@ -118,7 +118,7 @@ private Q_SLOTS:
                                      tb.endpoint("patton") + "\r\nCommunity=patton\r\n[EndZivavUzoz]\r\n")
                                         .toUtf8());
         writeFile(QDir(CurrentPath()).filePath("Hangup.cfg"), "*;0;*\r\n");
-        WriteProfileInt("AutoHangup", "LogDebug", 1);
+        Store(Setting::AutoHangupLogDebug, 1);
         CHostParams hp;
         hp.set({"", "", "", "G", "300", "1"});
         CQuorviaDoc doc;
@@ -157,12 +157,12 @@ private Q_SLOTS:
         // Nobody stays on line a day or more.
         writeFile(QDir(home).filePath("Hangup.cfg"), "*;*;01:00:00\r\n");
         const QString admin = QDir(home).filePath("admin.log");
-        WriteProfileInt("AutoHangup", "LogSummary", 1);
-        WriteProfileString("AutoHangup", "AdminLogFile", admin);
-        WriteProfileInt("AutoHangup", "EmailAdmin", 1);
-        WriteProfileString("Mail", "SMTP", tb.endpoint("mailserver"));
-        WriteProfileString("Mail", "Admin", "noc@isp.example");
-        WriteProfileString("Mail", "Domain", "isp.example");
+        Store(Setting::AutoHangupLogSummary, 1);
+        Store(Setting::AutoHangupAdminLogFile, admin);
+        Store(Setting::AutoHangupEmailAdmin, 1);
+        Store(Setting::MailSMTP, tb.endpoint("mailserver"));
+        Store(Setting::MailAdmin, "noc@isp.example");
+        Store(Setting::MailDomain, "isp.example");
 
         CHostParams hp;
         hp.set({"", "", "", "G", "300", "1"});

@@ -261,9 +261,9 @@ private Q_SLOTS:
         QFile::remove(log);
         QCOMPARE(w->HangUpCisco(1, m_tb.endpoint("cisco"), "cisco"), 0);
         QVERIFY(!QFile::exists(log));
-        WriteProfileInt("AutoHangup", "LogDebug", 1);
+        Store(Setting::AutoHangupLogDebug, 1);
         QCOMPARE(w->HangUpCisco(1, m_tb.endpoint("cisco"), "cisco"), 0);
-        WriteProfileInt("AutoHangup", "LogDebug", 0);
+        Store(Setting::AutoHangupLogDebug, 0);
         QFile f(log);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(f.readAll());

@@ -106,12 +106,12 @@ private:
     std::unique_ptr<CTestSettings> m_settings;
 
     void storeMailSettings(const QString& server) {
-        WriteProfileString("Mail", "SMTP", server);
-        WriteProfileString("Mail", "Domain", "isp.test");
-        WriteProfileString("Mail", "Admin", "admin@isp.test");
-        WriteProfileString("Mail", "ReplyTo", "help@isp.test");
-        WriteProfileString("Mail", "Subject", "Account notice");
-        WriteProfileInt("AutoHangup", "EmailFilter", 0);
+        Store(Setting::MailSMTP, server);
+        Store(Setting::MailDomain, "isp.test");
+        Store(Setting::MailAdmin, "admin@isp.test");
+        Store(Setting::MailReplyTo, "help@isp.test");
+        Store(Setting::MailSubject, "Account notice");
+        Store(Setting::AutoHangupEmailFilter, 0);
     }
 
 private Q_SLOTS:
@@ -119,8 +119,8 @@ private Q_SLOTS:
     void cleanup() { m_settings.reset(); }
 
     void timeoutSettings() {
-        QCOMPARE(SettingInt("Mail", "ConnectTimeout"), 10000);
-        QCOMPARE(SettingInt("Mail", "ReplyTimeout"), 30000);
+        QCOMPARE(Value(Setting::MailConnectTimeout), 10000);
+        QCOMPARE(Value(Setting::MailReplyTimeout), 30000);
     }
 
     // The whole conversation with a template message: envelope, headers, the template's lines
@@ -320,8 +320,8 @@ private Q_SLOTS:
         CMailServer server;
         QVERIFY(server.port());
         storeMailSettings(server.address());
-        WriteProfileString("Mail", "Subject", "");
-        WriteProfileInt("AutoHangup", "EmailFilter", 1);
+        Store(Setting::MailSubject, "");
+        Store(Setting::AutoHangupEmailFilter, 1);
         writeFile(QDir(CurrentPath()).filePath("UserMail.cfg"),
                   "\nDear user, your time ran out at %time%.\n");
 
@@ -339,7 +339,7 @@ private Q_SLOTS:
                     .match(QString::fromUtf8(m.lines.at(5)))
                     .hasMatch());
 
-        WriteProfileString("Mail", "SMTP", "127.0.0.1:1");
+        Store(Setting::MailSMTP, "127.0.0.1:1");
         QCOMPARE(EmailUser("bob", "UserMail.cfg"), 0);
     }
 
@@ -377,7 +377,7 @@ private Q_SLOTS:
 
         // The second message is tried although the first could not connect: with nothing
         // listening, both fail and nothing hangs.
-        WriteProfileString("Mail", "SMTP", "127.0.0.1:1");
+        Store(Setting::MailSMTP, "127.0.0.1:1");
         QCOMPARE(GenerateTestMail(dir.filePath("warn.cfg")), 0);
     }
 
@@ -408,7 +408,7 @@ private Q_SLOTS:
                  (QList<QByteArray>{"bob hung up", ".dotted", "", "", "--------------------"}));
         QVERIFY(m.lines.at(15).startsWith("WWW: ") && m.lines.at(16).startsWith("Mail: "));
 
-        WriteProfileString("Mail", "SMTP", "127.0.0.1:1");
+        Store(Setting::MailSMTP, "127.0.0.1:1");
         QCOMPARE(MailHangupSummary("group1", {"x"}, &status), 0);
         QCOMPARE(status, QString("Error Delivering Hang-Up E-mail Summary!"));
     }
@@ -464,7 +464,7 @@ private Q_SLOTS:
             QCOMPARE(m.lines.mid(3),
                      (QList<QByteArray>{"Subject:notice.txt", "", "Maintenance tonight.", ""}));
         }
-        WriteProfileString("Mail", "SMTP", "127.0.0.1:1");
+        Store(Setting::MailSMTP, "127.0.0.1:1");
         QCOMPARE(EmailFileToUsers({"bob"}, file, {}, 0), 0);
     }
 };

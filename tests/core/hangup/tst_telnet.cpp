@@ -73,8 +73,8 @@ class TestTelnet : public QObject {
 private slots:
     void initTestCase() {
         m_settings = std::make_unique<CTestSettings>();
-        WriteProfileInt("QuorviaSettings", "TelnetConnectTimeout", 3000);
-        WriteProfileInt("QuorviaSettings", "TelnetReplyTimeout", 3000);
+        Store(Setting::TelnetConnectTimeout, 3000);
+        Store(Setting::TelnetReplyTimeout, 3000);
     }
 
     void credentials_data() {
@@ -214,14 +214,14 @@ private slots:
     void silentUnit() {
         CConsole console({"--password", kPassword, "--mode", "silent"});
         QVERIFY(console.port());
-        WriteProfileInt("QuorviaSettings", "TelnetReplyTimeout", 300);
+        Store(Setting::TelnetReplyTimeout, 300);
         QElapsedTimer clock;
         clock.start();
         QString message;
         const int result = ResetPortMasterPort(
             "127.0.0.1", kPassword + ":" + QString::number(console.port()), "S2", &message);
         const qint64 took = clock.elapsed();
-        WriteProfileInt("QuorviaSettings", "TelnetReplyTimeout", 3000);
+        Store(Setting::TelnetReplyTimeout, 3000);
         QCOMPARE(result, 0);
         QCOMPARE(message, QString("Password Failed!"));
         // Login waits twice (login prompt, then command prompt), the quit once more.

@@ -112,7 +112,7 @@ private Q_SLOTS:
         QFETCH(QStringList, switches);
         QFETCH(QStringList, expected);
         if (order != "-")
-            WriteProfileString("Columns", "ColOrder", order);
+            Store(Setting::ColOrder, order);
         for (const QString& s : switches)
             WriteProfileInt("Columns", s.section('=', 0, 0), s.section('=', 1).toInt());
         CSessionList list;
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QFETCH(int, showDigital);
         QFETCH(int, showExcess);
         QFETCH(int, icon);
-        WriteProfileInt("Columns", "Modem", 0);
+        Store(Setting::ColModem, 0);
         CQuorviaDoc doc;
         doc.m_csaUsername << "bob";
         if (modem != "-")
@@ -250,7 +250,7 @@ private Q_SLOTS:
     // A column without a source, or whose switch in the document is off, stays empty; every
     // other cell stays under its own header.
     void columnsWithoutCellsStayEmpty() {
-        WriteProfileString("Columns", "ColOrder", "Username:Bogus:Elapsed:Xmit:Session #");
+        Store(Setting::ColOrder, "Username:Bogus:Elapsed:Xmit:Session #");
         CQuorviaDoc doc;
         addRow(doc, {"bob", "7", "0:02:00", "9600"});
         doc.m_bShowElapsed = 0;

@@ -1,0 +1,121 @@
+#pragma once
+
+// Every setting of the program, declared once: the name used in the code, its section, its
+// key, its type, its default and, for texts, what an empty text stands for (nullptr: an empty
+// text stays empty). The typed keys, the defaults and the look-up by name are all built from
+// this one list. The refresh keys are listed under "Refresh"; a start-up group's own section
+// holds the same keys with the same defaults.
+// clang-format off
+#define QUORVIA_SETTINGS(X) \
+    /* General settings */ \
+    X(Excessive, "QuorviaSettings", "Excessive", Int, 8, nullptr) \
+    X(ColumnSort, "QuorviaSettings", "ColumnSort", Int, 1, nullptr) \
+    X(AutoSort, "QuorviaSettings", "AutoSort", Int, 1, nullptr) \
+    X(SortAscDesc, "QuorviaSettings", "SortAscDesc", Int, 1, nullptr) \
+    X(ShowDigital, "QuorviaSettings", "ShowDigital", Int, 1, nullptr) \
+    X(ShowExcess, "QuorviaSettings", "ShowExcess", Int, 1, nullptr) \
+    X(ShowLogins, "QuorviaSettings", "ShowLogins", Int, 1, nullptr) \
+    X(Combined, "QuorviaSettings", "Combined", Int, 1, nullptr) \
+    X(ReportFilename, "QuorviaSettings", "ReportFilename", Text, 0, "Quorvia.log") \
+    X(Timeout, "QuorviaSettings", "Timeout", Text, 0, "3000") \
+    X(Retries, "QuorviaSettings", "Retries", Text, 0, "5") \
+    X(Maximize, "QuorviaSettings", "Maximize", Int, 0, nullptr) \
+    X(ResolveHosts, "QuorviaSettings", "ResolveHosts", Int, 0, nullptr) \
+    X(GroupName, "QuorviaSettings", "GroupName", Text, 0, nullptr) \
+    X(Options, "QuorviaSettings", "Options", Int, 0, nullptr) \
+    X(Hangup, "QuorviaSettings", "Hangup", Int, 0, nullptr) \
+    X(Comm, "QuorviaSettings", "Comm", Int, 0, nullptr) \
+    X(Enable, "QuorviaSettings", "Enable", Int, 0, nullptr) \
+    X(LockMQR, "QuorviaSettings", "LockMQR", Int, 0, nullptr) \
+    X(ECFG, "QuorviaSettings", "ECFG", Int, 0, nullptr) \
+    X(MMS, "QuorviaSettings", "MMS", Text, 0, nullptr) \
+    X(DebugLog, "QuorviaSettings", "DebugLog", Int, 0, nullptr) \
+    X(DebugLogFile, "QuorviaSettings", "DebugLogFile", Text, 0, "Debug.log") \
+    X(ShowIcon, "QuorviaSettings", "ShowIcon", Int, 0, nullptr) \
+    X(ShowLights, "QuorviaSettings", "ShowLights", Int, 0, nullptr) \
+    X(ShowAllLucent, "QuorviaSettings", "ShowAllLucent", Int, 0, nullptr) \
+    X(TelCMD, "QuorviaSettings", "TelCMD", Text, 0, "x-terminal-emulator -e telnet $host $port") \
+    X(TelPort, "QuorviaSettings", "TelPort", Int, 23, nullptr) \
+    X(Portmaster, "QuorviaSettings", "Portmaster", Text, 0, nullptr) \
+    /* Key that scrambles communities and passwords in the groups file (13 digits) */ \
+    X(ScrambleKey, "QuorviaSettings", "ScrambleKey", Text, 0, "5829173460158") \
+    /* Key that scrambles the administrator password kept as "MMS" (12 characters) */ \
+    X(PasswordKey, "QuorviaSettings", "PasswordKey", Text, 0, "Qv7#mR2t!Lp9") \
+    /* PortMaster console: how long a telnet connect, and each wait for the unit's reply, may */ \
+    /* take (ms) before that step counts as failed */ \
+    X(TelnetConnectTimeout, "QuorviaSettings", "TelnetConnectTimeout", Int, 10000, nullptr) \
+    X(TelnetReplyTimeout, "QuorviaSettings", "TelnetReplyTimeout", Int, 30000, nullptr) \
+    /* Start-up */ \
+    X(EnableAutoStart, "Startup", "EnableAutoStart", Int, 0, nullptr) \
+    X(StartSesssions, "Startup", "StartSesssions", Int, 0, nullptr) \
+    X(StartInTray, "Startup", "StartInTray", Int, 0, nullptr) \
+    X(Tile, "Startup", "Tile", Int, -1, nullptr) \
+    /* Columns */ \
+    X(ColUsername, "Columns", "Username", Int, 1, nullptr) \
+    X(ColElapsed, "Columns", "Elapsed", Int, 1, nullptr) \
+    X(ColIdle, "Columns", "Idle", Int, 1, nullptr) \
+    X(ColXmit, "Columns", "Xmit", Int, 1, nullptr) \
+    X(ColRecv, "Columns", "Recv", Int, 1, nullptr) \
+    X(ColInOctets, "Columns", "InOctets", Int, 1, nullptr) \
+    X(ColOutOctets, "Columns", "OutOctets", Int, 1, nullptr) \
+    X(ColMTU, "Columns", "MTU", Int, 1, nullptr) \
+    X(ColModem, "Columns", "Modem", Int, 1, nullptr) \
+    X(ColIpAddress, "Columns", "IpAddress", Int, 1, nullptr) \
+    X(ColSession, "Columns", "Session", Int, 1, nullptr) \
+    X(ColService, "Columns", "Service", Int, 1, nullptr) \
+    X(AutoSize, "Columns", "AutoSize", Int, 1, nullptr) \
+    X(ColOrder, "Columns", "ColOrder", Text, 0, "Username:Elapsed:Idle:Xmit:Recv:Packets In:Packets Out:MTU:Modem:IP Address:Session #:Service") \
+    /* Window placements */ \
+    X(WinPosMain, "WinPos", "Main", Text, 0, nullptr) \
+    X(WinPosSysInfo, "WinPos", "SysInfo", Text, 0, nullptr) \
+    /* Printing */ \
+    X(PrinterTop, "Printer", "Top", Int, 200, nullptr) \
+    X(PrinterBottom, "Printer", "Bottom", Int, 200, nullptr) \
+    X(PrinterLeft, "Printer", "Left", Int, 200, nullptr) \
+    X(PrinterRight, "Printer", "Right", Int, 200, nullptr) \
+    X(PrinterHeaderSize, "Printer", "HeaderSize", Int, 8, nullptr) \
+    X(PrinterFooterSize, "Printer", "FooterSize", Int, 6, nullptr) \
+    X(PrinterBodySize, "Printer", "BodySize", Int, 6, nullptr) \
+    X(PrinterHeaderFont, "Printer", "HeaderFont", Text, 0, "Arial") \
+    X(PrinterFooterFont, "Printer", "FooterFont", Text, 0, "Times New Roman") \
+    X(PrinterBodyFont, "Printer", "BodyFont", Text, 0, "Arial") \
+    X(PrinterXPadding, "Printer", "XPadding", Int, 10, nullptr) \
+    X(PrinterYPadding, "Printer", "YPadding", Int, 10, nullptr) \
+    X(PrinterXSpacing, "Printer", "XSpacing", Int, 1, nullptr) \
+    X(PrinterYSpacing, "Printer", "YSpacing", Int, 1, nullptr) \
+    X(PrinterLineWidth, "Printer", "LineWidth", Int, 5, nullptr) \
+    /* Mail */ \
+    X(MailSMTP, "Mail", "SMTP", Text, 0, nullptr) \
+    X(MailAdmin, "Mail", "Admin", Text, 0, nullptr) \
+    X(MailReplyTo, "Mail", "ReplyTo", Text, 0, nullptr) \
+    X(MailDomain, "Mail", "Domain", Text, 0, nullptr) \
+    X(MailSubject, "Mail", "Subject", Text, 0, "Internet Account Notification") \
+    /* Mail server time-outs in milliseconds: no connect or wait for a reply lasts longer */ \
+    X(MailConnectTimeout, "Mail", "ConnectTimeout", Int, 10000, nullptr) \
+    X(MailReplyTimeout, "Mail", "ReplyTimeout", Int, 30000, nullptr) \
+    /* Automatic hang-up */ \
+    X(AutoHangupEmailUser, "AutoHangup", "EmailUser", Int, 0, nullptr) \
+    X(AutoHangupWarnFile, "AutoHangup", "WarnFile", Text, 0, "UserMail.cfg") \
+    X(AutoHangupEmailMultiple, "AutoHangup", "EmailMultiple", Int, 0, nullptr) \
+    X(AutoHangupWarnMultiple, "AutoHangup", "WarnMultiple", Text, 0, "UserMailML.cfg") \
+    X(AutoHangupLogSummary, "AutoHangup", "LogSummary", Int, 0, nullptr) \
+    X(AutoHangupAdminLogFile, "AutoHangup", "AdminLogFile", Text, 0, "AdminData.log") \
+    X(AutoHangupEmailAdmin, "AutoHangup", "EmailAdmin", Int, 0, nullptr) \
+    X(AutoHangupLogDebug, "AutoHangup", "LogDebug", Int, 0, nullptr) \
+    X(AutoHangupGraceDisable, "AutoHangup", "GraceDisable", Int, 1, nullptr) \
+    X(AutoHangupEmailFilter, "AutoHangup", "EmailFilter", Int, 0, nullptr) \
+    /* Refresh options; a start-up group's section has the same keys */ \
+    X(RefreshAutoRefreshSecs, "Refresh", "AutoRefreshSecs", Int, 30, nullptr) \
+    X(RefreshCKHtml, "Refresh", "CKHtml", Int, 0, nullptr) \
+    X(RefreshHTMLFileName, "Refresh", "HTMLFileName", Text, 0, "Quorvia.htm") \
+    X(RefreshEmailHTML, "Refresh", "EmailHTML", Int, 0, nullptr) \
+    X(RefreshCKText, "Refresh", "CKText", Int, 0, nullptr) \
+    X(RefreshTextFileName, "Refresh", "TextFileName", Text, 0, "Quorvia.txt") \
+    X(RefreshOverwrite, "Refresh", "Overwrite", Int, 1, nullptr) \
+    X(RefreshIncLogs, "Refresh", "IncLogs", Int, 0, nullptr) \
+    X(RefreshEmailText, "Refresh", "EmailText", Int, 0, nullptr) \
+    X(RefreshCKLog, "Refresh", "CKLog", Int, 0, nullptr) \
+    X(RefreshLogFileName, "Refresh", "LogFileName", Text, 0, "Quorvia.log") \
+    X(RefreshAutoHangup, "Refresh", "AutoHangup", Int, 0, nullptr) \
+    X(RefreshSesLimit, "Refresh", "SesLimit", Int, 0, nullptr)
+// clang-format on
