@@ -99,25 +99,25 @@ private Q_SLOTS:
         QCOMPARE(visibleMenus(frame), bare);
         QVERIFY(!visibleItems(frame, "&File").contains("&Save\tCtrl+S"));
         QVERIFY(visibleItems(frame, "&File").contains("P&rint Setup..."));
-        QCOMPARE(frame.action(59392)->text(), QString("&Toolbar"));
-        QCOMPARE(frame.action(59394)->text(), QString("&Hostbar"));
-        QVERIFY(!frame.action(32788)->isEnabled());
+        QCOMPARE(frame.action(Command::ViewToolbar)->text(), QString("&Toolbar"));
+        QCOMPARE(frame.action(Command::ViewHostBar)->text(), QString("&Hostbar"));
+        QVERIFY(!frame.action(Command::SessionStop)->isEnabled());
 
         CChildFrame* child = frame.NewSession();
         QCOMPARE(visibleMenus(frame),
                  QStringList({"&File", "&View", "&Session", "&Export", "&Window", "&Help"}));
         QVERIFY(visibleItems(frame, "&File").contains("&Save\tCtrl+S"));
-        QCOMPARE(frame.action(59392)->text(), QString("Session &Bar"));
-        QCOMPARE(frame.action(59394)->text(), QString("&Host Bar"));
-        QVERIFY(frame.action(32788)->isEnabled());
-        QCOMPARE(frame.action(32788)->shortcut(), QKeySequence(Qt::Key_Escape));
-        QCOMPARE(frame.action(32806)->statusTip(),
+        QCOMPARE(frame.action(Command::ViewToolbar)->text(), QString("Session &Bar"));
+        QCOMPARE(frame.action(Command::ViewHostBar)->text(), QString("&Host Bar"));
+        QVERIFY(frame.action(Command::SessionStop)->isEnabled());
+        QCOMPARE(frame.action(Command::SessionStop)->shortcut(), QKeySequence(Qt::Key_Escape));
+        QCOMPARE(frame.action(Command::DisableAllRefresh)->statusTip(),
                  QString("Disable Auto-Refresh For All Sessions"));
-        QCOMPARE(frame.action(32809)->toolTip(), QString("Telnet"));
+        QCOMPARE(frame.action(Command::SessionTelnet)->toolTip(), QString("Telnet"));
 
         child->close();
         QTRY_COMPARE(visibleMenus(frame), bare);
-        QCOMPARE(frame.action(59392)->text(), QString("&Toolbar"));
+        QCOMPARE(frame.action(Command::ViewToolbar)->text(), QString("&Toolbar"));
     }
 
     void sessionBarButtons() {
@@ -136,8 +136,8 @@ private Q_SLOTS:
         {
             CMainFrame frame;
             frame.InitialShowWindow();
-            frame.action(59394)->trigger(); // host bar off
-            frame.action(59393)->trigger(); // status bar off
+            frame.action(Command::ViewHostBar)->trigger(); // host bar off
+            frame.action(Command::ViewStatusBar)->trigger(); // status bar off
             frame.addToolBar(Qt::BottomToolBarArea, frame.sessionBar());
             QVERIFY(frame.hostBar()->isHidden());
             frame.close();
@@ -146,9 +146,9 @@ private Q_SLOTS:
         CMainFrame frame;
         frame.InitialShowWindow();
         QVERIFY(frame.hostBar()->isHidden());
-        QVERIFY(!frame.action(59394)->isChecked());
+        QVERIFY(!frame.action(Command::ViewHostBar)->isChecked());
         QVERIFY(frame.statusBar()->isHidden());
-        QVERIFY(!frame.action(59393)->isChecked());
+        QVERIFY(!frame.action(Command::ViewStatusBar)->isChecked());
         QCOMPARE(frame.toolBarArea(frame.sessionBar()), Qt::BottomToolBarArea);
         QVERIFY(!frame.sessionBar()->isHidden());
     }
@@ -216,7 +216,7 @@ private Q_SLOTS:
     void disableAllRefresh() {
         CMainFrame frame;
         frame.InitialShowWindow();
-        frame.action(32806)->trigger(); // no window: nothing happens
+        frame.action(Command::DisableAllRefresh)->trigger(); // no window: nothing happens
         QCOMPARE(frame.messagePane()->text(), QString("Input Hostname & Community"));
         QList<CQuorviaView*> views;
         for (const char* title : {"first", "second"}) {
@@ -228,7 +228,7 @@ private Q_SLOTS:
             d.m_strHtmlFileName = "out.htm";
             views << v;
         }
-        frame.action(32806)->trigger();
+        frame.action(Command::DisableAllRefresh)->trigger();
         for (CQuorviaView* v : views) {
             const CQuorviaDoc& d = v->doc();
             QCOMPARE(d.m_bCKHtml + d.m_bCKText + d.m_bCKLog + d.m_bAutoHangup + d.m_bAutoRefresh,
@@ -242,9 +242,9 @@ private Q_SLOTS:
     void helpCommands() {
         CLinkCatcher links;
         CMainFrame frame;
-        frame.action(32814)->trigger();
-        frame.action(32811)->trigger();
-        frame.action(32810)->trigger();
+        frame.action(Command::HelpOnline)->trigger();
+        frame.action(Command::HelpSupport)->trigger();
+        frame.action(Command::HelpHomePage)->trigger();
         QCOMPARE(links.opened,
                  QList<QUrl>({QUrl(kProductHelpWeb), QUrl(kProductSupportWeb), QUrl(kProductWeb)}));
         links.opened.clear();
@@ -252,21 +252,21 @@ private Q_SLOTS:
         // The bundled manual opens where it is found.
         const QString manual = CMainFrame::ManualPath();
         QVERIFY2(!manual.isEmpty(), "the manual is not found");
-        frame.action(32801)->trigger();
+        frame.action(Command::HelpTopics)->trigger();
         QCOMPARE(links.opened, QList<QUrl>({QUrl::fromLocalFile(manual)}));
         QVERIFY(m_messages->messages.isEmpty());
         links.opened.clear();
 
         // Without it, the question; No opens nothing, Yes the on-line help.
         CMainFrame::setManualPath(QDir::temp().filePath("no-such-manual.html"));
-        frame.action(32801)->trigger();
+        frame.action(Command::HelpTopics)->trigger();
         QCOMPARE(m_messages->messages.size(), 1);
         QVERIFY(m_messages->messages.at(0).startsWith(
             "HTML Help was not found on this system.  Would you like to visit the on-line help "
             "system on the Quorvia www site?\n\nNote:  "));
         QVERIFY(links.opened.isEmpty());
         CMessageRecorder yes(CMessageBox::IdYes);
-        frame.action(32801)->trigger();
+        frame.action(Command::HelpTopics)->trigger();
         QCOMPARE(links.opened, QList<QUrl>({QUrl(kProductHelpWeb)}));
     }
 

@@ -6,4 +6,5 @@ void CHostParams::readSnmpSettings() {
     QMutexLocker lock(&m_lock);
     m_fields.timeout = Value(Setting::Timeout);
     m_fields.retries = Value(Setting::Retries);
+    m_fields.list = CListSettings::Read();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "SettingsStore.h"
+#include "view/ListSettings.h"
+
 #include <QMutex>
 #include <QString>
 
@@ -13,8 +16,12 @@ public:
         QString polledAddress; // the host's resolved address (with ":port" when given)
         QString community;
         QString groupName;
-        QString timeout = QStringLiteral("3000"); // milliseconds, as text
-        QString retries = QStringLiteral("5");
+        // A new record starts with the SNMP and list settings of the store; the host bar then
+        // keeps its own values here.
+        QString timeout = Value(Setting::Timeout); // milliseconds, as text
+        QString retries = Value(Setting::Retries);
+        // How the session lists are marked and sorted.
+        CListSettings list = CListSettings::Read();
         // Name resolution for the session windows: the host text must be resolved again
         // (set whenever the host field is left), and whether polledAddress holds its result.
         int resolveNeeded = 1;
@@ -29,7 +36,7 @@ public:
         QMutexLocker lock(&m_lock);
         m_fields = f;
     }
-    // Fills timeout and retries from the settings, with their fallbacks for empty texts.
+    // Fills timeout, retries and the list settings from the store, with their fallbacks.
     void readSnmpSettings();
 
 private:

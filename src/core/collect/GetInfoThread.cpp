@@ -53,11 +53,11 @@ int CGetInfoThread::timeoutMs() const {
 int CGetInfoThread::retries() const {
     return DecimalTextToInt(m_strRetries);
 }
-int CGetInfoThread::settingsTimeoutMs() {
-    return DecimalTextToInt(Value(Setting::Timeout));
+int CGetInfoThread::settingsTimeoutMs() const {
+    return DecimalTextToInt(m_pHostParams->get().timeout);
 }
-int CGetInfoThread::settingsRetries() {
-    return DecimalTextToInt(Value(Setting::Retries));
+int CGetInfoThread::settingsRetries() const {
+    return DecimalTextToInt(m_pHostParams->get().retries);
 }
 
 int CGetInfoThread::WalkNext(oid_var* items, int count, int mode) {
@@ -152,12 +152,13 @@ int CGetInfoThread::GetInfo() {
     m_bBusy.store(true);
     m_bUnreachable = 0;
     m_bStopped = 0;
-    m_strTimeout = Value(Setting::Timeout);
-    m_strRetries = Value(Setting::Retries);
-    m_bResolveHosts = Value(Setting::ResolveHosts);
+    // The window's current values: a time-out changed in the options counts from this run on.
+    const CHostParams::Fields hp = m_pHostParams->get();
+    m_strTimeout = hp.timeout;
+    m_strRetries = hp.retries;
+    m_bResolveHosts = hp.list.resolveHosts;
     ClearCSAArrays();
 
-    const CHostParams::Fields hp = m_pHostParams->get();
     int logSwitch = 0;
     QString title;
     const bool alive = withDoc([&](CQuorviaDoc& d) {

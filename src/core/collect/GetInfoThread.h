@@ -180,11 +180,11 @@ protected:
 
     // Appends the run's statistics line when the window's log switch is on.
     void writeStatLog();
-    // SNMP timeout and retries of this run as numbers; and as the settings hold them now.
+    // SNMP timeout and retries of this run as numbers; and as the window holds them now.
     int timeoutMs() const;
     int retries() const;
-    static int settingsTimeoutMs();
-    static int settingsRetries();
+    int settingsTimeoutMs() const;
+    int settingsRetries() const;
     int m_bResolveHosts = 0;
 
     CHostParams* m_pHostParams;

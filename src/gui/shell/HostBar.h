@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/HostHistory.h"
+#include "view/ListSettings.h"
 
 #include <QString>
 #include <QToolBar>
@@ -46,9 +47,26 @@ public:
     // Enter in the host field or the group box: takes both fields, then asks for a run.
     void OnEnter(bool inGroupBox);
 
-    // Values held for every window.
+    // Values held for every window: read at construction, written when the bar goes. The
+    // options sheet copies them in and back; UpdateControls then makes them take effect.
     int m_nMaximize = 0;
     QString m_strReportFilename;
+    int m_nExcessive = 8, m_nColumnSort = 1, m_nAutoSort = 1, m_nSortAscDesc = 1,
+        m_nShowDigital = 1, m_nShowExcess = 1, m_nShowLogins = 1, m_nCombined = 1,
+        m_nResolveHosts = 0;
+    QString m_strTimeout, m_strRetries;
+    // Lock flags (the security page writes them to the store itself).
+    int m_bComm = 0, m_bEnable = 0, m_bOptions = 0, m_bHangup = 0, m_bLockMQR = 0, m_bECFG = 0;
+
+    // The list settings as held here, for the session windows' next rebuild.
+    CListSettings listSettings() const;
+    // After the options changed: the next run and rebuild use the new values, the community
+    // field is masked or shown, and the group box lists the given groups (keeping the
+    // current group when it is still among them, else taking the first).
+    void UpdateControls();
+    void SetGroups(const QStringList& groups);
+    // True while the locks are on and communities must not be shown in clear.
+    bool MaskCommunities() const { return m_bComm == 1 && m_bEnable == 1; }
 
 Q_SIGNALS:
     // Enter in the host field: view that host's sessions in the active window.
@@ -72,10 +90,4 @@ private:
     bool m_bFilling = false;
     bool m_bConfigLoaded = false;
 
-    // General settings and lock flags of "QuorviaSettings" as read at construction.
-    int m_nExcessive = 8, m_nColumnSort = 1, m_nAutoSort = 1, m_nSortAscDesc = 1,
-        m_nShowDigital = 1, m_nShowExcess = 1, m_nShowLogins = 1, m_nCombined = 1,
-        m_nResolveHosts = 0;
-    QString m_strTimeout, m_strRetries;
-    int m_bComm = 0, m_bEnable = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Commands.h"
 #include "SystemInformation.h"
 
 #include <QFile>
@@ -39,7 +40,7 @@ public:
     CAnimateIcon* animator() const { return m_pAnimate; }
     CFlatToolBar* sessionBar() const { return m_pSessionBar; }
     // A menu command by its number.
-    QAction* action(int id) const { return m_actions.value(id); }
+    QAction* action(Command id) const { return m_actions.value(id); }
 
     // A new, empty session window.
     CChildFrame* NewSession();
@@ -116,7 +117,7 @@ protected:
 private:
     void createMenus();
     CChildFrame* createChild();
-    QAction* addCommand(QMenu* menu, int id, const QString& text, const char* keys,
+    QAction* addCommand(QMenu* menu, Command id, const QString& text, const char* keys,
                         const QString& prompt);
     void openLink(const QString& target);
     void SaveBarState();
@@ -143,7 +144,7 @@ private:
     QAction* m_pStatusBarToggle = nullptr;
     CFlatToolBar* m_pSessionBar = nullptr;
     CAnimateIcon* m_pAnimate = nullptr;
-    QHash<int, QAction*> m_actions;
+    QHash<Command, QAction*> m_actions;
     QList<QAction*> m_sessionActions; // need a session window
     QList<QAction*> m_sessionOnly;    // shown only while a session window is open
     QList<QAction*> m_sessionMenus;

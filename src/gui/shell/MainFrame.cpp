@@ -48,26 +48,26 @@ CMainFrame::FileNameHandler& fileNameHandler() {
 }
 
 // The session bar's pictures: the desktop theme's where it has them, else the style's own.
-QIcon SessionBarIcon(int id) {
+QIcon SessionBarIcon(Command id) {
     struct Picture {
-        int id;
+        Command id;
         const char* theme;
         QStyle::StandardPixmap fallback;
     };
     static const Picture pictures[] = {
-        {57600, "document-new", QStyle::SP_FileIcon},
-        {57601, "document-open", QStyle::SP_DialogOpenButton},
-        {57603, "document-save", QStyle::SP_DialogSaveButton},
-        {32778, "network-server", QStyle::SP_ComputerIcon},
-        {32786, "network-workgroup", QStyle::SP_DriveNetIcon},
-        {32779, "dialog-information", QStyle::SP_MessageBoxInformation},
-        {32780, "preferences-system", QStyle::SP_FileDialogDetailedView},
-        {32797, "media-playlist-repeat", QStyle::SP_MediaSeekForward},
-        {32787, "view-refresh", QStyle::SP_BrowserReload},
-        {32790, "view-list-details", QStyle::SP_FileDialogListView},
-        {32788, "process-stop", QStyle::SP_BrowserStop},
-        {57607, "document-print", QStyle::SP_DriveFDIcon},
-        {57664, "help-about", QStyle::SP_MessageBoxQuestion},
+        {Command::FileNew, "document-new", QStyle::SP_FileIcon},
+        {Command::FileOpen, "document-open", QStyle::SP_DialogOpenButton},
+        {Command::FileSave, "document-save", QStyle::SP_DialogSaveButton},
+        {Command::SessionView, "network-server", QStyle::SP_ComputerIcon},
+        {Command::SessionZivavUzoz, "network-workgroup", QStyle::SP_DriveNetIcon},
+        {Command::SessionSysInfo, "dialog-information", QStyle::SP_MessageBoxInformation},
+        {Command::SessionOptions, "preferences-system", QStyle::SP_FileDialogDetailedView},
+        {Command::SessionEnableAutoRefresh, "media-playlist-repeat", QStyle::SP_MediaSeekForward},
+        {Command::SessionRefresh, "view-refresh", QStyle::SP_BrowserReload},
+        {Command::SessionRedraw, "view-list-details", QStyle::SP_FileDialogListView},
+        {Command::SessionStop, "process-stop", QStyle::SP_BrowserStop},
+        {Command::FilePrint, "document-print", QStyle::SP_DriveFDIcon},
+        {Command::AppAbout, "help-about", QStyle::SP_MessageBoxQuestion},
     };
     for (const Picture& p : pictures)
         if (p.id == id)
@@ -161,7 +161,7 @@ template <typename F> void CMainFrame::onView(F command) {
         (v->*command)();
 }
 
-QAction* CMainFrame::addCommand(QMenu* menu, int id, const QString& text, const char* keys,
+QAction* CMainFrame::addCommand(QMenu* menu, Command id, const QString& text, const char* keys,
                                 const QString& prompt) {
     QAction* a = menu->addAction(text);
     if (keys && *keys)
@@ -173,7 +173,7 @@ QAction* CMainFrame::addCommand(QMenu* menu, int id, const QString& text, const 
     for (qsizetype i = 1; i < fields.size() && tip.isEmpty(); ++i)
         tip = fields.at(i);
     a->setToolTip(tip.isEmpty() ? fields.value(0) : tip);
-    a->setData(id);
+    a->setData(int(id));
     m_actions.insert(id, a);
     return a;
 }
@@ -189,33 +189,33 @@ void CMainFrame::createMenus() {
     };
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    connect(addCommand(file, 57600, QStringLiteral("&New\tCtrl+N"), "Ctrl+N",
+    connect(addCommand(file, Command::FileNew, QStringLiteral("&New\tCtrl+N"), "Ctrl+N",
                        QStringLiteral("Create a new document\nNew")),
             &QAction::triggered, this, [this] { NewSession(); });
-    connect(addCommand(file, 57601, QStringLiteral("&Open...\tCtrl+O"), "Ctrl+O",
+    connect(addCommand(file, Command::FileOpen, QStringLiteral("&Open...\tCtrl+O"), "Ctrl+O",
                        QStringLiteral("Open an existing document\nOpen")),
             &QAction::triggered, this, &CMainFrame::OnFileOpen);
-    QAction* close = addCommand(file, 57602, QStringLiteral("&Close"), nullptr,
+    QAction* close = addCommand(file, Command::FileClose, QStringLiteral("&Close"), nullptr,
                                 QStringLiteral("Close the active document\nClose"));
     connect(close, &QAction::triggered, this, [this] {
         if (CChildFrame* c = activeChild())
             c->close();
     });
-    QAction* save = addCommand(file, 57603, QStringLiteral("&Save\tCtrl+S"), "Ctrl+S",
+    QAction* save = addCommand(file, Command::FileSave, QStringLiteral("&Save\tCtrl+S"), "Ctrl+S",
                                QStringLiteral("Save the active document\nSave"));
     connect(save, &QAction::triggered, this, [this] { OnFileSave(false); });
     QAction* saveAs =
-        addCommand(file, 57604, QStringLiteral("Save &As..."), nullptr,
+        addCommand(file, Command::FileSaveAs, QStringLiteral("Save &As..."), nullptr,
                    QStringLiteral("Save the active document with a new name\nSave As"));
     connect(saveAs, &QAction::triggered, this, [this] { OnFileSave(true); });
     QAction* sep1 = file->addSeparator();
-    QAction* preview = addCommand(file, 57609, QStringLiteral("Print Pre&view"), nullptr,
+    QAction* preview = addCommand(file, Command::FilePrintPreview, QStringLiteral("Print Pre&view"), nullptr,
                                   QStringLiteral("Display full pages\nPrint Preview"));
-    QAction* print = addCommand(file, 57607, QStringLiteral("&Print...\tCtrl+P"), "Ctrl+P",
+    QAction* print = addCommand(file, Command::FilePrint, QStringLiteral("&Print...\tCtrl+P"), "Ctrl+P",
                                 QStringLiteral("Print the active document\nPrint"));
     later(preview);
     later(print);
-    later(addCommand(file, 57606, QStringLiteral("P&rint Setup..."), nullptr,
+    later(addCommand(file, Command::FilePrintSetup, QStringLiteral("P&rint Setup..."), nullptr,
                      QStringLiteral("Change the printer and printing options\nPrint Setup")));
     m_sessionActions << close << save << saveAs << preview << print;
     m_sessionOnly << close << save << saveAs << sep1 << preview << print;
@@ -223,7 +223,7 @@ void CMainFrame::createMenus() {
     m_pRecentMenu = file->addMenu(QStringLiteral("Recent Files"));
     rebuildRecentMenu();
     file->addSeparator();
-    connect(addCommand(file, 57665, QStringLiteral("E&xit"), nullptr,
+    connect(addCommand(file, Command::AppExit, QStringLiteral("E&xit"), nullptr,
                        QStringLiteral("Quit the application\nExit")),
             &QAction::triggered, this, &QWidget::close);
 
@@ -237,21 +237,21 @@ void CMainFrame::createMenus() {
     m_pSessionBarToggle = m_pSessionBar->toggleViewAction();
     m_pSessionBarToggle->setStatusTip(QStringLiteral("Show or hide the Session toolbar"));
     m_pSessionBarToggle->setToolTip(QStringLiteral("Toggle ToolBar"));
-    m_actions.insert(59392, m_pSessionBarToggle);
+    m_actions.insert(Command::ViewToolbar, m_pSessionBarToggle);
     viewMenu->addAction(m_pSessionBarToggle);
     m_pHostBarToggle = m_pHostBar->toggleViewAction();
     m_pHostBarToggle->setStatusTip(QStringLiteral("Show or hide Host Bar"));
     m_pHostBarToggle->setToolTip(QStringLiteral("Toggle Host Bar"));
-    m_actions.insert(59394, m_pHostBarToggle);
+    m_actions.insert(Command::ViewHostBar, m_pHostBarToggle);
     viewMenu->addAction(m_pHostBarToggle);
     m_pStatusBarToggle =
-        addCommand(viewMenu, 59393, QStringLiteral("&Status Bar"), nullptr,
+        addCommand(viewMenu, Command::ViewStatusBar, QStringLiteral("&Status Bar"), nullptr,
                    QStringLiteral("Show or hide the status bar\nToggle StatusBar"));
     m_pStatusBarToggle->setCheckable(true);
     m_pStatusBarToggle->setChecked(true);
     connect(m_pStatusBarToggle, &QAction::toggled, this,
             [this](bool on) { statusBar()->setVisible(on); });
-    m_pLaunchMinimized = addCommand(viewMenu, 32804, QStringLiteral("&Launch Minimized"), nullptr,
+    m_pLaunchMinimized = addCommand(viewMenu, Command::ViewLaunchMinimized, QStringLiteral("&Launch Minimized"), nullptr,
                                     QStringLiteral("Launch Quorvia In System Tray"));
     m_pLaunchMinimized->setCheckable(true);
     m_pLaunchMinimized->setChecked(m_bStartInTray == 1);
@@ -259,7 +259,7 @@ void CMainFrame::createMenus() {
             [this](bool on) { m_bStartInTray = on ? 1 : 0; });
 
     QMenu* session = menuBar()->addMenu(QStringLiteral("&Session"));
-    auto add = [&](QMenu* menu, int id, const QString& text, const char* keys,
+    auto add = [&](QMenu* menu, Command id, const QString& text, const char* keys,
                    const QString& prompt, void (CQuorviaView::*command)()) {
         QAction* a = addCommand(menu, id, text, keys, prompt);
         if (command)
@@ -269,14 +269,14 @@ void CMainFrame::createMenus() {
         m_sessionActions << a;
         return a;
     };
-    add(session, 32778, QStringLiteral("&View\tCtrl+G"), "Ctrl+G",
+    add(session, Command::SessionView, QStringLiteral("&View\tCtrl+G"), "Ctrl+G",
         QStringLiteral("View Session Information\nView"), &CQuorviaView::OnGetinfo);
-    add(session, 32786, QStringLiteral("&ZivavUzoz\tCtrl+M"), "Ctrl+M",
+    add(session, Command::SessionZivavUzoz, QStringLiteral("&ZivavUzoz\tCtrl+M"), "Ctrl+M",
         QStringLiteral("Get ZivavUzoz Session Information\nZivavUzoz"), &CQuorviaView::OnMquor);
-    add(session, 32779, QStringLiteral("System &Information\tCtrl+I"), "Ctrl+I",
+    add(session, Command::SessionSysInfo, QStringLiteral("System &Information\tCtrl+I"), "Ctrl+I",
         QStringLiteral("Retrieve System Information\nSystem Information"),
         &CQuorviaView::OnSysinfo);
-    m_pClearSysInfo = addCommand(session, 32799, QStringLiteral("&Clear System Window"), nullptr,
+    m_pClearSysInfo = addCommand(session, Command::SessionClearSysInfo, QStringLiteral("&Clear System Window"), nullptr,
                                  QStringLiteral("Clear System Information Window\nClear"));
     m_pClearSysInfo->setEnabled(false);
     connect(m_pClearSysInfo, &QAction::triggered, this, [this] {
@@ -284,81 +284,81 @@ void CMainFrame::createMenus() {
             m_pSysInfo->Clear();
     });
     session->addSeparator();
-    add(session, 32794, QStringLiteral("&Hangup"), nullptr,
+    add(session, Command::SessionHangup, QStringLiteral("&Hangup"), nullptr,
         QStringLiteral("Hang-up Selected Users\nHang-up"), nullptr);
-    add(session, 32809, QStringLiteral("&Telnet"), nullptr,
+    add(session, Command::SessionTelnet, QStringLiteral("&Telnet"), nullptr,
         QStringLiteral("Telnet To Host\n\nTelnet"), nullptr);
-    add(session, 32816, QStringLiteral("E-mai&l This User"), nullptr,
+    add(session, Command::EmailThisUser, QStringLiteral("E-mai&l This User"), nullptr,
         QStringLiteral("E-mail This User"), nullptr);
     session->addSeparator();
-    add(session, 32797, QStringLiteral("&Enable Auto-Refresh...\tCtrl+A"), "Ctrl+A",
+    add(session, Command::SessionEnableAutoRefresh, QStringLiteral("&Enable Auto-Refresh...\tCtrl+A"), "Ctrl+A",
         QStringLiteral("Enable/Disable Automatic Refresh\nAuto-Refresh"), nullptr);
     QAction* disableAll = addCommand(
-        session, 32806, QStringLiteral("Disa&ble All Refresh Sessions\tCtrl+D"), "Ctrl+D",
+        session, Command::DisableAllRefresh, QStringLiteral("Disa&ble All Refresh Sessions\tCtrl+D"), "Ctrl+D",
         QStringLiteral("Disable Auto-Refresh For All Sessions\nDisable All Refresh"));
     connect(disableAll, &QAction::triggered, this, &CMainFrame::OnDisableAllRefresh);
     session->addSeparator();
-    add(session, 32787, QStringLiteral("&Refresh\tF5"), "F5",
+    add(session, Command::SessionRefresh, QStringLiteral("&Refresh\tF5"), "F5",
         QStringLiteral("Refresh the current document\nRefresh"), &CQuorviaView::OnRefreshview);
-    add(session, 32790, QStringLiteral("Re&draw View"), nullptr,
+    add(session, Command::SessionRedraw, QStringLiteral("Re&draw View"), nullptr,
         QStringLiteral("Redraw View\nRedraw"), &CQuorviaView::OnRedraw);
-    add(session, 32788, QStringLiteral("&Stop/Halt\tESC"), "Esc",
+    add(session, Command::SessionStop, QStringLiteral("&Stop/Halt\tESC"), "Esc",
         QStringLiteral("Stop Current Process\nStop"), &CQuorviaView::OnStop);
-    QAction* stopAll = addCommand(session, 32807, QStringLiteral("S&top All Sessions\tCtrl+Q"),
+    QAction* stopAll = addCommand(session, Command::StopAllSessions, QStringLiteral("S&top All Sessions\tCtrl+Q"),
                                   "Ctrl+Q", QStringLiteral("Stop All Sessions\nStop All"));
     connect(stopAll, &QAction::triggered, this, &CMainFrame::OnSessionStopallsessions);
     session->addSeparator();
-    add(session, 32780, QStringLiteral("&Options..."), nullptr,
+    add(session, Command::SessionOptions, QStringLiteral("&Options..."), nullptr,
         QStringLiteral("Quorvia Configuration\nConfiguration"), nullptr);
 
     QMenu* exportMenu = menuBar()->addMenu(QStringLiteral("&Export"));
-    add(exportMenu, 32792, QStringLiteral("To &Html..."), nullptr,
+    add(exportMenu, Command::ExportHtml, QStringLiteral("To &Html..."), nullptr,
         QStringLiteral("Export To HTML\nHTML Export"), &CQuorviaView::OnExportHtml);
-    add(exportMenu, 32793, QStringLiteral("To &Text File..."), nullptr,
+    add(exportMenu, Command::ExportText, QStringLiteral("To &Text File..."), nullptr,
         QStringLiteral("Export To Delimited Text File\nText Export"), &CQuorviaView::OnExportText);
 
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
-    connect(addCommand(window, 57650, QStringLiteral("&Cascade"), nullptr,
+    connect(addCommand(window, Command::WindowCascade, QStringLiteral("&Cascade"), nullptr,
                        QStringLiteral("Arrange windows so they overlap\nCascade Windows")),
             &QAction::triggered, m_pMdi, &QMdiArea::cascadeSubWindows);
-    connect(addCommand(window, 57651, QStringLiteral("&Tile Horizontally"), nullptr,
+    connect(addCommand(window, Command::WindowTileHorz, QStringLiteral("&Tile Horizontally"), nullptr,
                        QStringLiteral("Arrange windows as non-overlapping tiles\nTile Windows")),
             &QAction::triggered, this, &CMainFrame::TileHorizontally);
-    connect(addCommand(window, 57652, QStringLiteral("Tile &Vertically"), nullptr,
+    connect(addCommand(window, Command::WindowTileVert, QStringLiteral("Tile &Vertically"), nullptr,
                        QStringLiteral("Arrange windows as non-overlapping tiles\nTile Windows")),
             &QAction::triggered, this, &CMainFrame::TileVertically);
     m_sessionMenus << session->menuAction() << exportMenu->menuAction() << window->menuAction();
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    connect(addCommand(help, 32801, QStringLiteral("&HTML Help"), nullptr,
+    connect(addCommand(help, Command::HelpTopics, QStringLiteral("&HTML Help"), nullptr,
                        QStringLiteral("HTML Help\n\nHelp")),
             &QAction::triggered, this, &CMainFrame::OnTopics);
-    connect(addCommand(help, 32814, QStringLiteral("On-line HTML Help"), nullptr,
+    connect(addCommand(help, Command::HelpOnline, QStringLiteral("On-line HTML Help"), nullptr,
                        QStringLiteral("On-line Help\nOn-line Help")),
             &QAction::triggered, this, &CMainFrame::OnHelpOnlinehtmlhelp);
     help->addSeparator();
-    connect(addCommand(help, 32811, QStringLiteral("Quorvia &Support"), nullptr,
+    connect(addCommand(help, Command::HelpSupport, QStringLiteral("Quorvia &Support"), nullptr,
                        QStringLiteral("Quorvia Support WWW Page\n\nQuorvia Support")),
             &QAction::triggered, this, &CMainFrame::OnHelpSupport);
-    connect(addCommand(help, 32810, QStringLiteral("&Quorvia Home Page"), nullptr,
+    connect(addCommand(help, Command::HelpHomePage, QStringLiteral("&Quorvia Home Page"), nullptr,
                        QStringLiteral("Quorvia Home Page\n\nHome Page")),
             &QAction::triggered, this, &CMainFrame::OnHelpHomePage);
     help->addSeparator();
-    connect(addCommand(help, 57664, QStringLiteral("&About Quorvia..."), nullptr,
+    connect(addCommand(help, Command::AppAbout, QStringLiteral("&About Quorvia..."), nullptr,
                        QStringLiteral("Display program information, version number and "
                                       "copyright\nAbout")),
             &QAction::triggered, this, &CMainFrame::OnAppAbout);
 
     // The session bar's buttons, in their groups.
-    const QList<QList<int>> groups = {{57600, 57601, 57603},
-                                      {32778, 32786, 32779, 32780},
-                                      {32797},
-                                      {32787, 32790, 32788},
-                                      {57607, 57664}};
-    for (const QList<int>& group : groups) {
+    const QList<QList<Command>> groups = {{Command::FileNew, Command::FileOpen, Command::FileSave},
+                                      {Command::SessionView, Command::SessionZivavUzoz, Command::SessionSysInfo, Command::SessionOptions},
+                                      {Command::SessionEnableAutoRefresh},
+                                      {Command::SessionRefresh, Command::SessionRedraw, Command::SessionStop},
+                                      {Command::FilePrint, Command::AppAbout}};
+    for (const QList<Command>& group : groups) {
         if (!m_pSessionBar->actions().isEmpty())
             m_pSessionBar->addSeparator();
-        for (int id : group) {
+        for (Command id : group) {
             QAction* a = m_actions.value(id);
             a->setIcon(SessionBarIcon(id));
             m_pSessionBar->addAction(a);
@@ -693,11 +693,11 @@ void CMainFrame::AddIcon() {
     connect(inTray, &QAction::toggled, m_pLaunchMinimized, &QAction::setChecked);
     connect(m_pLaunchMinimized, &QAction::toggled, inTray, &QAction::setChecked);
     m_pTrayMenu->addSeparator();
-    m_pTrayMenu->addAction(m_actions.value(32811));
-    m_pTrayMenu->addAction(m_actions.value(32810));
-    m_pTrayMenu->addAction(m_actions.value(57664));
+    m_pTrayMenu->addAction(m_actions.value(Command::HelpSupport));
+    m_pTrayMenu->addAction(m_actions.value(Command::HelpHomePage));
+    m_pTrayMenu->addAction(m_actions.value(Command::AppAbout));
     m_pTrayMenu->addSeparator();
-    m_pTrayMenu->addAction(m_actions.value(57665));
+    m_pTrayMenu->addAction(m_actions.value(Command::AppExit));
     m_pTray->setContextMenu(m_pTrayMenu);
     connect(m_pTray, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {

@@ -310,9 +310,9 @@ void CQuorviaView::rebuild(bool ending) {
     CRebuildResult result;
     if (m_pWorker) {
         std::lock_guard lock(m_pWorker->tableLock());
-        result = m_session.Rebuild(*m_pDoc, CListSettings::Read());
+        result = m_session.Rebuild(*m_pDoc, HostParams().get().list);
     } else {
-        result = m_session.Rebuild(*m_pDoc, CListSettings::Read());
+        result = m_session.Rebuild(*m_pDoc, HostParams().get().list);
     }
     m_pModel->endRebuild();
     // A group view's "Alias" column comes in 75 pixels wide, as every column does.

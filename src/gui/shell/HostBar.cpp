@@ -49,6 +49,10 @@ CHostBar::CHostBar(QWidget* parent) : QToolBar(QStringLiteral("Host Bar"), paren
     m_nResolveHosts = Value(Setting::ResolveHosts);
     m_bComm = Value(Setting::Comm);
     m_bEnable = Value(Setting::Enable);
+    m_bOptions = Value(Setting::Options);
+    m_bHangup = Value(Setting::Hangup);
+    m_bLockMQR = Value(Setting::LockMQR);
+    m_bECFG = Value(Setting::ECFG);
 
     addWidget(new QLabel(QStringLiteral("Host:"), this));
     // Typing the beginning of an entry completes it with the rest selected, without regard
@@ -152,8 +156,40 @@ int CHostBar::LoadConfig() {
 }
 
 void CHostBar::SetCommunitySecurity() {
-    m_pCommunity->setEchoMode(m_bComm == 1 && m_bEnable == 1 ? QLineEdit::Password
-                                                             : QLineEdit::Normal);
+    m_pCommunity->setEchoMode(MaskCommunities() ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+CListSettings CHostBar::listSettings() const {
+    CListSettings s;
+    s.showDigital = m_nShowDigital;
+    s.showExcess = m_nShowExcess;
+    s.excessive = m_nExcessive;
+    s.resolveHosts = m_nResolveHosts;
+    s.autoSort = m_nAutoSort;
+    s.columnSort = m_nColumnSort;
+    s.sortAscDesc = m_nSortAscDesc;
+    s.showLogins = m_nShowLogins;
+    s.combined = m_nCombined;
+    return s;
+}
+
+void CHostBar::UpdateControls() {
+    takeTexts();
+    SetCommunitySecurity();
+    pushParams();
+}
+
+void CHostBar::SetGroups(const QStringList& groups) {
+    takeTexts();
+    m_history.m_csaGroupBox = groups;
+    m_bFilling = true;
+    m_pGroup->clear();
+    m_pGroup->addItems(groups);
+    m_bFilling = false;
+    if (!groups.contains(m_history.m_strGroupName))
+        m_history.m_strGroupName = groups.value(0);
+    showTexts();
+    pushParams();
 }
 
 void CHostBar::takeTexts() {
@@ -181,6 +217,7 @@ void CHostBar::pushParams() {
     f.groupName = m_history.m_strGroupName;
     f.timeout = m_strTimeout;
     f.retries = m_strRetries;
+    f.list = listSettings();
     HostParams().set(f);
 }
 
