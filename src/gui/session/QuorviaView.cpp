@@ -1,5 +1,9 @@
 #include "QuorviaView.h"
 
+#include "Columns.h"
+#include "OptionSheet.h"
+#include "Options.h"
+
 #include "HostBar.h"
 #include "MainFrame.h"
 #include "SessionModel.h"
@@ -504,4 +508,16 @@ void CQuorviaView::OnExportText() {
                                                  QStringLiteral("Text Files (*.txt *.log)"));
     if (!file.isEmpty())
         CreateReport(m_session.list, file, 1);
+}
+
+void CQuorviaView::OnOptions() {
+    if (!m_pMainFrame->CheckLock(m_pMainFrame->hostBar()->m_bOptions, this))
+        return;
+    COptionSheet sheet(m_pMainFrame, model()->columnCount(), m_pMainFrame);
+    if (sheet.exec() != QDialog::Accepted)
+        return;
+    const CColumns* columns = sheet.page<CColumns>();
+    m_pDoc->m_bAutoSize = columns->wasShown() ? columns->autoSize() : Value(Setting::AutoSize);
+    sheet.page<COptions>()->CopyBack();
+    m_pMainFrame->hostBar()->UpdateControls();
 }

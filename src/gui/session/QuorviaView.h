@@ -41,6 +41,9 @@ public:
     void OnClearsysinfo();
     void OnExportHtml();
     void OnExportText();
+    // The options sheet: asks for the administrator password when the sheet is locked, then
+    // copies the confirmed values into the host bar and the main window.
+    void OnOptions();
     // Abandons a run without waiting for it (the window is closing).
     void KillSession();
 

@@ -1,4 +1,6 @@
 #include "MainFrame.h"
+
+#include "PasswordEntry.h"
 #include "WindowPlacement.h"
 
 #include "AboutDlg.h"
@@ -93,8 +95,7 @@ CMainFrame::CMainFrame() {
     if (m_bDebugLog == 1) {
         // The session message log: appended to, never truncated; a log that cannot be opened
         // turns logging off without a word.
-        m_log.setFileName(QDir(CurrentPath()).filePath(m_strDebugLogFile));
-        if (!m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        if (!OpenLog(m_strDebugLogFile))
             m_bDebugLog = 0;
     }
     m_bShowIcon = Value(Setting::ShowIcon);
@@ -309,7 +310,7 @@ void CMainFrame::createMenus() {
     connect(stopAll, &QAction::triggered, this, &CMainFrame::OnSessionStopallsessions);
     session->addSeparator();
     add(session, Command::SessionOptions, QStringLiteral("&Options..."), nullptr,
-        QStringLiteral("Quorvia Configuration\nConfiguration"), nullptr);
+        QStringLiteral("Quorvia Configuration\nConfiguration"), &CQuorviaView::OnOptions);
 
     QMenu* exportMenu = menuBar()->addMenu(QStringLiteral("&Export"));
     add(exportMenu, Command::ExportHtml, QStringLiteral("To &Html..."), nullptr,
@@ -820,4 +821,26 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     m_pMdi->closeAllSubWindows();
     event->accept();
     Q_EMIT frameClosed();
+}
+
+bool CMainFrame::IsLogOpen() const {
+    return m_log.isOpen();
+}
+
+bool CMainFrame::OpenLog(const QString& path) {
+    if (m_log.isOpen())
+        return true;
+    m_log.setFileName(QDir(CurrentPath()).filePath(path));
+    return m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+}
+
+void CMainFrame::CloseLog() {
+    if (m_log.isOpen())
+        m_log.close();
+}
+
+bool CMainFrame::CheckLock(int lockFlag, QWidget* parent) {
+    if (m_pHostBar->m_bEnable != 1 || lockFlag != 1)
+        return true;
+    return CPasswordEntry::Verify(parent, m_strPassword);
 }

@@ -77,6 +77,19 @@ public:
     QString adminPassword() const { return m_strPassword; }
     void setAdminPassword(const QString& password) { m_strPassword = password; }
 
+    // A lock of the options: while security is on and the lock is set, asks for the
+    // administrator password. True when the guarded action may go on.
+    bool CheckLock(int lockFlag, QWidget* parent);
+
+    // Values the options sheet copies in and back.
+    int m_bShowIcon = 0, m_bShowLights = 0, m_bDebugLog = 0;
+    QString m_strDebugLogFile;
+    // The session message log: open while "Log all Session Messages" is on.
+    bool IsLogOpen() const;
+    bool OpenLog(const QString& path);
+    void CloseLog();
+    void setStartSessions(int count) { m_nStartSessions = count; }
+
     // The tray icon and its blinking (the options can add and remove it).
     void AddIcon();
     void KillIcon();
@@ -157,9 +170,8 @@ private:
     QFile m_log;
 
     // Frame settings, read at construction and written at close.
-    int m_bStartInTray = 0, m_bShowIcon = 0, m_bShowLights = 0, m_bEnableAutoStart = 0,
-        m_nStartSessions = 0, m_nTile = -1, m_bDebugLog = 0;
-    QString m_strDebugLogFile, m_strPassword;
+    int m_bStartInTray = 0, m_bEnableAutoStart = 0, m_nStartSessions = 0, m_nTile = -1;
+    QString m_strPassword;
 
 public:
     int startSessions() const { return m_bEnableAutoStart == 1 ? m_nStartSessions : 0; }

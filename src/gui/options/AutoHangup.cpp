@@ -1,0 +1,3 @@
+#include "AutoHangup.h"
+
+CAutoHangup::CAutoHangup(CMainFrame* frame, QWidget* parent) : COptionPage(frame, parent) {}

@@ -1,0 +1,3 @@
+#include "ColumnOrder.h"
+
+CColumnOrder::CColumnOrder(CMainFrame* frame, QWidget* parent) : COptionPage(frame, parent) {}

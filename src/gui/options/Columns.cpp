@@ -1,0 +1,3 @@
+#include "Columns.h"
+
+CColumns::CColumns(CMainFrame* frame, QWidget* parent) : COptionPage(frame, parent) {}

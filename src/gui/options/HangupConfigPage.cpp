@@ -1,0 +1,3 @@
+#include "HangupConfigPage.h"
+
+CHangupConfigPage::CHangupConfigPage(CMainFrame* frame, QWidget* parent) : COptionPage(frame, parent) {}

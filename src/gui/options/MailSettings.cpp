@@ -1,0 +1,3 @@
+#include "MailSettings.h"
+
+CMailSettings::CMailSettings(CMainFrame* frame, QWidget* parent) : COptionPage(frame, parent) {}

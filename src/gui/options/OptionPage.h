@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/SettingsStore.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class CHostBar;
+class CMainFrame;
+class QAbstractButton;
+class QLineEdit;
+class QSpinBox;
+
+// One page of the options sheet. Its controls get their values the first time the page is
+// shown; only pages that were shown are checked and confirmed when the sheet closes with OK.
+class COptionPage : public QWidget {
+    Q_OBJECT
+public:
+    COptionPage(CMainFrame* frame, QWidget* parent = nullptr);
+
+    // Fills the controls (the first time the page is shown).
+    virtual void OnInitDialog() {}
+    // Checks the values before anything is written; false (after a message naming the field)
+    // keeps the sheet open on this page.
+    virtual bool Validate() { return true; }
+    // Writes what the page writes when the sheet is confirmed.
+    virtual void OnOK() {}
+
+    bool wasShown() const { return m_bShown; }
+    // Shows the page's values now if it has not been shown (tests, and the sheet's first page).
+    void ensureInitialised();
+
+    CMainFrame* frame() const { return m_pFrame; }
+    CHostBar* hostBar() const;
+
+    // Check boxes, fields and spin boxes that simply show a stored value and write it back.
+    void bind(QAbstractButton* box, IntSetting key);
+    void bind(QLineEdit* field, TextSetting key, bool withFallback = false);
+    void bind(QSpinBox* spin, IntSetting key);
+    void loadBindings();
+    void saveBindings();
+
+    // A whole number typed in a field: false after the message "<label> must be a whole
+    // number from <min> to <max>." with the focus back in the field, which keeps its text.
+    static bool CheckNumber(QLineEdit* field, const QString& label, int min, int max,
+                            int* value = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    CMainFrame* m_pFrame;
+    bool m_bShown = false;
+    std::vector<std::function<void()>> m_load, m_save;
+};

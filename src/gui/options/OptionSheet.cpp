@@ -1,0 +1,62 @@
+#include "OptionSheet.h"
+
+#include "AutoHangup.h"
+#include "ColumnOrder.h"
+#include "Columns.h"
+#include "HangupConfigPage.h"
+#include "MailSettings.h"
+#include "Options.h"
+#include "SecurityPage.h"
+#include "Startup.h"
+#include "TelnetOptions.h"
+#include "ZivavUzoz.h"
+
+#include <QDialogButtonBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+COptionSheet::COptionSheet(CMainFrame* frame, int columnCount, QWidget* parent)
+    : QDialog(parent), m_pTabs(new QTabWidget(this)) {
+    setWindowTitle(QStringLiteral("Quorvia Configuration"));
+    m_pTabs->setUsesScrollButtons(true);
+    auto* general = new COptions(frame, columnCount);
+    addPage(general, QStringLiteral("General Options"));
+    addPage(new CStartup(frame), QStringLiteral("Startup"));
+    addPage(new CColumns(frame), QStringLiteral("Columns/Windows"));
+    addPage(new CColumnOrder(frame), QStringLiteral("Column Order"));
+    addPage(new CAutoHangup(frame), QStringLiteral("Automatic Hang-up"));
+    addPage(new CHangupConfigPage(frame), QStringLiteral("Hang-up Config"));
+    addPage(new CMailSettings(frame), QStringLiteral("Mail Configuration"));
+    addPage(new CZivavUzoz(frame), QStringLiteral("ZivavUzoz Configuration"));
+    addPage(new CTelnetOptions(frame), QStringLiteral("Telnet"));
+    addPage(new CSecurityPage(frame), QStringLiteral("Security"));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (Confirm())
+            accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pTabs);
+    layout->addWidget(buttons);
+}
+
+void COptionSheet::addPage(COptionPage* page, const QString& title) {
+    page->setObjectName(title);
+    m_pTabs->addTab(page, title);
+    m_pages << page;
+}
+
+bool COptionSheet::Confirm() {
+    for (COptionPage* p : m_pages) {
+        if (p->wasShown() && !p->Validate()) {
+            m_pTabs->setCurrentWidget(p);
+            return false;
+        }
+    }
+    for (COptionPage* p : m_pages)
+        if (p->wasShown())
+            p->OnOK();
+    return true;
+}

@@ -1,0 +1,3 @@
+#include "Options.h"
+
+COptions::COptions(CMainFrame* frame, int, QWidget* parent) : COptionPage(frame, parent) {}

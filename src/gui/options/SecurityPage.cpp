@@ -1,0 +1,3 @@
+#include "SecurityPage.h"
+
+CSecurityPage::CSecurityPage(CMainFrame* frame, QWidget* parent) : COptionPage(frame, parent) {}

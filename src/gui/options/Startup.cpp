@@ -1,0 +1,3 @@
+#include "Startup.h"
+
+CStartup::CStartup(CMainFrame* frame, QWidget* parent) : COptionPage(frame, parent) {}

@@ -1,0 +1,3 @@
+#include "TelnetOptions.h"
+
+CTelnetOptions::CTelnetOptions(CMainFrame* frame, QWidget* parent) : COptionPage(frame, parent) {}

@@ -1,0 +1,3 @@
+#include "ZivavUzoz.h"
+
+CZivavUzoz::CZivavUzoz(CMainFrame* frame, QWidget* parent) : COptionPage(frame, parent) {}
