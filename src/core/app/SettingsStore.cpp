@@ -210,6 +210,16 @@ const SettingDef& Definition(SettingId id) {
     return kSettings[size_t(id)];
 }
 
+bool IsProgramSection(const QString& section) {
+    for (const char* f : kFixedSections)
+        if (section.compare(QLatin1String(f), Qt::CaseInsensitive) == 0)
+            return true;
+    for (const char* own : {"Refresh", "BarStates", "Recent File List", "Startup"})
+        if (section.compare(QLatin1String(own), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 const SettingDef* FindSetting(const QString& section, const QString& key) {
     bool fixed = false;
     for (const char* f : kFixedSections)

@@ -74,6 +74,9 @@ int GetProfileInt(const QString& section, const QString& key, int def);
 QString GetProfileString(const QString& section, const QString& key, const QString& def = {});
 void WriteProfileInt(const QString& section, const QString& key, int value);
 void WriteProfileString(const QString& section, const QString& key, const QString& value);
+// True for the sections the program keeps its own settings in (the fixed sections, the
+// "Refresh" options, the bar layout and the recent files), whatever the letter case.
+bool IsProgramSection(const QString& section);
 // Deletes a section with every section below it.
 void DeleteProfileSection(const QString& section);
 

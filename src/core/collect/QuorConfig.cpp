@@ -196,3 +196,16 @@ int CQuorConfig::InitConfigFile(CHostHistory& history) {
     }
     return result;
 }
+
+int CQuorConfig::RetryWrite(const std::function<int()>& write) {
+    while (!write()) {
+        const int answer = CMessageBox::show(
+            QStringLiteral("Unable to open the Quorvia.cfg file.  The file may be in use.\n\n"
+                           "Would you like to discard the changes and continue?\n\nIf you "
+                           "select no, Quorvia will attempt to write the file again."),
+            CMessageBox::Exclamation, CMessageBox::YesNo);
+        if (answer != CMessageBox::IdNo)
+            return 0;
+    }
+    return 1;
+}

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class CHostHistory;
 
 // Reader and writer of the groups file (ConfigFilePath()) for the whole application: the
@@ -36,6 +38,10 @@ public:
     int InitConfigFile(CHostHistory& history);
 
     static QString CryptPass(const QString& text);
+
+    // Runs write until it succeeds or, asked after each failure, the user chooses to discard
+    // the changes. 1 when written.
+    static int RetryWrite(const std::function<int()>& write);
 
 private:
     QByteArray GroupSection(bool scramble) const;

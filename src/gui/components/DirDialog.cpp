@@ -1,5 +1,7 @@
 #include "DirDialog.h"
 
+#include <algorithm>
+
 #include <QFileDialog>
 
 namespace {
@@ -25,4 +27,18 @@ int CDirDialog::DoBrowse(QWidget* parent) {
         return 0;
     m_strPath = chosen;
     return 1;
+}
+
+QString CDirDialog::ChooseFolderFor(QWidget* parent, const QString& title, const QString& path) {
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf('\\'));
+    const QString name = cut >= 0 ? path.mid(cut + 1) : path;
+    CDirDialog dialog;
+    dialog.m_strTitle = title;
+    if (!dialog.DoBrowse(parent))
+        return {};
+    QString result = dialog.m_strPath + QLatin1Char('/') + name;
+    // A folder that already ends in a separator (the root) takes the name directly.
+    if (result.contains(QStringLiteral("//")))
+        result = dialog.m_strPath + name;
+    return result;
 }

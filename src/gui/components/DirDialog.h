@@ -34,4 +34,9 @@ public:
     // real browser.
     using BrowseHandler = std::function<QString(const QString& title, const QString& start)>;
     static void setBrowseHandler(BrowseHandler handler);
+
+    // Moves a file path into a folder the user picks: the file's own name (after the last
+    // "/" or "\", or the whole text) is kept and put into the chosen folder. Returns the new
+    // path, or empty when the user cancelled.
+    static QString ChooseFolderFor(QWidget* parent, const QString& title, const QString& path);
 };

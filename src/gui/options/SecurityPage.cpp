@@ -1,3 +1,100 @@
 #include "SecurityPage.h"
 
-CSecurityPage::CSecurityPage(CMainFrame* frame, QWidget* parent) : COptionPage(frame, parent) {}
+#include "ui_SecurityPage.h"
+
+#include "HostBar.h"
+#include "MainFrame.h"
+#include "SetPassword.h"
+
+#include "app/MessageBox.h"
+#include "collect/QuorConfig.h"
+
+#include <QStyle>
+
+CSecurityPage::CSecurityPage(CMainFrame* frame, QWidget* parent)
+    : COptionPage(frame, parent), ui(std::make_unique<Ui::CSecurityPage>()) {
+    ui->setupUi(this);
+    const QPixmap lock = style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32);
+    ui->icon1->setPixmap(lock);
+    ui->icon2->setPixmap(lock);
+    OnEnableOptions(false);
+    connect(ui->setPassword, &QPushButton::clicked, this, &CSecurityPage::OnSetpassword);
+    connect(ui->enableSecurity, &QCheckBox::clicked, this, &CSecurityPage::OnEnablesec);
+    connect(ui->encrypt, &QCheckBox::clicked, this, &CSecurityPage::OnEncrypt);
+}
+
+CSecurityPage::~CSecurityPage() = default;
+
+void CSecurityPage::OnEnableOptions(bool enable) {
+    for (QCheckBox* box : {ui->comm, ui->hangup, ui->options, ui->lockGroups, ui->encrypt})
+        box->setEnabled(enable);
+}
+
+void CSecurityPage::OnInitDialog() {
+    CHostBar* bar = hostBar();
+    ui->enableSecurity->setChecked(bar->m_bEnable == 1);
+    ui->comm->setChecked(bar->m_bComm == 1);
+    ui->hangup->setChecked(bar->m_bHangup == 1);
+    ui->options->setChecked(bar->m_bOptions == 1);
+    ui->lockGroups->setChecked(bar->m_bLockMQR == 1);
+    ui->encrypt->setChecked(bar->m_bECFG == 1);
+    if (bar->m_bEnable == 1 && !frame()->CheckLock(1, this)) {
+        // Without the password nothing on the page can be changed.
+        ui->enableSecurity->setEnabled(false);
+        ui->setPassword->setEnabled(false);
+        return;
+    }
+    if (!frame()->adminPassword().isEmpty() && bar->m_bEnable == 1)
+        OnEnableOptions(true);
+}
+
+void CSecurityPage::OnSetpassword() {
+    CSetPassword dialog(frame()->adminPassword(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    frame()->setAdminPassword(dialog.password());
+    if (ui->enableSecurity->isChecked())
+        OnEnableOptions(true);
+}
+
+void CSecurityPage::OnEnablesec() {
+    if (frame()->adminPassword().isEmpty()) {
+        CMessageBox::show(
+            QStringLiteral("You Must Enter A Password Before You Can Enable Security!"),
+            CMessageBox::Stop);
+        ui->enableSecurity->setChecked(false);
+        return;
+    }
+    OnEnableOptions(ui->enableSecurity->isChecked());
+}
+
+void CSecurityPage::OnEncrypt() {
+    // Acts at once: the groups file is rewritten in the chosen form even if the sheet is
+    // cancelled afterwards.
+    CHostBar* bar = hostBar();
+    bar->m_bECFG = ui->encrypt->isChecked() ? 1 : 0;
+    CQuorConfig config;
+    // A file that does not read cleanly is left alone: writing back what was read before
+    // its faulty line would lose the groups after it.
+    if (!config.ReadMulti())
+        return;
+    CQuorConfig::RetryWrite([&] { return config.WriteMulti(bar->history(), bar->m_bECFG == 1); });
+}
+
+void CSecurityPage::OnOK() {
+    const auto flag = [](const QCheckBox* box) { return box->isChecked() ? 1 : 0; };
+    CHostBar* bar = hostBar();
+    bar->m_bOptions = flag(ui->options);
+    bar->m_bHangup = flag(ui->hangup);
+    bar->m_bComm = flag(ui->comm);
+    bar->m_bEnable = flag(ui->enableSecurity);
+    bar->m_bLockMQR = flag(ui->lockGroups);
+    bar->m_bECFG = flag(ui->encrypt);
+    Store(Setting::Options, bar->m_bOptions);
+    Store(Setting::Hangup, bar->m_bHangup);
+    Store(Setting::Comm, bar->m_bComm);
+    Store(Setting::Enable, bar->m_bEnable);
+    Store(Setting::LockMQR, bar->m_bLockMQR);
+    Store(Setting::ECFG, bar->m_bECFG);
+    bar->UpdateControls();
+}

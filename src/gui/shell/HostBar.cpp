@@ -124,15 +124,7 @@ void CHostBar::saveSettings() {
     if (!m_bConfigLoaded)
         return;
     CQuorConfig config;
-    while (!config.WriteDropDown(0, false, m_history)) {
-        const int answer = CMessageBox::show(
-            QStringLiteral("Unable to open the Quorvia.cfg file.  The file may be in use.\n\n"
-                           "Would you like to discard the changes and continue?\n\nIf you "
-                           "select no, Quorvia will attempt to write the file again."),
-            CMessageBox::Exclamation, CMessageBox::YesNo);
-        if (answer != CMessageBox::IdNo)
-            break;
-    }
+    CQuorConfig::RetryWrite([&] { return config.WriteDropDown(0, false, m_history); });
 }
 
 int CHostBar::LoadConfig() {

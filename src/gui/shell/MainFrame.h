@@ -89,6 +89,7 @@ public:
     bool OpenLog(const QString& path);
     void CloseLog();
     void setStartSessions(int count) { m_nStartSessions = count; }
+    int startSessionCount() const { return m_nStartSessions; }
 
     // The tray icon and its blinking (the options can add and remove it).
     void AddIcon();
