@@ -1,0 +1,432 @@
+// The options sheet driven as an operator would: its pages, what OK and Cancel write, the
+// controls that act at once, the refresh options dialog, and the administrator locks.
+#include "GuiFixture.h"
+
+#include "ChildFrame.h"
+#include "ColumnOrder.h"
+#include "Columns.h"
+#include "FlatToolBar.h"
+#include "HostBar.h"
+#include "MainFrame.h"
+#include "OptionSheet.h"
+#include "Options.h"
+#include "QuorviaView.h"
+#include "RefreshDialog.h"
+#include "SecurityPage.h"
+#include "Startup.h"
+#include "TelnetOptions.h"
+
+#include "ui_ColumnOrder.h"
+#include "ui_Columns.h"
+#include "ui_Options.h"
+#include "ui_RefreshDialog.h"
+#include "ui_SecurityPage.h"
+#include "ui_Startup.h"
+#include "ui_TelnetOptions.h"
+
+#include "app/HostParams.h"
+#include "app/PasswordScramble.h"
+#include "app/SettingsStore.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Answers the next modal dialog that opens: f gets it and closes it (or not).
+void onNextModal(std::function<void(QDialog*)> f) {
+    QWidget* before = QApplication::activeModalWidget();
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, before, f] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || d == before)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        f(d);
+    });
+    timer->start(10);
+}
+
+// Types a password into the prompt and presses OK (the prompt may stay open).
+void answerPassword(QDialog* d, const QString& text) {
+    d->findChild<QLineEdit*>("password")->setText(text);
+    d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+}
+
+} // namespace
+
+class TestOptionSheet : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<CTestSettings> m_settings;
+    std::unique_ptr<CMessageRecorder> m_messages;
+
+    static void show(COptionSheet& sheet, COptionPage* page) {
+        sheet.tabs()->setCurrentWidget(page);
+        page->ensureInitialised();
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_settings = std::make_unique<CTestSettings>();
+        m_messages = std::make_unique<CMessageRecorder>(CMessageBox::IdYes);
+        QVERIFY(WriteGroupsFile({{"west", {}}, {"East", {}}, {"north", {}}, {"Mail", {}}}));
+    }
+    void cleanup() {
+        m_messages.reset();
+        m_settings.reset();
+    }
+
+    void pagesInOrderAndOpenedFromTheWindow() {
+        CMainFrame frame;
+        frame.InitialShowWindow();
+        frame.NewSession();
+        QAction* options = frame.action(Command::SessionOptions);
+        QVERIFY(options->isEnabled());
+        QVERIFY(frame.sessionBar()->actions().contains(options));
+        QStringList titles;
+        QString caption;
+        bool modal = false;
+        onNextModal([&](QDialog* d) {
+            auto* sheet = qobject_cast<COptionSheet*>(d);
+            QVERIFY(sheet);
+            caption = sheet->windowTitle();
+            modal = sheet->isModal();
+            for (int i = 0; i < sheet->tabs()->count(); ++i)
+                titles << sheet->tabs()->tabText(i);
+            sheet->reject();
+        });
+        options->trigger();
+        QCOMPARE(caption, QString("Quorvia Configuration"));
+        QVERIFY(modal);
+        QCOMPARE(titles, QStringList({"General Options", "Startup", "Columns/Windows",
+                                      "Column Order", "Automatic Hang-up", "Hang-up Config",
+                                      "Mail Configuration", "ZivavUzoz Configuration", "Telnet",
+                                      "Security"}));
+    }
+
+    void columnsWrittenOnlyOnConfirmation() {
+        CMainFrame frame;
+        // A sheet confirmed without showing the page leaves the columns alone.
+        {
+            COptionSheet sheet(&frame, 12);
+            QVERIFY(sheet.Confirm());
+            QCOMPARE(Stored(Setting::ColOrder), QString());
+            QCOMPARE(GetProfileString("Columns", "MTU", "absent"), QString("absent"));
+        }
+        // Cancel writes nothing.
+        {
+            COptionSheet sheet(&frame, 12);
+            auto* page = sheet.page<CColumns>();
+            show(sheet, page);
+            page->form()->mtu->setChecked(false);
+            sheet.reject();
+            QCOMPARE(Value(Setting::ColMTU), 1);
+        }
+        COptionSheet sheet(&frame, 12);
+        auto* page = sheet.page<CColumns>();
+        show(sheet, page);
+        page->form()->mtu->setChecked(false);
+        page->form()->autoSize->setChecked(false);
+        // The two tile boxes exclude each other; both clear store -1.
+        page->form()->tileVertical->click();
+        page->form()->tileHorizontal->click();
+        QVERIFY(!page->form()->tileVertical->isChecked());
+        page->form()->tileHorizontal->click();
+        page->form()->resolveHosts->setChecked(true);
+        QVERIFY(sheet.Confirm());
+        QCOMPARE(Value(Setting::ColMTU), 0);
+        QCOMPARE(Value(Setting::ColIdle), 1);
+        QCOMPARE(Value(Setting::AutoSize), 0);
+        QCOMPARE(Value(Setting::Tile), -1);
+        QCOMPARE(frame.hostBar()->m_nResolveHosts, 1);
+    }
+
+    void columnOrderWrapsAround() {
+        CMainFrame frame;
+        COptionSheet sheet(&frame, 12);
+        auto* page = sheet.page<CColumnOrder>();
+        show(sheet, page);
+        const QStringList start = page->titles();
+        QCOMPARE(start.first(), QString("Username"));
+        page->OnUp(); // nothing selected: nothing moves
+        QCOMPARE(page->titles(), start);
+        page->form()->titles->setCurrentRow(0);
+        page->OnUp();
+        QCOMPARE(page->titles().last(), QString("Username"));
+        QCOMPARE(page->form()->titles->currentItem()->text(), QString("Username"));
+        page->OnDown();
+        QCOMPARE(page->titles(), start);
+        QVERIFY(sheet.Confirm());
+        QCOMPARE(Stored(Setting::ColOrder), start.join(':'));
+    }
+
+    void numbersOutOfRangeKeepTheSheetOnTheirPage_data() {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("zero") << "0" << false;
+        QTest::newRow("beyond TCP") << "70000" << false;
+        QTest::newRow("text") << "telnet" << false;
+        QTest::newRow("lowest") << "1" << true;
+        QTest::newRow("highest") << "65535" << true;
+    }
+    void numbersOutOfRangeKeepTheSheetOnTheirPage() {
+        QFETCH(QString, port);
+        QFETCH(bool, accepted);
+        CMainFrame frame;
+        COptionSheet sheet(&frame, 12);
+        auto* telnet = sheet.page<CTelnetOptions>();
+        show(sheet, telnet);
+        show(sheet, sheet.page<CColumns>());
+        telnet->form()->port->setText(port);
+        QCOMPARE(sheet.Confirm(), accepted);
+        if (accepted) {
+            QCOMPARE(Value(Setting::TelPort), port.toInt());
+            return;
+        }
+        QCOMPARE(m_messages->messages.last(),
+                 QString("Default Telnet Port must be a whole number from 1 to 65535."));
+        QCOMPARE(sheet.tabs()->currentWidget(), telnet);
+        QCOMPARE(telnet->form()->port->text(), port);
+        QCOMPARE(Value(Setting::TelPort), 23);
+        QCOMPARE(Value(Setting::ColMTU), 1); // no page wrote anything
+    }
+
+    void clearedTelnetCommandShowsTheDefaultAgain() {
+        CMainFrame frame;
+        {
+            COptionSheet sheet(&frame, 12);
+            auto* page = sheet.page<CTelnetOptions>();
+            show(sheet, page);
+            QCOMPARE(page->form()->command->text(), Value(Setting::TelCMD));
+            page->form()->command->clear();
+            QVERIFY(sheet.Confirm());
+        }
+        QCOMPARE(Stored(Setting::TelCMD), QString());
+        COptionSheet sheet(&frame, 12);
+        auto* page = sheet.page<CTelnetOptions>();
+        show(sheet, page);
+        QCOMPARE(page->form()->command->text(),
+                 QString::fromUtf8(Definition(SettingId::TelCMD).emptyMeans));
+    }
+
+    void generalValuesReachTheNextRunAtOnce() {
+        CMainFrame frame;
+        frame.NewSession();
+        onNextModal([](QDialog* d) {
+            auto* sheet = qobject_cast<COptionSheet*>(d);
+            auto* page = sheet->page<COptions>();
+            QCOMPARE(page->form()->timeout->text(), QString("300"));
+            // The sort column's range follows the active window's columns.
+            QCOMPARE(page->form()->sortColumn->maximum(), 13);
+            page->form()->timeout->setText("1234");
+            page->form()->excessive->setValue(3);
+            page->form()->showAllLucent->setChecked(true);
+            sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        frame.activeView()->OnOptions();
+        QCOMPARE(HostParams().get().timeout, QString("1234"));
+        QCOMPARE(HostParams().get().list.excessive, 3);
+        QCOMPARE(Value(Setting::ShowAllLucent), 1);
+        // The store keeps the old time-out until the host bar goes.
+        QCOMPARE(Value(Setting::Timeout), QString("300"));
+    }
+
+    void controlsThatActAtOnceKeepTheirEffectOnCancel() {
+        CMainFrame frame;
+        COptionSheet sheet(&frame, 12);
+        auto* page = sheet.page<COptions>();
+        show(sheet, page);
+        page->form()->logFile->setText(m_settings->path() + "/not-a-folder/debug.log");
+        page->form()->logAll->click();
+        QCOMPARE(m_messages->messages.last(), QString("Unable to Open Log File!"));
+        QVERIFY(!page->form()->logAll->isChecked());
+        page->form()->logFile->setText("session.log");
+        page->form()->logAll->click();
+        QVERIFY(frame.IsLogOpen());
+        page->form()->noIcon->click();
+        QCOMPARE(frame.m_bShowIcon, 1);
+        sheet.reject();
+        QVERIFY(frame.IsLogOpen());
+        QCOMPARE(frame.m_bShowIcon, 1);
+        QCOMPARE(frame.m_bDebugLog, 0); // the switch itself changes only on OK
+    }
+
+    void startupGroupsSortedAndSectionsOfDroppedGroupsDeleted() {
+        WriteProfileInt("Mail", "AutoRefreshSecs", 99); // a group named like a program section
+        Store(Setting::MailSMTP, "mail.example");
+        WriteProfileInt("East", "AutoRefreshSecs", 60);
+        CMainFrame frame;
+        frame.hostBar()->LoadConfig();
+        COptionSheet sheet(&frame, 12);
+        auto* page = sheet.page<CStartup>();
+        show(sheet, page);
+        QCOMPARE(page->defined(), QStringList({"East", "Mail", "north", "west"}));
+        for (const QString name : {"west", "East", "north"}) {
+            page->form()->defined->clearSelection();
+            page->form()->defined->findItems(name, Qt::MatchExactly).value(0)->setSelected(true);
+            page->OnAdd();
+        }
+        QCOMPARE(page->toStart(), QStringList({"East", "north", "west"}));
+        page->form()->enableAutoStart->setChecked(true);
+        QVERIFY(sheet.Confirm());
+        QCOMPARE(frame.startSessionCount(), 3);
+        QCOMPARE(GetProfileString("Startup", "0"), QString("East"));
+        QCOMPARE(GetProfileString("Startup", "2"), QString("west"));
+        QCOMPARE(Value(Setting::EnableAutoStart), 1);
+        QCOMPARE(GetProfileInt("East", "AutoRefreshSecs", 0), 60);
+        QCOMPARE(Stored(Setting::MailSMTP), QString("mail.example"));
+
+        COptionSheet again(&frame, 12);
+        auto* next = again.page<CStartup>();
+        show(again, next);
+        QCOMPARE(next->toStart(), QStringList({"East", "north", "west"}));
+        next->OnRemoveall();
+        QVERIFY(again.Confirm());
+        QCOMPARE(GetProfileInt("East", "AutoRefreshSecs", 0), 0);
+        QCOMPARE(Stored(Setting::MailSMTP), QString("mail.example"));
+    }
+
+    void refreshOptionsDialog() {
+        CRefreshDialog plain("Refresh");
+        QCOMPARE(plain.windowTitle(), QString("Automatic Refresh Options"));
+        QCOMPARE(plain.form()->htmlFile->text(), QString("Quorvia.htm"));
+        QVERIFY(!plain.form()->emailHtml->isEnabled());
+        // Mail chosen without the mail settings: the box clears itself.
+        plain.form()->ckHtml->click();
+        QVERIFY(plain.form()->emailHtml->isEnabled());
+        plain.form()->emailHtml->click();
+        QVERIFY(!plain.form()->emailHtml->isChecked());
+        QVERIFY(m_messages->messages.last().startsWith("You must configure the Quorvia mail"));
+
+        CRefreshDialog dialog("Night");
+        QCOMPARE(dialog.windowTitle(), QString("Automatic Refresh Options For Night"));
+        dialog.form()->ckText->setChecked(true);
+        dialog.form()->ckHtml->setChecked(true);
+        dialog.form()->textFile->setText("out.txt");
+        dialog.form()->htmlFile->setText("out.txt");
+        dialog.accept();
+        QCOMPARE(m_messages->messages.last(), QString("Export Filenames Cannot Be The Same!"));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        dialog.form()->interval->setText("4");
+        dialog.form()->htmlFile->setText("OUT.TXT");
+        dialog.accept();
+        QVERIFY(m_messages->messages.last().contains("from 5 to 86500"));
+        dialog.form()->interval->setText("45");
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const CRefreshOptions stored = CRefreshOptions::Read("Night");
+        QCOMPARE(stored.autoRefreshSecs, 45);
+        QCOMPARE(stored.htmlFileName, QString("OUT.TXT"));
+        QCOMPARE(stored.ckText, 1);
+        QCOMPARE(GetProfileInt("Refresh", "AutoRefreshSecs", -1), -1);
+    }
+
+    void lockedSheetAsksForThePasswordWithCase() {
+        CMainFrame frame;
+        frame.NewSession();
+        frame.setAdminPassword("Secret");
+        frame.hostBar()->m_bEnable = 1;
+        frame.hostBar()->m_bOptions = 1;
+        bool sheetOpened = false;
+        onNextModal([&](QDialog* prompt) {
+            QCOMPARE(prompt->windowTitle(), QString("Password"));
+            answerPassword(prompt, "secret");
+            QVERIFY(prompt->isVisible()); // refused, the prompt stays for another try
+            prompt->reject();
+        });
+        // A sheet opened after the refused prompt would block here until the test times out.
+        frame.activeView()->OnOptions();
+        QCOMPARE(m_messages->messages.last(), QString("Invalid Password!"));
+
+        onNextModal([&](QDialog* prompt) {
+            onNextModal([&](QDialog* sheet) {
+                sheetOpened = qobject_cast<COptionSheet*>(sheet) != nullptr;
+                sheet->reject();
+            });
+            answerPassword(prompt, "Secret");
+        });
+        frame.activeView()->OnOptions();
+        QVERIFY(sheetOpened);
+    }
+
+    void securityPage() {
+        CMainFrame frame;
+        {
+            COptionSheet sheet(&frame, 12);
+            auto* page = sheet.page<CSecurityPage>();
+            show(sheet, page);
+            QVERIFY(!page->form()->comm->isEnabled());
+            // No password yet: security cannot be switched on.
+            page->form()->enableSecurity->click();
+            QCOMPARE(m_messages->messages.last(),
+                     QString("You Must Enter A Password Before You Can Enable Security!"));
+            QVERIFY(!page->form()->enableSecurity->isChecked());
+            onNextModal([](QDialog* d) {
+                d->findChild<QLineEdit*>("password")->setText("Adm1n");
+                d->findChild<QLineEdit*>("confirmation")->setText("");
+                d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                QVERIFY(d->isVisible());
+                d->findChild<QLineEdit*>("confirmation")->setText("Adm1n");
+                d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+            page->OnSetpassword();
+            QCOMPARE(m_messages->messages.mid(m_messages->messages.size() - 2),
+                     QStringList({"Password fields cannot be left blank. Re-Enter password.",
+                                  "Password does not match confirmation.  Re-Enter password "
+                                  "and confirmation."}));
+            QCOMPARE(frame.adminPassword(), QString("Adm1n"));
+            page->form()->enableSecurity->click();
+            QVERIFY(page->form()->comm->isEnabled());
+            page->form()->comm->setChecked(true);
+            QVERIFY(sheet.Confirm());
+        }
+        QCOMPARE(Value(Setting::Enable), 1);
+        QCOMPARE(Value(Setting::Comm), 1);
+        QCOMPARE(frame.hostBar()->communityField()->echoMode(), QLineEdit::Password);
+
+        // Entering the page with a wrong password leaves it unchangeable; OK keeps the flags.
+        COptionSheet sheet(&frame, 12);
+        auto* page = sheet.page<CSecurityPage>();
+        onNextModal([](QDialog* prompt) { prompt->reject(); });
+        show(sheet, page);
+        QVERIFY(!page->form()->enableSecurity->isEnabled());
+        QVERIFY(!page->form()->setPassword->isEnabled());
+        QVERIFY(!page->form()->comm->isEnabled());
+        QVERIFY(sheet.Confirm());
+        QCOMPARE(Value(Setting::Enable), 1);
+        QCOMPARE(Value(Setting::Comm), 1);
+    }
+
+    void commWithoutEnableMasksNothing() {
+        Store(Setting::Comm, 1);
+        CMainFrame frame;
+        QCOMPARE(frame.hostBar()->communityField()->echoMode(), QLineEdit::Normal);
+    }
+
+    void passwordNeverStoredInClear() {
+        {
+            CMainFrame frame;
+            frame.setAdminPassword("Adm1n pass");
+            frame.close();
+        }
+        CSettingsStore::Flush();
+        QFile ini(m_settings->path());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(!ini.readAll().contains("Adm1n pass"));
+        QVERIFY(!Stored(Setting::MMS).isEmpty());
+        CMainFrame again;
+        QCOMPARE(again.adminPassword(), QString("Adm1n pass"));
+    }
+};
+
+QTEST_MAIN(TestOptionSheet)
+#include "tst_optionsheet.moc"
