@@ -18,7 +18,8 @@
 COptionSheet::COptionSheet(CMainFrame* frame, int columnCount, QWidget* parent)
     : QDialog(parent), m_pTabs(new QTabWidget(this)) {
     setWindowTitle(QStringLiteral("Quorvia Configuration"));
-    m_pTabs->setUsesScrollButtons(true);
+    // Every tab stays readable: the sheet is as wide as its ten titles.
+    m_pTabs->setUsesScrollButtons(false);
     auto* general = new COptions(frame, columnCount);
     addPage(general, QStringLiteral("General Options"));
     addPage(new CStartup(frame), QStringLiteral("Startup"));

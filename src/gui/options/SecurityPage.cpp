@@ -17,6 +17,7 @@ CSecurityPage::CSecurityPage(CMainFrame* frame, QWidget* parent)
     const QPixmap lock = style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32);
     ui->icon1->setPixmap(lock);
     ui->icon2->setPixmap(lock);
+    ui->top->setStretch(1, 1); // the explanation takes the width between the two icons
     OnEnableOptions(false);
     connect(ui->setPassword, &QPushButton::clicked, this, &CSecurityPage::OnSetpassword);
     connect(ui->enableSecurity, &QCheckBox::clicked, this, &CSecurityPage::OnEnablesec);
