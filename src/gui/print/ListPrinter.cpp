@@ -54,6 +54,9 @@ void CListPrinter::OnFilePrint(QWidget* parent, const CSessionList& list) {
 void CListPrinter::OnFilePrintPreview(QWidget* parent, const CSessionList& list) {
     const CPrintOptions options = CPrintOptions::fromSettings(CPrintSettings::load());
     QPrintPreviewDialog preview(&printer(), parent);
+    // Large enough to read a page: most of the main window.
+    if (parent && parent->window())
+        preview.resize(parent->window()->size() * 9 / 10);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&](QPrinter* p) { PrintList(*p, list, options, true); });
     preview.exec();
