@@ -167,10 +167,9 @@ std::optional<QByteArray> render(CQuorviaDoc& doc, const Options& o) {
         const QString polled = o.polledAt > 0 ? RecordedText(o.polledAt) : now;
         const QString subject = o.subject.isEmpty() ? doc.m_strTitle : o.subject;
         QString error;
-        const QByteArray pdf =
-            PdfReport(view.list, CPrintSettings::load(),
-                      PdfPageSizeFromText(o.pageSize).value_or(PdfPageSize::A4),
-                      ReportTitleLine(subject, polled, doc.rowCount()), &error);
+        const QByteArray pdf = PdfReport(view.list, CPrintSettings::load(),
+                                         PdfPageSizeFromText(o.pageSize).value_or(PdfPageSize::A4),
+                                         ReportTitleLine(subject, polled, doc.rowCount()), &error);
         if (pdf.isEmpty()) {
             PrintErr(QStringLiteral("quorvia-cli: %1").arg(error));
             return std::nullopt;

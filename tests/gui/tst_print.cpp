@@ -20,9 +20,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QSpinBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -31,6 +30,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -106,7 +106,8 @@ QString run(const QString& program, const QStringList& args) {
 
 int pdfPages(const QString& file) {
     const QString info = run(QStringLiteral("pdfinfo"), {file});
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
@@ -360,8 +361,8 @@ private Q_SLOTS:
         const QString file = m_dir.filePath("thousand.quor");
         QVERIFY(doc.SaveFile(file));
         const QString out = m_dir.filePath("thousand.pdf");
-        const QStringList common = {"--settings", m_settings->path(), "show", file,
-                                    "--format", "pdf"};
+        const QStringList common = {"--settings", m_settings->path(), "show",
+                                    file,         "--format",         "pdf"};
         CCliResult r = RunCli(common + QStringList{"--output", out, "--page-size", "Letter"});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
 

@@ -168,8 +168,8 @@ CPrintLayout CPrintLayout::Compute(const CPrintTable& table, const CPrintDevice&
         l.minWidths[size_t(c)] = widestWord + extraX;
         int width = l.minWidths[size_t(c)];
         for (int r = 0; r < rows; ++r) {
-            const QStringList lines = BreakLines(cellText(table.rows.at(r).value(c)),
-                                                 pageTextWidth, PrintFontRole::Body, measurer);
+            const QStringList lines = BreakLines(cellText(table.rows.at(r).value(c)), pageTextWidth,
+                                                 PrintFontRole::Body, measurer);
             width = std::max(width, widestLine(lines, PrintFontRole::Body, measurer) + extraX);
         }
         l.widths[size_t(c)] = width;
@@ -181,9 +181,8 @@ CPrintLayout CPrintLayout::Compute(const CPrintTable& table, const CPrintDevice&
     if (total > pageWidth && pageWidth > 0) {
         for (int pass = 0; pass < kFitPasses && total > pageWidth; ++pass) {
             for (int c = 0; c < columns; ++c)
-                l.widths[size_t(c)] =
-                    std::max(l.minWidths[size_t(c)],
-                             int(qint64(l.widths[size_t(c)]) * pageWidth / total));
+                l.widths[size_t(c)] = std::max(
+                    l.minWidths[size_t(c)], int(qint64(l.widths[size_t(c)]) * pageWidth / total));
             total = sum(l.widths);
         }
         if (total > pageWidth) {
@@ -200,8 +199,8 @@ CPrintLayout CPrintLayout::Compute(const CPrintTable& table, const CPrintDevice&
         const int inner = std::max(1, l.widths[size_t(c)] - extraX);
         l.m_headerLines[size_t(c)] =
             BreakLines(table.titles.at(c), inner, PrintFontRole::Header, measurer);
-        l.headerHeight = std::max(
-            l.headerHeight, int(l.m_headerLines[size_t(c)].size()) * headerLine + extraY);
+        l.headerHeight =
+            std::max(l.headerHeight, int(l.m_headerLines[size_t(c)].size()) * headerLine + extraY);
     }
     l.rowHeights.assign(size_t(rows), 0);
     l.m_cellLines.resize(size_t(rows) * size_t(columns));

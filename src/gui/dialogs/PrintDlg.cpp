@@ -33,8 +33,8 @@ CPrintDlg::CPrintDlg(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<U
     const QIcon printer = QIcon::fromTheme(QStringLiteral("document-print"),
                                            style()->standardIcon(QStyle::SP_DriveFDIcon));
     // Themes without a printer picture give a small one: shown at one size either way.
-    m_ui->picture->setPixmap(printer.pixmap(32, 32).scaled(32, 32, Qt::KeepAspectRatio,
-                                                          Qt::SmoothTransformation));
+    m_ui->picture->setPixmap(
+        printer.pixmap(32, 32).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     m_ui->picture->setAccessibleName(QStringLiteral("Printer"));
     connect(m_ui->continueButton, &QPushButton::clicked, this, &CPrintDlg::OnOK);
     connect(m_ui->previewButton, &QPushButton::clicked, this, &CPrintDlg::OnPreview);

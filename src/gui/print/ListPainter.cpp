@@ -64,13 +64,13 @@ QColor CListPainter::colour(const CPrintColour& c) const {
 }
 
 void CListPainter::paintCell(QPainter& painter, int x, int y, int width, int height,
-                             const QStringList& lines, PrintAlign align,
-                             PrintFontRole role) const {
+                             const QStringList& lines, PrintAlign align, PrintFontRole role) const {
     const CPrintLayout& l = m_layout;
     const bool header = role == PrintFontRole::Header;
     const QRect cell(x, y, width, height);
     const QRect filled = cell.adjusted(l.spacingX, l.spacingY, -l.spacingX, -l.spacingY);
-    painter.fillRect(filled, colour(header ? m_options.headerBackground : m_options.bodyBackground));
+    painter.fillRect(filled,
+                     colour(header ? m_options.headerBackground : m_options.bodyBackground));
 
     QRect text = filled.adjusted(l.paddingX, l.paddingY, -l.paddingX, -l.paddingY);
     if (text.width() <= 0)
@@ -90,9 +90,9 @@ void CListPainter::paintCell(QPainter& painter, int x, int y, int width, int hei
                                                                    : Qt::AlignLeft;
     const int lineHeight = header ? m_nHeaderLine : m_nBodyLine;
     for (qsizetype i = 0; i < lines.size(); ++i)
-        painter.drawText(QRect(text.left(), text.top() + int(i) * lineHeight, text.width(),
-                               lineHeight),
-                         horizontal | Qt::AlignTop | Qt::TextSingleLine, lines.at(i));
+        painter.drawText(
+            QRect(text.left(), text.top() + int(i) * lineHeight, text.width(), lineHeight),
+            horizontal | Qt::AlignTop | Qt::TextSingleLine, lines.at(i));
     if (tooWide)
         painter.setClipping(false);
 
@@ -115,10 +115,9 @@ void CListPainter::paintPage(QPainter& painter, int page) const {
     if (!m_extrasText.title.isEmpty()) {
         painter.setFont(m_extras);
         painter.setPen(ink);
-        painter.drawText(QRect(l.printable.left, l.printable.top, l.printable.width(),
-                               m_nExtrasLine),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         m_extrasText.title);
+        painter.drawText(
+            QRect(l.printable.left, l.printable.top, l.printable.width(), m_nExtrasLine),
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_extrasText.title);
     }
     int y = l.tableArea.top;
     if (l.pageHasHeader(page)) {
@@ -134,8 +133,7 @@ void CListPainter::paintPage(QPainter& painter, int page) const {
         int x = l.tableArea.left;
         for (int c = 0; c < l.columnCount(); ++c) {
             paintCell(painter, x, y, l.widths[size_t(c)], l.rowHeights[size_t(r)],
-                      l.cellLines(r, c), m_aligns.value(c, PrintAlign::Left),
-                      PrintFontRole::Body);
+                      l.cellLines(r, c), m_aligns.value(c, PrintAlign::Left), PrintFontRole::Body);
             x += l.widths[size_t(c)];
         }
         y += l.rowHeights[size_t(r)];

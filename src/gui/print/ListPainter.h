@@ -58,8 +58,8 @@ public:
     static CPrintDevice deviceOf(QPaintDevice* device);
 
 private:
-    void paintCell(QPainter& painter, int x, int y, int width, int height,
-                   const QStringList& lines, PrintAlign align, PrintFontRole role) const;
+    void paintCell(QPainter& painter, int x, int y, int width, int height, const QStringList& lines,
+                   PrintAlign align, PrintFontRole role) const;
 
     CPrintOptions m_options;
     QList<PrintAlign> m_aligns;

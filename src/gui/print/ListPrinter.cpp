@@ -9,6 +9,7 @@
 #include "view/SessionList.h"
 
 #include <QPageSetupDialog>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -57,8 +58,12 @@ void CListPrinter::OnFilePrintPreview(QWidget* parent, const CSessionList& list)
     // Large enough to read a page: most of the main window.
     if (parent && parent->window())
         preview.resize(parent->window()->size() * 9 / 10);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&](QPrinter* p) { PrintList(*p, list, options, true); });
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter* p) {
+        // The preview draws into pictures; its own Print button hands the
+        // real printer over, which then gets what a print gets.
+        const QPaintEngine* engine = p->paintEngine();
+        PrintList(*p, list, options, engine && engine->type() == QPaintEngine::Picture);
+    });
     preview.exec();
 }
 
@@ -77,8 +82,8 @@ int CListPrinter::PrintList(QPrinter& printer, const CSessionList& list,
     }
     QPainter painter;
     if (!painter.begin(&printer)) {
-        const QString where = printer.outputFileName().isEmpty() ? printer.printerName()
-                                                                  : printer.outputFileName();
+        const QString where =
+            printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
         CMessageBox::show(QStringLiteral("Unable to print to %1.").arg(where),
                           CMessageBox::Exclamation);
         return 0;

@@ -27,13 +27,13 @@ public:
 
     // Prints the list on an open printer (or the preview's), pages as the printer's range
     // asks. 1 when every page was drawn, 0 after telling the user why not.
-    static int PrintList(QPrinter& printer, const CSessionList& list,
-                         const CPrintOptions& options, bool preview);
+    static int PrintList(QPrinter& printer, const CSessionList& list, const CPrintOptions& options,
+                         bool preview);
     // A printer that shows only black and white gets greys.
     static bool IsMonochrome(const QPrinter& printer);
 
     // To PDF...: writes the list with the "Printer" settings on the paper of Print Setup (A4
-    // or Letter), with a title line and page numbers. The file is replaced whole or not at all. 1 when written, else 0 after
-    // telling the user.
+    // or Letter), with a title line and page numbers. The file is replaced whole or not at all. 1
+    // when written, else 0 after telling the user.
     static int ExportPdf(const CSessionList& list, const QString& fileName, const QString& title);
 };

@@ -183,16 +183,16 @@ private Q_SLOTS:
             QVERIFY2(l.widths[size_t(c)] >= l.minWidths[size_t(c)], qPrintable(QString::number(c)));
         // The long cells now wrap onto several lines.
         QVERIFY(l.cellLines(0, 0).size() > 1);
-        QCOMPARE(l.rowHeights.front(), int(std::max(l.cellLines(0, 0).size(),
-                                                     l.cellLines(0, 1).size())) * 20 + 20);
+        QCOMPARE(l.rowHeights.front(),
+                 int(std::max(l.cellLines(0, 0).size(), l.cellLines(0, 1).size())) * 20 + 20);
     }
 
     void headerWordsWiderThanThePageAreScaledAnyway() {
         CFixedMeasurer m;
         const CPrintOptions o = plainOptions();
-        const CPrintLayout l = CPrintLayout::Compute(
-            table({"Username", "Elapsed", "Recv"}, {{"a", "b", "c"}}), roundDevice(200, 2000), o,
-            m);
+        const CPrintLayout l =
+            CPrintLayout::Compute(table({"Username", "Elapsed", "Recv"}, {{"a", "b", "c"}}),
+                                  roundDevice(200, 2000), o, m);
         // The header words alone need 116 + 104 + 68 pixels on a 200 pixel page: the last
         // scaling ignores them, in proportion.
         QCOMPARE(l.printable.width(), 200);
@@ -203,8 +203,8 @@ private Q_SLOTS:
 
     void emptyListIsOnePageWithTheHeader() {
         CFixedMeasurer m;
-        const CPrintLayout l = CPrintLayout::Compute(table({"Username", "Elapsed"}, {}),
-                                                     kA4at600, CPrintOptions(), m);
+        const CPrintLayout l =
+            CPrintLayout::Compute(table({"Username", "Elapsed"}, {}), kA4at600, CPrintOptions(), m);
         QCOMPARE(l.pageCount(), 1);
         QCOMPARE(l.pageStarts, (std::vector<int>{0, 0}));
         QVERIFY(l.pageHasHeader(0));
@@ -288,11 +288,10 @@ private Q_SLOTS:
         QTest::newRow("installed, other case") << "lato" << debian << "Lato";
         QTest::newRow("Arial stands in") << "Arial" << debian << "DejaVu Sans";
         QTest::newRow("Times stands in") << "Times New Roman" << debian << "DejaVu Serif";
-        QTest::newRow("Arial installed") << "Arial" << QStringList{"Arial", "DejaVu Sans"}
-                                         << "Arial";
+        QTest::newRow("Arial installed")
+            << "Arial" << QStringList{"Arial", "DejaVu Sans"} << "Arial";
         QTest::newRow("missing: first of the list") << "Verdana" << debian << "Cantarell";
-        QTest::newRow("no stand-in: first of the list")
-            << "Courier New" << debian << "Cantarell";
+        QTest::newRow("no stand-in: first of the list") << "Courier New" << debian << "Cantarell";
         QTest::newRow("no list") << "Arial" << QStringList{} << "Arial";
     }
     void fontFaces() {
