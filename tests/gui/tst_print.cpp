@@ -344,7 +344,10 @@ private Q_SLOTS:
         CMainFrame::setFileNameHandler([&](QWidget*, const QString& title, const QString&) {
             return title == QLatin1String("To PDF") ? out : QString();
         });
+        // Turned sideways in Print Setup, the PDF is too.
+        CListPrinter::printer().setPageOrientation(QPageLayout::Landscape);
         frame.activeView()->OnExportPdf();
+        CListPrinter::printer().setPageOrientation(QPageLayout::Portrait);
         CMainFrame::setFileNameHandler({});
         QVERIFY(m_messages->messages.isEmpty());
         const QString text = pdfText(out + ".pdf");
@@ -352,6 +355,7 @@ private Q_SLOTS:
         QVERIFY(text.contains("small.quor"));
         QVERIFY(text.contains("Total User Sessions: 30"));
         QVERIFY(text.contains("Page 1 of 1"));
+        QVERIFY(run("pdfinfo", {out + ".pdf"}).contains("842 x 595 pts (A4)"));
     }
 
     void commandLineWritesAThousandRowGroup() {

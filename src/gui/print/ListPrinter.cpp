@@ -8,6 +8,7 @@
 #include "print/PrintSettings.h"
 #include "view/SessionList.h"
 
+#include <QGroupBox>
 #include <QPageSetupDialog>
 #include <QPaintEngine>
 #include <QPainter>
@@ -32,6 +33,15 @@ bool CListPrinter::IsMonochrome(const QPrinter& printer) {
 
 void CListPrinter::OnFilePrintSetup(QWidget* parent) {
     QPageSetupDialog dialog(&printer(), parent);
+    // The table keeps margins of its own (Printer Setup): the page's would only mislead.
+    if (auto* top = dialog.findChild<QWidget*>(QStringLiteral("topMargin"))) {
+        for (QWidget* w = top->parentWidget(); w && w != &dialog; w = w->parentWidget()) {
+            if (auto* group = qobject_cast<QGroupBox*>(w)) {
+                group->hide();
+                break;
+            }
+        }
+    }
     dialog.exec();
     printer().setFullPage(true);
 }
@@ -101,11 +111,14 @@ int CListPrinter::PrintList(QPrinter& printer, const CSessionList& list,
 int CListPrinter::ExportPdf(const CSessionList& list, const QString& fileName,
                             const QString& title) {
     QString error;
-    // On the paper chosen in Print Setup: Letter stays Letter, anything else is A4.
+    // On the paper chosen in Print Setup, turned as it is there: Letter stays Letter,
+    // anything else is A4.
     const PdfPageSize size = printer().pageLayout().pageSize().id() == QPageSize::Letter
                                  ? PdfPageSize::Letter
                                  : PdfPageSize::A4;
-    const QByteArray pdf = PdfReport(list, CPrintSettings::load(), size, title, &error);
+    const bool landscape = printer().pageLayout().orientation() == QPageLayout::Landscape;
+    const QByteArray pdf =
+        PdfReport(list, CPrintSettings::load(), size, title, &error, landscape);
     QSaveFile file(fileName);
     if (pdf.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() ||
         !file.commit()) {

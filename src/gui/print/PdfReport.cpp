@@ -24,7 +24,7 @@ std::optional<PdfPageSize> PdfPageSizeFromText(const QString& text) {
 }
 
 QByteArray PdfReport(const CSessionList& list, const CPrintSettings& settings, PdfPageSize size,
-                     const QString& title, QString* error) {
+                     const QString& title, QString* error, bool landscape) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -34,6 +34,7 @@ QByteArray PdfReport(const CSessionList& list, const CPrintSettings& settings, P
         writer.setPageSize(QPageSize(size == PdfPageSize::A4 ? QPageSize::A4 : QPageSize::Letter));
         // The margins are the table's own.
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("Quorvia Session Viewer"));
         const CListPainter job(CPrintTable::fromList(list), CPrintOptions::fromSettings(settings),
