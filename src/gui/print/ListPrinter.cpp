@@ -117,8 +117,7 @@ int CListPrinter::ExportPdf(const CSessionList& list, const QString& fileName,
                                  ? PdfPageSize::Letter
                                  : PdfPageSize::A4;
     const bool landscape = printer().pageLayout().orientation() == QPageLayout::Landscape;
-    const QByteArray pdf =
-        PdfReport(list, CPrintSettings::load(), size, title, &error, landscape);
+    const QByteArray pdf = PdfReport(list, CPrintSettings::load(), size, title, &error, landscape);
     QSaveFile file(fileName);
     if (pdf.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() ||
         !file.commit()) {
