@@ -394,6 +394,20 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 2);
         r = RunCli({"--settings", m_settings->path(), "show", file, "--page-size", "A4"});
         QCOMPARE(r.exitCode, 2);
+
+        // On a terminal (script gives the command one) a PDF is refused before anything else.
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+        if (!script.isEmpty()) {
+            QProcess p;
+            p.start(script, {"-qec",
+                             QStringLiteral("'%1' --settings '%2' show '%3' --format pdf")
+                                 .arg(QStringLiteral(QUORVIA_CLI_PATH), m_settings->path(), file),
+                             "/dev/null"});
+            QVERIFY(p.waitForFinished(60000));
+            QCOMPARE(p.exitCode(), 2);
+            QVERIFY(QString::fromLocal8Bit(p.readAllStandardOutput())
+                        .contains("a PDF is not written to a terminal"));
+        }
     }
 };
 
