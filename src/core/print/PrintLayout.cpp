@@ -1,8 +1,5 @@
 #include "PrintLayout.h"
 
-#include "PrintSettings.h"
-#include "view/SessionList.h"
-
 #include <algorithm>
 
 namespace {
@@ -28,61 +25,12 @@ QString cellText(const QString& text) {
 
 } // namespace
 
-CPrintColour CPrintColour::grey() const {
-    const int g = (30 * red + 59 * green + 11 * blue) / 100;
-    return {g, g, g};
-}
-
-CPrintOptions CPrintOptions::fromSettings(const CPrintSettings& s) {
-    CPrintOptions o;
-    o.headerEveryPage = true;
-    o.marginLeft = s.left;
-    o.marginTop = s.top;
-    o.marginRight = s.right;
-    o.marginBottom = s.bottom;
-    o.headerFont = {s.headerFont, s.headerSize};
-    o.bodyFont = {s.bodyFont, s.bodySize};
-    o.spacingX = s.xSpacing;
-    o.spacingY = s.ySpacing;
-    o.paddingX = s.xPadding;
-    o.paddingY = s.yPadding;
-    o.lineWidth = s.lineWidth;
-    return o;
-}
-
-CPrintFont CPrintOptions::effectiveHeaderFont() const {
-    if (headerFont.isSet())
-        return headerFont;
-    CPrintFont f{QStringLiteral("Times New Roman"), 14};
-    f.bold = true;
-    return f;
-}
-
-CPrintFont CPrintOptions::effectiveBodyFont() const {
-    return bodyFont.isSet() ? bodyFont : CPrintFont{QStringLiteral("Times New Roman"), 12};
-}
-
 int CPrintDevice::toPixelsX(int tenths) const {
     return widthMM > 0 ? int(qint64(widthPixels) * tenths / (qint64(widthMM) * 10)) : 0;
 }
 
 int CPrintDevice::toPixelsY(int tenths) const {
     return heightMM > 0 ? int(qint64(heightPixels) * tenths / (qint64(heightMM) * 10)) : 0;
-}
-
-CPrintTable CPrintTable::fromList(const CSessionList& list) {
-    CPrintTable t;
-    t.titles = list.headers;
-    for (int c = 0; c < list.headers.size(); ++c)
-        t.aligns << (c == 0 ? PrintAlign::Left : PrintAlign::Center);
-    t.rows.reserve(list.rowCount());
-    for (int r = 0; r < list.rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < list.headers.size(); ++c)
-            cells << list.cell(r, c);
-        t.rows << cells;
-    }
-    return t;
 }
 
 QStringList BreakLines(const QString& text, int width, PrintFontRole role,

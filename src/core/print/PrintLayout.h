@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PrintOptions.h"
+#include "PrintTable.h"
 #include "TextMeasurer.h"
 
 #include <QList>
@@ -8,52 +10,6 @@
 
 #include <vector>
 
-class CSessionList;
-struct CPrintSettings;
-
-enum class PrintAlign { Left, Center, Right };
-
-// A colour of the printed table.
-struct CPrintColour {
-    int red = 0, green = 0, blue = 0;
-    // The grey a one-colour printer shows for it: 30% red, 59% green, 11% blue, truncated.
-    CPrintColour grey() const;
-    bool operator==(const CPrintColour&) const = default;
-};
-
-// A font of the printed table; an empty face means none was chosen.
-struct CPrintFont {
-    QString face;
-    int pointSize = 0;
-    bool bold = false, italic = false, underline = false, strikeOut = false;
-    bool isSet() const { return !face.isEmpty(); }
-};
-
-// What a printed table looks like, as the session window keeps it between print jobs.
-// Lengths are in tenths of a millimetre.
-struct CPrintOptions {
-    int spacingX = 0, spacingY = 0;
-    int paddingX = 10, paddingY = 10;
-    int lineWidth = 5; // 0: no grid
-    int marginLeft = 200, marginTop = 200, marginRight = 200, marginBottom = 200;
-    bool headerEveryPage = true;
-    CPrintFont headerFont; // none: a 14 point bold serif face
-    CPrintFont bodyFont;   // none: a 12 point serif face
-
-    CPrintColour headerText{255, 255, 255};
-    CPrintColour headerBackground{0, 0, 127};
-    CPrintColour gridLine{0, 0, 127};
-    CPrintColour bodyText{0, 0, 0};
-    CPrintColour bodyBackground{255, 255, 255};
-
-    // The layout the print commands set from the "Printer" settings: margins, spacing,
-    // padding, line width and both fonts (face and size, not bold), the header on every page.
-    static CPrintOptions fromSettings(const CPrintSettings& settings);
-    // The fonts a print job uses when none was chosen.
-    CPrintFont effectiveHeaderFont() const;
-    CPrintFont effectiveBodyFont() const;
-};
-
 // The page as the device gives it: its size in pixels and in whole millimetres.
 struct CPrintDevice {
     int widthPixels = 0, heightPixels = 0;
@@ -61,19 +17,6 @@ struct CPrintDevice {
     // Tenths of a millimetre in device pixels, per axis, truncated.
     int toPixelsX(int tenths) const;
     int toPixelsY(int tenths) const;
-};
-
-// What is printed: the list's header titles with their alignment and its rows of cells.
-struct CPrintTable {
-    QStringList titles;
-    QList<PrintAlign> aligns; // per column; a missing entry is left-aligned
-    QList<QStringList> rows;  // a short row has empty cells
-    PrintAlign align(int column) const {
-        return column < aligns.size() ? aligns.at(column) : PrintAlign::Left;
-    }
-    // The session list as the window shows it: the first column left-aligned, the others
-    // centred.
-    static CPrintTable fromList(const CSessionList& list);
 };
 
 struct CPrintRect {

@@ -11,17 +11,6 @@
 
 #include <algorithm>
 
-CFontMeasurer::CFontMeasurer(const QFont& header, const QFont& body, QPaintDevice* device)
-    : m_header(header, device), m_body(body, device) {}
-
-int CFontMeasurer::textWidth(PrintFontRole role, const QString& text) const {
-    return (role == PrintFontRole::Header ? m_header : m_body).horizontalAdvance(text);
-}
-
-int CFontMeasurer::lineHeight(PrintFontRole role) const {
-    return (role == PrintFontRole::Header ? m_header : m_body).lineSpacing();
-}
-
 QFont CListPainter::makeFont(const CPrintFont& font) {
     QFont f(ResolveFontFace(font.face, PickerFaces()));
     f.setPointSize(std::max(1, font.pointSize));

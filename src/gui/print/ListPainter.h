@@ -1,24 +1,14 @@
 #pragma once
 
+#include "FontMeasurer.h"
+
 #include "print/PrintLayout.h"
 
 #include <QFont>
-#include <QFontMetrics>
 #include <QString>
 
 class QPaintDevice;
 class QPainter;
-
-// Measures texts with the fonts of a print job as the printing device sets them.
-class CFontMeasurer : public CTextMeasurer {
-public:
-    CFontMeasurer(const QFont& header, const QFont& body, QPaintDevice* device);
-    int textWidth(PrintFontRole role, const QString& text) const override;
-    int lineHeight(PrintFontRole role) const override;
-
-private:
-    QFontMetrics m_header, m_body;
-};
 
 // One print job of a list: lays the table out for the device when made, then paints it
 // page by page. The same job serves the printer, the preview and the PDF report; a report

@@ -33,7 +33,7 @@ public:
     static bool IsMonochrome(const QPrinter& printer);
 
     // To PDF...: writes the list with the "Printer" settings on the paper of Print Setup (A4
-    // or Letter, upright or sideways), with a title line and page numbers. The file is replaced whole or not at all. 1
-    // when written, else 0 after telling the user.
+    // or Letter, upright or sideways), with a title line and page numbers. The file is replaced
+    // whole or not at all. 1 when written, else 0 after telling the user.
     static int ExportPdf(const CSessionList& list, const QString& fileName, const QString& title);
 };
