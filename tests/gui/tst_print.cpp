@@ -228,13 +228,13 @@ private Q_SLOTS:
         QTest::mouseClick(button(&dlg, "previewButton"), Qt::LeftButton);
         QCOMPARE(m_messages->messages, QStringList{"Please enter an integer."});
         QVERIFY(dlg.isVisible());
-        QCOMPARE(SettingInt("Printer", "Left"), 200);
+        QCOMPARE(CPrintSettings::load().left, 200);
         // Corrected, the preview button stores and ends the dialog.
         field(&dlg, "spacingX")->setText(QStringLiteral("3"));
         QTest::mouseClick(button(&dlg, "previewButton"), Qt::LeftButton);
         QCOMPARE(dlg.result(), int(CPrintDlg::Preview));
-        QCOMPARE(SettingInt("Printer", "XSpacing"), 3);
-        QCOMPARE(SettingInt("Printer", "Left"), 77);
+        QCOMPARE(CPrintSettings::load().xSpacing, 3);
+        QCOMPARE(CPrintSettings::load().left, 77);
     }
 
     void greysOnAOneColourPrinterAndNoGridAtZero() {

@@ -94,8 +94,8 @@ private Q_SLOTS:
         s.ySpacing = 7;
         s.save();
         QCOMPARE(CPrintSettings::load(), s);
-        QCOMPARE(SettingInt("Printer", "Left"), 1);
-        QCOMPARE(SettingText("Printer", "HeaderFont"), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(GetProfileInt("Printer", "Left", 200), 1);
+        QCOMPARE(GetProfileString("Printer", "HeaderFont"), QStringLiteral("DejaVu Serif"));
     }
 
     void lineWidthIsTheSmallerAxis() {
