@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QCoreApplication;
+
 // Exit statuses of the command-line front end.
 enum CliExit {
     ExitOk = 0,
@@ -27,6 +31,9 @@ void PrintErr(const QString& text); // standard error, with a line end
 // Takes the SNMP settings and one unit as the host bar would: false, after saying so, when
 // the host name does not resolve.
 bool SetUnit(CHostParams& hostParams, const QString& host, const QString& community);
+
+// A GUI application (without a display) when the command line asks for a PDF, else a core one.
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv);
 
 int RunSysinfo(CliContext& ctx);
 int RunView(CliContext& ctx);

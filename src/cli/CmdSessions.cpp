@@ -8,14 +8,19 @@
 #include "collect/QuorviaDoc.h"
 #include "app/SettingsStore.h"
 #include "hangup/NotifyMail.h"
+#include "print/PdfReport.h"
+#include "print/PrintSettings.h"
+#include "print/ReportTitle.h"
 #include "view/ListSettings.h"
 #include "view/Reports.h"
 #include "view/SessionView.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <functional>
+#include <optional>
 
 #include <atomic>
 #include <csignal>
@@ -35,7 +40,7 @@ void onInterrupt(int) {
         w->Stop();
 }
 
-const QStringList kFormats = {"text", "html", "csv", "json", "raw"};
+const QStringList kFormats = {"text", "html", "csv", "json", "pdf", "raw"};
 
 struct Options {
     QStringList positional;
@@ -45,6 +50,10 @@ struct Options {
     QString statsFile;  // --stats: append the run's statistics line
     bool autoHangup = false; // --auto-hangup: the automatic hang-up pass after a group run
     bool dryRun = false;     // --dry-run: find what the pass would hang up, touch nothing
+    QString pageSize;        // --page-size: paper of a PDF
+    // The title of a PDF: the unit or group, and when it was polled (0: now).
+    QString subject;
+    qint64 polledAt = 0;
 };
 
 // Parses the options of a command; `allowed` names the options it takes besides --format
@@ -77,6 +86,8 @@ bool parseOptions(const QString& command, const QStringList& args, const QString
             target = &o.saveFile;
         else if (name == "--stats" && allowed.contains(name))
             target = &o.statsFile;
+        else if (name == "--page-size")
+            target = &o.pageSize;
         if (!target) {
             if (a.startsWith('-') && a.size() > 1) {
                 PrintErr(QStringLiteral("quorvia-cli %1: unknown option '%2'").arg(command, a));
@@ -103,6 +114,18 @@ bool parseOptions(const QString& command, const QStringList& args, const QString
                      .arg(command, o.format, kFormats.join(", ")));
         return false;
     }
+    if (!o.pageSize.isEmpty() && (o.format != "pdf" || !PdfPageSizeFromText(o.pageSize))) {
+        PrintErr(QStringLiteral("quorvia-cli %1: --page-size takes A4 or Letter, with --format pdf")
+                     .arg(command));
+        return false;
+    }
+    // Refused before anything is polled, not after.
+    if (o.format == "pdf" && o.outputFile.isEmpty() && isatty(fileno(stdout))) {
+        PrintErr(QStringLiteral("quorvia-cli %1: a PDF is not written to a terminal; give "
+                                "--output FILE or redirect the output")
+                     .arg(command));
+        return false;
+    }
     return true;
 }
 
@@ -125,8 +148,9 @@ QByteArray rawTable(const CQuorviaDoc& doc) {
 }
 
 // The list as the desktop program builds it on the completion that ends a run (or on
-// opening a session file): rebuilt, sorted, logins analysed; then rendered.
-QByteArray render(CQuorviaDoc& doc, const Options& o) {
+// opening a session file): rebuilt, sorted, logins analysed; then rendered. Nothing, after
+// saying why, when it cannot be rendered.
+std::optional<QByteArray> render(CQuorviaDoc& doc, const Options& o) {
     if (o.format == "raw")
         return rawTable(doc);
     CSessionView view;
@@ -139,6 +163,19 @@ QByteArray render(CQuorviaDoc& doc, const Options& o) {
         return CsvReport(view.list);
     if (o.format == "json")
         return JsonReport(view.list);
+    if (o.format == "pdf") {
+        const QString polled = o.polledAt > 0 ? RecordedText(o.polledAt) : now;
+        const QString subject = o.subject.isEmpty() ? doc.m_strTitle : o.subject;
+        QString error;
+        const QByteArray pdf = PdfReport(view.list, CPrintSettings::load(),
+                                         PdfPageSizeFromText(o.pageSize).value_or(PdfPageSize::A4),
+                                         ReportTitleLine(subject, polled, doc.rowCount()), &error);
+        if (pdf.isEmpty()) {
+            PrintErr(QStringLiteral("quorvia-cli: %1").arg(error));
+            return std::nullopt;
+        }
+        return pdf;
+    }
     return TextReport(view.list, now);
 }
 
@@ -234,7 +271,9 @@ int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuo
             QStringLiteral("quorvia-cli: cannot save %1: %2").arg(opt.saveFile, doc.m_strError));
         return ExitFailure;
     }
-    if (!writeOutput(opt.dryRun ? dryRun : (after ? QByteArray() : render(doc, opt)), opt))
+    const std::optional<QByteArray> output =
+        opt.dryRun ? dryRun : (after ? QByteArray() : render(doc, opt));
+    if (!output || !writeOutput(*output, opt))
         return ExitFailure;
     if (afterResult != ExitOk)
         return afterResult;
@@ -257,8 +296,8 @@ int RunView(CliContext& ctx) {
     if (!parseOptions("view", ctx.args, {"--save", "--stats"}, opt))
         return ExitUsage;
     if (opt.positional.size() != 2) {
-        PrintErr("Usage: quorvia-cli view HOST COMMUNITY [--format F] [-o FILE] [--save "
-                 "FILE.quor] [--stats FILE]");
+        PrintErr("Usage: quorvia-cli view HOST COMMUNITY [--format F] [-o FILE] [--page-size "
+                 "SIZE] [--save FILE.quor] [--stats FILE]");
         return ExitUsage;
     }
     CHostParams hp;
@@ -277,8 +316,8 @@ int RunGroup(CliContext& ctx) {
                       opt))
         return ExitUsage;
     if (opt.positional.size() != 1) {
-        PrintErr("Usage: quorvia-cli group NAME [--format F] [-o FILE] [--save FILE.quor] "
-                 "[--stats FILE] [--auto-hangup [--dry-run]]");
+        PrintErr("Usage: quorvia-cli group NAME [--format F] [-o FILE] [--page-size SIZE] "
+                 "[--save FILE.quor] [--stats FILE] [--auto-hangup [--dry-run]]");
         return ExitUsage;
     }
     CHostParams hp;
@@ -298,7 +337,7 @@ int RunShow(CliContext& ctx) {
     if (!parseOptions("show", ctx.args, {}, opt))
         return ExitUsage;
     if (opt.positional.size() != 1) {
-        PrintErr("Usage: quorvia-cli show FILE.quor [--format F] [-o FILE]");
+        PrintErr("Usage: quorvia-cli show FILE.quor [--format F] [-o FILE] [--page-size SIZE]");
         return ExitUsage;
     }
     const QString file = opt.positional.at(0);
@@ -312,7 +351,11 @@ int RunShow(CliContext& ctx) {
     if (doc.m_bMulti)
         doc.m_nInitColumns = 1;
     doc.m_strTitle = file;
-    return writeOutput(render(doc, opt), opt) ? ExitOk : ExitFailure;
+    // A session file keeps no time of its poll: it was saved right after it.
+    opt.subject = doc.m_bMulti ? doc.m_strGroupName : doc.m_strHost;
+    opt.polledAt = QFileInfo(file).lastModified().toSecsSinceEpoch();
+    const std::optional<QByteArray> output = render(doc, opt);
+    return output && writeOutput(*output, opt) ? ExitOk : ExitFailure;
 }
 
 int RunHangup(CliContext& ctx) {

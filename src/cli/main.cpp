@@ -28,10 +28,12 @@ const char* const kUsage =
     "Options of view, group and show:\n"
     "  --format F               text (default: the text export of the list, sorted and\n"
     "                           with logins analysed), html (the HTML export), csv, json,\n"
-    "                           or raw (the session table as read: member names, then one\n"
-    "                           line per row, cells separated by tabs; a missing cell\n"
-    "                           shows as <missing>)\n"
+    "                           pdf (the list as printed, with the \"Printer\" settings;\n"
+    "                           never written to a terminal), or raw (the session table as\n"
+    "                           read: member names, then one line per row, cells separated\n"
+    "                           by tabs; a missing cell shows as <missing>)\n"
     "  -o, --output FILE        write to FILE instead of standard output\n"
+    "  --page-size SIZE         paper of the pdf format: A4 (default) or Letter\n"
     "Options of view and group:\n"
     "  --save FILE.quor         also write the session file\n"
     "  --stats FILE             append the run's statistics line to the day's file of FILE\n"
@@ -83,11 +85,11 @@ bool SetUnit(CHostParams& hostParams, const QString& host, const QString& commun
 }
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
     QCoreApplication::setApplicationName("quorvia-cli");
     QCoreApplication::setApplicationVersion(QUORVIA_VERSION);
 
-    QStringList args = app.arguments().mid(1);
+    QStringList args = app->arguments().mid(1);
     QString error;
     if (!CAppPaths::applyGlobalOptions(args, &error)) {
         PrintErr("quorvia-cli: " + error);

@@ -1,13 +1,12 @@
 #include "FontCombo.h"
 
+#include "print/FontList.h"
+
 #include <QAbstractItemView>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
-
-#include <algorithm>
 
 namespace {
 
@@ -49,10 +48,6 @@ private:
     bool m_bOwnFace;
 };
 
-bool isSymbolFont(const QString& family) {
-    return QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol);
-}
-
 } // namespace
 
 CFontCombo::CFontCombo(int style, QWidget* parent) : QFontComboBox(parent), m_nStyle(style) {
@@ -85,19 +80,7 @@ void CFontCombo::fill(const QStringList& faces) {
 }
 
 void CFontCombo::InitFonts() {
-    QStringList faces;
-    for (const QString& family : QFontDatabase::families()) {
-        if (QFontDatabase::isPrivateFamily(family) || !QFontDatabase::isSmoothlyScalable(family) ||
-            isSymbolFont(family))
-            continue;
-        faces << family;
-    }
-    std::sort(faces.begin(), faces.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
-    faces.removeDuplicates();
-    fill(faces);
+    fill(PickerFaces());
     m_bFilled = true;
 }
 

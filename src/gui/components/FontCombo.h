@@ -9,6 +9,8 @@ class CFontCombo : public QFontComboBox {
     Q_OBJECT
 public:
     explicit CFontCombo(int style = 0, QWidget* parent = nullptr);
+    // As a form makes it: a picker that the dialog fills itself.
+    explicit CFontCombo(QWidget* parent) : CFontCombo(1, parent) {}
 
     // Empties the list and fills it with every scalable face except symbol fonts, sorted.
     // The face selected before stays selected if it is still offered.

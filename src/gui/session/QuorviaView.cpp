@@ -14,12 +14,15 @@
 #include "app/SettingsStore.h"
 #include "collect/GetInfoThread.h"
 #include "collect/QuorviaDoc.h"
+#include "print/ListPrinter.h"
+#include "print/ReportTitle.h"
 #include "view/ListSettings.h"
 #include "view/Reports.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -334,6 +337,7 @@ void CQuorviaView::rebuild(bool ending) {
 
     // Exports run once per run, on the completion that ends it, never for a redraw.
     if (ending && !m_bRedrawOnly) {
+        m_strPolled = CGetInfoThread::GetTime(0);
         if (m_pDoc->m_bCKHtml)
             DumpHtml(m_session.list, m_pDoc->m_strHtmlFileName, m_pDoc->rowCount());
         if (m_pDoc->m_bCKText)
@@ -437,6 +441,7 @@ void CQuorviaView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* exportMenu = menu.addMenu(QStringLiteral("Export"));
     exportMenu->addAction(QStringLiteral("To &Html..."), this, &CQuorviaView::OnExportHtml);
     exportMenu->addAction(QStringLiteral("To &Text File..."), this, &CQuorviaView::OnExportText);
+    exportMenu->addAction(QStringLiteral("To &PDF..."), this, &CQuorviaView::OnExportPdf);
     menu.addSeparator();
     menu.addAction(QStringLiteral("&Options..."))->setEnabled(false);
     menu.exec(event->globalPos());
@@ -520,4 +525,38 @@ void CQuorviaView::OnOptions() {
     m_pDoc->m_bAutoSize = columns->wasShown() ? columns->autoSize() : Value(Setting::AutoSize);
     sheet.page<COptions>()->CopyBack();
     m_pMainFrame->hostBar()->UpdateControls();
+}
+
+void CQuorviaView::OnExportPdf() {
+    if (m_session.list.rows.isEmpty()) {
+        CMessageBox::show(QStringLiteral("No Stats!  Click the 'View Session Information' "
+                                         "option to gather information."),
+                          CMessageBox::Information);
+        return;
+    }
+    QString file = CMainFrame::askFileName(this, QStringLiteral("To PDF"),
+                                           QStringLiteral("PDF Files (*.pdf)"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".pdf");
+    // A saved session carries no time of its own: the file's is the nearest to its poll.
+    QString polled = m_strPolled;
+    QString path;
+    for (QWidget* w = parentWidget(); w && path.isEmpty(); w = w->parentWidget())
+        path = w->property("path").toString();
+    if (polled.isEmpty() && !path.isEmpty())
+        polled = RecordedText(QFileInfo(path).lastModified().toSecsSinceEpoch());
+    if (polled.isEmpty())
+        polled = CGetInfoThread::GetTime(0);
+    CListPrinter::ExportPdf(m_session.list, file,
+                            ReportTitleLine(title(), polled, m_pDoc->rowCount()));
+}
+
+void CQuorviaView::OnFilePrint() {
+    CListPrinter::OnFilePrint(this, m_session.list);
+}
+
+void CQuorviaView::OnFilePrintPreview() {
+    CListPrinter::OnFilePrintPreview(this, m_session.list);
 }

@@ -44,6 +44,13 @@ public:
     // The options sheet: asks for the administrator password when the sheet is locked, then
     // copies the confirmed values into the host bar and the main window.
     void OnOptions();
+    void OnExportPdf();
+    // Printing the list as it is shown.
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    // When the list was last polled (the time of the run's ending completion), as the
+    // reports write it; empty before the first run.
+    QString polledTime() const { return m_strPolled; }
     // Abandons a run without waiting for it (the window is closing).
     void KillSession();
 
@@ -114,4 +121,5 @@ private:
     bool m_bSizing = false;
     bool m_bAnimating = false;
     QMap<QString, int> m_pendingWidths; // column widths sized by the user, not yet written
+    QString m_strPolled;
 };

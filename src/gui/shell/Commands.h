@@ -26,6 +26,7 @@ enum class Command : int {
     SessionRedraw = 32790,
     ExportHtml = 32792,
     ExportText = 32793,
+    ExportPdf = 32830,
     SessionHangup = 32794,
     SessionEnableAutoRefresh = 32797,
     SessionClearSysInfo = 32799,

@@ -13,6 +13,8 @@
 #include "SessionIcons.h"
 #include "SystemInformation.h"
 
+#include "print/ListPrinter.h"
+
 #include "app/AppPaths.h"
 #include "app/MessageBox.h"
 #include "app/PasswordScramble.h"
@@ -42,6 +44,7 @@ namespace {
 const QString kBarStates = QStringLiteral("BarStates");
 const QString kRecentSection = QStringLiteral("Recent File List");
 const QString kIdlePrompt = QStringLiteral("Input Hostname & Community");
+// "To PDF..." has no number of the original menus; this one is free.
 const QString kTrayTip = QStringLiteral("Quorvia") + QStringLiteral("Version 2.86a (032299)");
 
 CMainFrame::FileNameHandler& fileNameHandler() {
@@ -214,10 +217,11 @@ void CMainFrame::createMenus() {
                                   QStringLiteral("Display full pages\nPrint Preview"));
     QAction* print = addCommand(file, Command::FilePrint, QStringLiteral("&Print...\tCtrl+P"), "Ctrl+P",
                                 QStringLiteral("Print the active document\nPrint"));
-    later(preview);
-    later(print);
-    later(addCommand(file, Command::FilePrintSetup, QStringLiteral("P&rint Setup..."), nullptr,
-                     QStringLiteral("Change the printer and printing options\nPrint Setup")));
+    connect(preview, &QAction::triggered, this, view(&CQuorviaView::OnFilePrintPreview));
+    connect(print, &QAction::triggered, this, view(&CQuorviaView::OnFilePrint));
+    connect(addCommand(file, Command::FilePrintSetup, QStringLiteral("P&rint Setup..."), nullptr,
+                       QStringLiteral("Change the printer and printing options\nPrint Setup")),
+            &QAction::triggered, this, [this] { CListPrinter::OnFilePrintSetup(this); });
     m_sessionActions << close << save << saveAs << preview << print;
     m_sessionOnly << close << save << saveAs << sep1 << preview << print;
     file->addSeparator();
@@ -317,6 +321,8 @@ void CMainFrame::createMenus() {
         QStringLiteral("Export To HTML\nHTML Export"), &CQuorviaView::OnExportHtml);
     add(exportMenu, Command::ExportText, QStringLiteral("To &Text File..."), nullptr,
         QStringLiteral("Export To Delimited Text File\nText Export"), &CQuorviaView::OnExportText);
+    add(exportMenu, Command::ExportPdf, QStringLiteral("To &PDF..."), nullptr,
+        QStringLiteral("Export To PDF\nPDF Export"), &CQuorviaView::OnExportPdf);
 
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     connect(addCommand(window, Command::WindowCascade, QStringLiteral("&Cascade"), nullptr,
