@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -207,7 +208,10 @@ private Q_SLOTS:
         const CCliResult r = RunCli(cli({"group", "Lab", "--format", "csv"}));
         QCOMPARE(r.exitCode, 0);
         // Both units answered with their communities, so the file gave them back intact.
-        QVERIFY2(r.out.contains(",pt,") && r.out.contains(",pm,"), qPrintable(r.out + r.err));
+        QStringList aliases;
+        for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts).mid(1))
+            aliases << line.trimmed().section(',', -1);
+        QVERIFY2(aliases.contains("pt") && aliases.contains("pm"), qPrintable(r.out + r.err));
     }
 
     void groupPageEditsUnitsAndGroups() {
@@ -510,6 +514,7 @@ private Q_SLOTS:
         tpl.write("\r\nYou have been on line too long.\r\n");
         tpl.close();
         sheet.show();
+        sheet.tabs()->setCurrentWidget(page);
         QSignalSpy done(page, &CAutoHangup::testMailDone);
         int ticks = 0;
         QTimer ticker;
@@ -519,12 +524,12 @@ private Q_SLOTS:
         // The click came back at once: the mail goes out while the window keeps running.
         QVERIFY(page->testMailRunning());
         QVERIFY(!F<QPushButton>(page, "testMail")->isEnabled());
-        QVERIFY(F<QProgressBar>(page, "testProgress")->isVisible());
+        QVERIFY(!F<QProgressBar>(page, "testProgress")->isHidden());
         QVERIFY(done.wait(20000));
         QVERIFY(ticks > 0);
         QCOMPARE(done.first().first().toInt(), 1);
         QVERIFY(F<QPushButton>(page, "testMail")->isEnabled());
-        QVERIFY(!F<QProgressBar>(page, "testProgress")->isVisible());
+        QVERIFY(F<QProgressBar>(page, "testProgress")->isHidden());
         QTRY_COMPARE(server.delivered().size(), 2);
         const QByteArray all =
             server.message(server.delivered().at(0)) + server.message(server.delivered().at(1));

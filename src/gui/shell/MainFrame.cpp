@@ -210,10 +210,10 @@ void CMainFrame::createMenus() {
                    QStringLiteral("Save the active document with a new name\nSave As"));
     connect(saveAs, &QAction::triggered, this, [this] { OnFileSave(true); });
     QAction* sep1 = file->addSeparator();
-    QAction* preview = addCommand(file, Command::FilePrintPreview, QStringLiteral("Print Pre&view"),
-                                  nullptr, QStringLiteral("Display full pages\nPrint Preview"));
-    QAction* print = addCommand(file, Command::FilePrint, QStringLiteral("&Print...\tCtrl+P"),
-                                "Ctrl+P", QStringLiteral("Print the active document\nPrint"));
+    QAction* preview = addCommand(file, Command::FilePrintPreview, QStringLiteral("Print Pre&view"), nullptr,
+                                  QStringLiteral("Display full pages\nPrint Preview"));
+    QAction* print = addCommand(file, Command::FilePrint, QStringLiteral("&Print...\tCtrl+P"), "Ctrl+P",
+                                QStringLiteral("Print the active document\nPrint"));
     later(preview);
     later(print);
     later(addCommand(file, Command::FilePrintSetup, QStringLiteral("P&rint Setup..."), nullptr,
@@ -252,9 +252,8 @@ void CMainFrame::createMenus() {
     m_pStatusBarToggle->setChecked(true);
     connect(m_pStatusBarToggle, &QAction::toggled, this,
             [this](bool on) { statusBar()->setVisible(on); });
-    m_pLaunchMinimized =
-        addCommand(viewMenu, Command::ViewLaunchMinimized, QStringLiteral("&Launch Minimized"),
-                   nullptr, QStringLiteral("Launch Quorvia In System Tray"));
+    m_pLaunchMinimized = addCommand(viewMenu, Command::ViewLaunchMinimized, QStringLiteral("&Launch Minimized"), nullptr,
+                                    QStringLiteral("Launch Quorvia In System Tray"));
     m_pLaunchMinimized->setCheckable(true);
     m_pLaunchMinimized->setChecked(m_bStartInTray == 1);
     connect(m_pLaunchMinimized, &QAction::toggled, this,
@@ -278,9 +277,8 @@ void CMainFrame::createMenus() {
     add(session, Command::SessionSysInfo, QStringLiteral("System &Information\tCtrl+I"), "Ctrl+I",
         QStringLiteral("Retrieve System Information\nSystem Information"),
         &CQuorviaView::OnSysinfo);
-    m_pClearSysInfo =
-        addCommand(session, Command::SessionClearSysInfo, QStringLiteral("&Clear System Window"),
-                   nullptr, QStringLiteral("Clear System Information Window\nClear"));
+    m_pClearSysInfo = addCommand(session, Command::SessionClearSysInfo, QStringLiteral("&Clear System Window"), nullptr,
+                                 QStringLiteral("Clear System Information Window\nClear"));
     m_pClearSysInfo->setEnabled(false);
     connect(m_pClearSysInfo, &QAction::triggered, this, [this] {
         if (m_pSysInfo)
@@ -294,13 +292,11 @@ void CMainFrame::createMenus() {
     add(session, Command::EmailThisUser, QStringLiteral("E-mai&l This User"), nullptr,
         QStringLiteral("E-mail This User"), nullptr);
     session->addSeparator();
-    add(session, Command::SessionEnableAutoRefresh,
-        QStringLiteral("&Enable Auto-Refresh...\tCtrl+A"), "Ctrl+A",
+    add(session, Command::SessionEnableAutoRefresh, QStringLiteral("&Enable Auto-Refresh...\tCtrl+A"), "Ctrl+A",
         QStringLiteral("Enable/Disable Automatic Refresh\nAuto-Refresh"), nullptr);
-    QAction* disableAll =
-        addCommand(session, Command::DisableAllRefresh,
-                   QStringLiteral("Disa&ble All Refresh Sessions\tCtrl+D"), "Ctrl+D",
-                   QStringLiteral("Disable Auto-Refresh For All Sessions\nDisable All Refresh"));
+    QAction* disableAll = addCommand(
+        session, Command::DisableAllRefresh, QStringLiteral("Disa&ble All Refresh Sessions\tCtrl+D"), "Ctrl+D",
+        QStringLiteral("Disable Auto-Refresh For All Sessions\nDisable All Refresh"));
     connect(disableAll, &QAction::triggered, this, &CMainFrame::OnDisableAllRefresh);
     session->addSeparator();
     add(session, Command::SessionRefresh, QStringLiteral("&Refresh\tF5"), "F5",
@@ -309,9 +305,8 @@ void CMainFrame::createMenus() {
         QStringLiteral("Redraw View\nRedraw"), &CQuorviaView::OnRedraw);
     add(session, Command::SessionStop, QStringLiteral("&Stop/Halt\tESC"), "Esc",
         QStringLiteral("Stop Current Process\nStop"), &CQuorviaView::OnStop);
-    QAction* stopAll =
-        addCommand(session, Command::StopAllSessions, QStringLiteral("S&top All Sessions\tCtrl+Q"),
-                   "Ctrl+Q", QStringLiteral("Stop All Sessions\nStop All"));
+    QAction* stopAll = addCommand(session, Command::StopAllSessions, QStringLiteral("S&top All Sessions\tCtrl+Q"),
+                                  "Ctrl+Q", QStringLiteral("Stop All Sessions\nStop All"));
     connect(stopAll, &QAction::triggered, this, &CMainFrame::OnSessionStopallsessions);
     session->addSeparator();
     add(session, Command::SessionOptions, QStringLiteral("&Options..."), nullptr,
@@ -327,8 +322,7 @@ void CMainFrame::createMenus() {
     connect(addCommand(window, Command::WindowCascade, QStringLiteral("&Cascade"), nullptr,
                        QStringLiteral("Arrange windows so they overlap\nCascade Windows")),
             &QAction::triggered, m_pMdi, &QMdiArea::cascadeSubWindows);
-    connect(addCommand(window, Command::WindowTileHorz, QStringLiteral("&Tile Horizontally"),
-                       nullptr,
+    connect(addCommand(window, Command::WindowTileHorz, QStringLiteral("&Tile Horizontally"), nullptr,
                        QStringLiteral("Arrange windows as non-overlapping tiles\nTile Windows")),
             &QAction::triggered, this, &CMainFrame::TileHorizontally);
     connect(addCommand(window, Command::WindowTileVert, QStringLiteral("Tile &Vertically"), nullptr,
@@ -357,13 +351,11 @@ void CMainFrame::createMenus() {
             &QAction::triggered, this, &CMainFrame::OnAppAbout);
 
     // The session bar's buttons, in their groups.
-    const QList<QList<Command>> groups = {
-        {Command::FileNew, Command::FileOpen, Command::FileSave},
-        {Command::SessionView, Command::SessionZivavUzoz, Command::SessionSysInfo,
-         Command::SessionOptions},
-        {Command::SessionEnableAutoRefresh},
-        {Command::SessionRefresh, Command::SessionRedraw, Command::SessionStop},
-        {Command::FilePrint, Command::AppAbout}};
+    const QList<QList<Command>> groups = {{Command::FileNew, Command::FileOpen, Command::FileSave},
+                                      {Command::SessionView, Command::SessionZivavUzoz, Command::SessionSysInfo, Command::SessionOptions},
+                                      {Command::SessionEnableAutoRefresh},
+                                      {Command::SessionRefresh, Command::SessionRedraw, Command::SessionStop},
+                                      {Command::FilePrint, Command::AppAbout}};
     for (const QList<Command>& group : groups) {
         if (!m_pSessionBar->actions().isEmpty())
             m_pSessionBar->addSeparator();
