@@ -218,11 +218,11 @@ void CZivavUzoz::ShowUnits() {
         row->setText(2, mask ? kMask : m_lists.m_csaUnitCommunity.at(i));
         row->setText(3, mask ? kMask : m_lists.m_csaUnitPassword.at(i));
     }
-    // Wide enough for the wider of title and content.
+    // Wide enough for the wider of title and content, never narrower than at the start.
     for (int c = 0; c < ui->units->columnCount(); ++c) {
         ui->units->resizeColumnToContents(c);
         const int title = ui->units->header()->sectionSizeHint(c);
-        ui->units->setColumnWidth(c, std::max(ui->units->columnWidth(c), title));
+        ui->units->setColumnWidth(c, std::max({ui->units->columnWidth(c), title, 130}));
     }
 }
 
