@@ -1,3 +1,253 @@
 #include "ZivavUzoz.h"
 
-CZivavUzoz::CZivavUzoz(CMainFrame* frame, QWidget* parent) : COptionPage(frame, parent) {}
+#include "HostBar.h"
+#include "MainFrame.h"
+#include "ui_ZivavUzoz.h"
+
+#include "app/MessageBox.h"
+#include "collect/GroupsFile.h"
+#include "collect/QuorConfig.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QHostInfo>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const QString kMask = QStringLiteral("******");
+
+} // namespace
+
+CZivavUzoz::CZivavUzoz(CMainFrame* frame, QWidget* parent)
+    : COptionPage(frame, parent), ui(std::make_unique<Ui::CZivavUzoz>()) {
+    ui->setupUi(this);
+    connect(ui->group, &QComboBox::activated, this, &CZivavUzoz::OnSelendokGroup);
+    connect(ui->group->lineEdit(), &QLineEdit::editingFinished, this,
+            &CZivavUzoz::OnKillfocusGroup);
+    connect(ui->add, &QPushButton::clicked, this, &CZivavUzoz::OnAdd);
+    connect(ui->remove, &QPushButton::clicked, this, &CZivavUzoz::OnRemove);
+    connect(ui->removeGroup, &QPushButton::clicked, this, &CZivavUzoz::OnRemovegrp);
+    // The masking follows the locks whenever either field changes.
+    connect(ui->community, &QLineEdit::textChanged, this, &CZivavUzoz::SetMasking);
+    connect(ui->portmaster, &QLineEdit::textChanged, this, &CZivavUzoz::SetMasking);
+}
+
+CZivavUzoz::~CZivavUzoz() = default;
+
+void CZivavUzoz::OnInitDialog() {
+    CQuorConfig config;
+    config.ReadMulti();
+    m_lists = config;
+    SetMasking();
+
+    if (hostBar() && frame() && !frame()->CheckLock(hostBar()->m_bLockMQR, this)) {
+        m_bLocked = true;
+        // Without the password the page shows nothing of the groups and cannot change them.
+        m_lists.clearGroupLists();
+        for (QWidget* w : {static_cast<QWidget*>(ui->add), static_cast<QWidget*>(ui->remove),
+                           static_cast<QWidget*>(ui->removeGroup), static_cast<QWidget*>(ui->group),
+                           static_cast<QWidget*>(ui->alias), static_cast<QWidget*>(ui->hostname),
+                           static_cast<QWidget*>(ui->community), static_cast<QWidget*>(ui->units),
+                           static_cast<QWidget*>(ui->portmaster)})
+            w->setEnabled(false);
+        return;
+    }
+
+    for (int c = 0; c < ui->units->columnCount(); ++c)
+        ui->units->setColumnWidth(c, 130);
+    m_bFilling = true;
+    ui->group->clear();
+    ui->group->addItems(m_lists.m_csaGroupNames);
+    m_bFilling = false;
+    if (ui->group->count() > 0) {
+        ui->group->setCurrentIndex(0);
+        ShowUnits();
+    }
+}
+
+void CZivavUzoz::OnOK() {
+    if (m_bLocked)
+        return;
+    CQuorConfig config;
+    static_cast<CGroupLists&>(config) = m_lists;
+    const CHostHistory& history = hostBar()->history();
+    while (!config.WriteMulti(history)) {
+        const int answer = CMessageBox::show(
+            QStringLiteral("Unable to open the Quorvia.cfg file.  The file may be in use.\n\n"
+                           "Would you like to discard the changes and continue?\n\n"
+                           "If you select no, Quorvia will attempt to write the file again."),
+            CMessageBox::Exclamation, CMessageBox::YesNo);
+        if (answer == CMessageBox::IdYes)
+            return;
+    }
+    // The host bar's box lists its groups sorted; it keeps its group while it still exists.
+    QStringList names = m_lists.m_csaGroupNames;
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    hostBar()->SetGroups(names);
+}
+
+QString CZivavUzoz::currentGroup() const {
+    return ui->group->currentText();
+}
+
+void CZivavUzoz::OnSelendokGroup(int index) {
+    if (m_bFilling)
+        return;
+    ui->group->setCurrentIndex(index < 0 ? 0 : index);
+    ShowUnits();
+}
+
+void CZivavUzoz::OnKillfocusGroup() {
+    if (m_bFilling || m_bLocked)
+        return;
+    const QString typed = currentGroup();
+    if (m_lists.m_csaGroupNames.contains(typed)) {
+        ShowUnits();
+        return;
+    }
+    if (AddGroup(m_lists, typed)) {
+        m_bFilling = true;
+        ui->group->addItem(m_lists.m_csaGroupNames.last());
+        ui->group->setCurrentIndex(ui->group->count() - 1);
+        m_bFilling = false;
+        ui->units->clear();
+    }
+}
+
+void CZivavUzoz::OnAdd() {
+    const QString group = TrimTrailing(currentGroup());
+    const QString alias = ui->alias->text();
+    const QString host = ui->hostname->text();
+    const QString community = ui->community->text();
+    const QString password = ui->portmaster->text();
+    bool failed = true;
+    if (group.isEmpty())
+        CMessageBox::show(QStringLiteral("Group Name field cannot be left blank"));
+    else if (alias.isEmpty())
+        CMessageBox::show(QStringLiteral("Alias cannot be left blank"));
+    else if (host.isEmpty())
+        CMessageBox::show(QStringLiteral("Hostname cannot be left blank"));
+    else if (community.isEmpty())
+        CMessageBox::show(QStringLiteral("Community cannot be left blank"));
+    else
+        failed = false;
+    if (!host.isEmpty() && host.at(0).isLetter() && !HostResolves(host)) {
+        CMessageBox::show(QStringLiteral("Not a valid Hostname.  Please check your DNS."));
+        failed = true;
+    }
+    if (failed)
+        return;
+    for (qsizetype i = 0; i < m_lists.m_csaUnitGroup.size(); ++i) {
+        if (m_lists.m_csaUnitGroup.at(i) == group && m_lists.m_csaUnitAlias.at(i) == alias) {
+            CMessageBox::show(QStringLiteral("Alias Names Must Be Unique In A Group!"));
+            return;
+        }
+    }
+    // A name typed and added to at once becomes its group, so the writer finds its units.
+    if (AddGroup(m_lists, group)) {
+        m_bFilling = true;
+        ui->group->addItem(group);
+        ui->group->setCurrentIndex(ui->group->count() - 1);
+        m_bFilling = false;
+    }
+    AddUnit(m_lists, group, alias, host, community, password);
+    ShowUnits();
+}
+
+void CZivavUzoz::OnRemove() {
+    QTreeWidgetItem* item = ui->units->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    const QString alias = item->text(0);
+    delete item;
+    const QString group = TrimTrailing(currentGroup());
+    for (qsizetype i = 0; i < m_lists.m_csaUnitGroup.size(); ++i) {
+        if (m_lists.m_csaUnitGroup.at(i) != group || m_lists.m_csaUnitAlias.at(i) != alias)
+            continue;
+        // Back into the fields, so the unit can be changed and added again.
+        ui->alias->setText(m_lists.m_csaUnitAlias.at(i));
+        ui->hostname->setText(m_lists.m_csaUnitHost.at(i));
+        ui->community->setText(m_lists.m_csaUnitCommunity.at(i));
+        ui->portmaster->setText(m_lists.m_csaUnitPassword.at(i));
+        for (QStringList* list :
+             {&m_lists.m_csaUnitGroup, &m_lists.m_csaUnitAlias, &m_lists.m_csaUnitHost,
+              &m_lists.m_csaUnitCommunity, &m_lists.m_csaUnitPassword})
+            list->removeAt(i);
+        break;
+    }
+}
+
+void CZivavUzoz::OnRemovegrp() {
+    const QString group = TrimTrailing(currentGroup());
+    for (qsizetype i = m_lists.m_csaUnitGroup.size() - 1; i >= 0; --i) {
+        if (m_lists.m_csaUnitGroup.at(i) != group)
+            continue;
+        for (QStringList* list :
+             {&m_lists.m_csaUnitGroup, &m_lists.m_csaUnitAlias, &m_lists.m_csaUnitHost,
+              &m_lists.m_csaUnitCommunity, &m_lists.m_csaUnitPassword})
+            list->removeAt(i);
+    }
+    m_lists.m_csaGroupNames.removeAll(group);
+    const int at = ui->group->findText(group);
+    m_bFilling = true;
+    if (at >= 0)
+        ui->group->removeItem(at);
+    if (ui->group->count() == 0)
+        ui->group->setEditText(QString());
+    else
+        ui->group->setCurrentIndex(at >= 0 && at < ui->group->count() ? at : 0);
+    m_bFilling = false;
+    ShowUnits();
+}
+
+void CZivavUzoz::ShowUnits() {
+    ui->units->clear();
+    const QString group = currentGroup();
+    const bool mask = hostBar() && hostBar()->MaskCommunities();
+    for (qsizetype i = 0; i < m_lists.m_csaUnitGroup.size(); ++i) {
+        if (m_lists.m_csaUnitGroup.at(i) != group)
+            continue;
+        auto* row = new QTreeWidgetItem(ui->units);
+        row->setText(0, m_lists.m_csaUnitAlias.at(i));
+        row->setText(1, m_lists.m_csaUnitHost.at(i));
+        row->setText(2, mask ? kMask : m_lists.m_csaUnitCommunity.at(i));
+        row->setText(3, mask ? kMask : m_lists.m_csaUnitPassword.at(i));
+    }
+    // Wide enough for the wider of title and content, never narrower than at the start.
+    for (int c = 0; c < ui->units->columnCount(); ++c) {
+        ui->units->resizeColumnToContents(c);
+        const int title = ui->units->header()->sectionSizeHint(c);
+        ui->units->setColumnWidth(c, std::max({ui->units->columnWidth(c), title, 130}));
+    }
+}
+
+void CZivavUzoz::SetMasking() {
+    const bool mask = hostBar() && hostBar()->MaskCommunities();
+    const auto mode = mask ? QLineEdit::Password : QLineEdit::Normal;
+    ui->community->setEchoMode(mode);
+    ui->portmaster->setEchoMode(mode);
+}
+
+bool CZivavUzoz::HostResolves(const QString& host) {
+    // The port that may follow the name is not part of the look-up.
+    const QString name = host.section(':', 0, 0).trimmed();
+    // The look-up runs in Qt's resolver threads; the window keeps painting meanwhile and the
+    // page takes no input until the answer is in.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setEnabled(false);
+    QEventLoop loop;
+    bool found = false;
+    QHostInfo::lookupHost(name, &loop, [&](const QHostInfo& info) {
+        found = info.error() == QHostInfo::NoError && !info.addresses().isEmpty();
+        loop.quit();
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    return found;
+}

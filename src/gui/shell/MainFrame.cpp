@@ -607,6 +607,12 @@ QString CMainFrame::askFileName(QWidget* parent, const QString& title, const QSt
     return QFileDialog::getSaveFileName(parent, title, QString(), filter);
 }
 
+QString CMainFrame::askOpenFileName(QWidget* parent, const QString& title) {
+    if (fileNameHandler())
+        return fileNameHandler()(parent, title, QString());
+    return QFileDialog::getOpenFileName(parent, title);
+}
+
 void CMainFrame::setFileNameHandler(FileNameHandler handler) {
     fileNameHandler() = std::move(handler);
 }

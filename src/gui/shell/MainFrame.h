@@ -114,6 +114,8 @@ public:
         std::function<QString(QWidget* parent, const QString& title, const QString& filter)>;
     static QString askFileName(QWidget* parent, const QString& title, const QString& filter);
     static void setFileNameHandler(FileNameHandler handler);
+    // Asks for an existing file to read (no type filter); the same handler answers it.
+    static QString askOpenFileName(QWidget* parent, const QString& title);
 
     static constexpr int kRecentFiles = 4;
     QStringList recentFiles() const { return m_recent; }
