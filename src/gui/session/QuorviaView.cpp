@@ -443,7 +443,7 @@ void CQuorviaView::contextMenuEvent(QContextMenuEvent* event) {
     exportMenu->addAction(QStringLiteral("To &Text File..."), this, &CQuorviaView::OnExportText);
     exportMenu->addAction(QStringLiteral("To &PDF..."), this, &CQuorviaView::OnExportPdf);
     menu.addSeparator();
-    menu.addAction(QStringLiteral("&Options..."))->setEnabled(false);
+    menu.addAction(QStringLiteral("&Options..."), this, &CQuorviaView::OnOptions);
     menu.exec(event->globalPos());
 }
 
