@@ -3,6 +3,7 @@
 // the test message sent without holding up the window.
 #include "CliRunner.h"
 #include "GuiFixture.h"
+#include "MailServer.h"
 
 #include "AutoHangup.h"
 #include "HangupConfigPage.h"
@@ -76,39 +77,6 @@ private:
     QTimer m_timer;
 };
 
-// The testbed's mail server on a port of its own; each delivered message becomes a file.
-class CMailServer {
-public:
-    CMailServer() {
-        m_process.start(QStringLiteral(QUORVIA_SOURCE_DIR "/testbed/mailserver"),
-                        {"--dir", m_dir.path(), "--port", "0"});
-        QElapsedTimer t;
-        t.start();
-        while (m_port == 0 && t.elapsed() < 20000 && m_process.state() != QProcess::NotRunning) {
-            m_process.waitForReadyRead(200);
-            const QByteArray line = m_process.readLine().trimmed();
-            if (line.startsWith("LISTENING "))
-                m_port = line.mid(10).toInt();
-        }
-    }
-    ~CMailServer() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(2000);
-    }
-    int port() const { return m_port; }
-    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
-    QStringList delivered() const {
-        return QDir(m_dir.path()).entryList({"msg-*.eml"}, QDir::Files, QDir::Name);
-    }
-    QByteArray message(const QString& name) const { return readFile(m_dir.filePath(name)); }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    int m_port = 0;
-};
 
 void storeMailSettings(const QString& smtp) {
     Store(Setting::MailSMTP, smtp);
@@ -530,9 +498,10 @@ private Q_SLOTS:
         QCOMPARE(done.first().first().toInt(), 1);
         QVERIFY(F<QPushButton>(page, "testMail")->isEnabled());
         QVERIFY(F<QProgressBar>(page, "testProgress")->isHidden());
-        QTRY_COMPARE(server.delivered().size(), 2);
+        const QList<QByteArray> mails = server.messages(2);
+        QCOMPARE(mails.size(), 2);
         const QByteArray all =
-            server.message(server.delivered().at(0)) + server.message(server.delivered().at(1));
+            mails.at(0) + mails.at(1);
         QVERIFY(all.contains("Quorvia Test Message"));
         QVERIFY(all.contains("You have been on line too long."));
     }

@@ -1,3 +1,4 @@
+#include "MailServer.h"
 #include "Testbed.h"
 #include "app/AppPaths.h"
 #include "app/SettingsStore.h"
@@ -16,57 +17,6 @@
 
 namespace {
 
-// The testbed's mail server on a port of its own; each delivered message becomes a file.
-class CMailServer {
-public:
-    explicit CMailServer(const QString& script = {}) {
-        QStringList args{"--dir", m_dir.path(), "--port", "0"};
-        if (!script.isEmpty())
-            args << "--script" << script;
-        m_process.start(QStringLiteral(QUORVIA_SOURCE_DIR "/testbed/mailserver"), args);
-        QElapsedTimer t;
-        t.start();
-        while (m_port == 0 && t.elapsed() < 20000 && m_process.state() != QProcess::NotRunning) {
-            m_process.waitForReadyRead(200);
-            const QByteArray line = m_process.readLine().trimmed();
-            if (line.startsWith("LISTENING "))
-                m_port = line.mid(10).toInt();
-        }
-    }
-    ~CMailServer() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(2000);
-    }
-    int port() const { return m_port; }
-    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
-
-    // Delivered messages in order of arrival, waiting a little for the expected number.
-    QList<QByteArray> messages(int expected) const {
-        QElapsedTimer t;
-        t.start();
-        QStringList files;
-        do {
-            files = QDir(m_dir.path()).entryList({"msg-*.eml"}, QDir::Files, QDir::Name);
-            if (files.size() >= expected)
-                break;
-            QTest::qWait(50);
-        } while (t.elapsed() < 3000);
-        QList<QByteArray> out;
-        for (const QString& f : files) {
-            QFile file(m_dir.filePath(f));
-            if (file.open(QIODevice::ReadOnly))
-                out << file.readAll();
-        }
-        return out;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    int m_port = 0;
-};
 
 // A delivered file: envelope lines ("HELO x", "MAIL FROM:<a>", "RCPT TO:<b>"...), then the
 // message as its lines.
