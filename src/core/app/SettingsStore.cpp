@@ -179,7 +179,7 @@ void flushAtExit() {
 }
 
 // Schedules the write on the application's thread; without an application (or while it
-// ends) the change is written at once. Caller holds the lock.
+// ends) the change waits for the next Flush or the program's exit. Caller holds the lock.
 void postFlush(CachedStore& st) {
     if (!st.exitHooked) {
         st.exitHooked = true;
@@ -190,9 +190,8 @@ void postFlush(CachedStore& st) {
     if (st.flushPosted)
         return;
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QCoreApplication::closingDown()) {
-        return; // written by the next Flush or at exit
-    }
+    if (!app || QCoreApplication::closingDown())
+        return;
     st.flushPosted = true;
     QMetaObject::invokeMethod(
         app,

@@ -146,6 +146,17 @@ void CQuorviaApp::takeScreenshot() {
 }
 
 void CQuorviaApp::InstallMessageBoxes() {
+    // A settings file that cannot be written is told once per reason, not at every change.
+    CSettingsStore::setWriteFailureHandler([](const QString& reason) {
+        static QString told;
+        static bool showing = false;
+        if (showing || reason == told)
+            return;
+        told = reason;
+        showing = true;
+        CMessageBox::show(reason, CMessageBox::Exclamation);
+        showing = false;
+    });
     CMessageBox::setHandler([](const QString& text, int icon, int buttons) {
         auto ask = [&]() -> int {
             QMessageBox box(QApplication::activeWindow());
