@@ -49,6 +49,11 @@ const std::vector<SettingDef> kSettings = {
     // take (ms) before that step counts as failed
     {"QuorviaSettings", "TelnetConnectTimeout", I, 10000, nullptr},
     {"QuorviaSettings", "TelnetReplyTimeout", I, 30000, nullptr},
+    // Bounds of one SNMP table walk: a unit whose table goes on past this many rows, or past
+    // this many seconds, is read as incomplete (an agent whose indexes never end would
+    // otherwise take every row it makes up)
+    {"QuorviaSettings", "WalkMaxRows", I, 10000, nullptr},
+    {"QuorviaSettings", "WalkMaxSeconds", I, 300, nullptr},
     // Start-up
     {"Startup", "EnableAutoStart", I, 0, nullptr},
     {"Startup", "StartSesssions", I, 0, nullptr},

@@ -89,6 +89,7 @@ int CGetInfoThread::DoAscend() {
             sendStatus(QStringLiteral("Retrieving Users: [") + user + ']');
             more = WalkNext(items, 5, 3);
         }
+        noteWalk(QStringLiteral("session table"), true);
         WalkNext(nullptr, 0, 2);
     }
 
@@ -125,6 +126,7 @@ int CGetInfoThread::DoAscend() {
         if (!more) {
             // The sessions stay with what phase 1 gave them.
             sendStatus(QStringLiteral("Cannot Retrieve Call Status Information"));
+            noteWalk(QStringLiteral("call status table"), false);
             WalkNext(nullptr, 0, 2);
             return 0;
         }
@@ -200,6 +202,7 @@ int CGetInfoThread::DoAscend() {
         if (aliasWasEmpty)
             m_csaSession[i] = m_csaCallRef.at(i);
     }
+    noteWalk(QStringLiteral("call status table"), false);
     WalkNext(nullptr, 0, 2);
     return 0;
 }

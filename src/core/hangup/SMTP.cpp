@@ -263,8 +263,17 @@ int CSMTP::Disconnect() {
     return 1;
 }
 
-int CSMTP::CheckResponse(int kind) {
+int CSMTP::EvaluateReply(int kind, const QByteArray& reply, QString* error) {
     static const int kExpected[8] = {220, 250, 250, 250, 354, 250, 221, 354};
+    const bool checked = kind >= 0 && kind <= 7;
+    if (checked && replyCode(reply) != kExpected[kind]) {
+        *error = GetError(QString::fromUtf8(reply));
+        return 0;
+    }
+    return 1;
+}
+
+int CSMTP::CheckResponse(int kind) {
     const bool checked = kind >= 0 && kind <= 7;
 
     // One reply: what arrives until its line end, at most kReplyMax bytes.
@@ -292,11 +301,7 @@ int CSMTP::CheckResponse(int kind) {
         m_socket->abort();
         return 0;
     }
-    if (checked && replyCode(reply) != kExpected[kind]) {
-        m_strError = GetError(QString::fromUtf8(reply));
-        return 0;
-    }
-    return 1;
+    return EvaluateReply(kind, reply, &m_strError);
 }
 
 QString CSMTP::GetError(const QString& reply) {

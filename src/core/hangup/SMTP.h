@@ -47,6 +47,9 @@ public:
     // Receives one reply and checks its code against the one expected for the step kind
     // (0 greeting, 1 HELO, 2 MAIL, 3 RCPT, 4 and 7 DATA, 5 end of data, 6 QUIT).
     int CheckResponse(int kind);
+    // The check of one reply received whole: 1 when its code is the one the step expects,
+    // else 0 with the reply's description in error.
+    static int EvaluateReply(int kind, const QByteArray& reply, QString* error);
 
     QString GetErrorMessage() const { return m_strError; }
     // The description of a reply, chosen by the code it begins with.
