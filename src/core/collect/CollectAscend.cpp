@@ -86,7 +86,7 @@ int CGetInfoThread::DoAscend() {
                 m_csaService.append(AscendServiceName(service));
                 m_csaHostName.append(hostNameFor(address));
             }
-            sendStatus(QStringLiteral("Retrieving Users: [") + user + ']');
+            sendStatus(QStringLiteral("Retrieving Users: [") + VisibleText(user) + ']');
             more = WalkNext(items, 5, 3);
         }
         noteWalk(QStringLiteral("session table"), true);
@@ -185,7 +185,7 @@ int CGetInfoThread::DoAscend() {
         }
 
         if (callRef != QLatin1String("0") && !callRef.isEmpty()) {
-            sendStatus(QStringLiteral("Retrieving Call Stats: [") + callRef + ']');
+            sendStatus(QStringLiteral("Retrieving Call Stats: [") + VisibleText(callRef) + ']');
         } else {
             const QString working = QStringLiteral("Working . . . ");
             if (m_strStatus != working)

@@ -36,12 +36,12 @@ bool CGetInfoThread::withDoc(const std::function<void(CQuorviaDoc&)>& f) {
     return true;
 }
 
-// Status and identification texts carry a unit's strings (user names, system name): they
-// are shown with control characters escaped.
+// The unit's strings in a status text are escaped where they are put in; the identification
+// line is made of them only.
 void CGetInfoThread::sendStatus(const QString& text) {
     m_strStatus = text;
     if (!killed())
-        Q_EMIT status(VisibleText(text));
+        Q_EMIT status(text);
 }
 
 void CGetInfoThread::sendIdentification(const QString& text) {
@@ -155,7 +155,7 @@ CGetInfoThread::Check CGetInfoThread::checkInterrupt() {
 QString CGetInfoThread::hostNameFor(const QString& address) {
     if (!m_bResolveHosts || address.isEmpty() || address == QLatin1String("000.000.000.000"))
         return QString();
-    sendStatus(QStringLiteral("Resolving: [") + address + ']');
+    sendStatus(QStringLiteral("Resolving: [") + VisibleText(address) + ']');
     return HostNameForAddress(address);
 }
 

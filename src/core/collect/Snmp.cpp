@@ -12,10 +12,10 @@
 #include <functional>
 #include <mutex>
 
-#include <sys/select.h>
 
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
+#include <net-snmp/library/large_fd_set.h>
 
 namespace {
 
@@ -89,22 +89,27 @@ public:
             snmp_free_pdu(pdu);
             return nullptr;
         }
+        // A set of any size: a process with many files open may hold descriptors past
+        // FD_SETSIZE.
+        netsnmp_large_fd_set read;
+        netsnmp_large_fd_set_init(&read, FD_SETSIZE);
         while (!wait.done) {
-            int fds = 0, block = 0;
-            fd_set read;
-            FD_ZERO(&read);
+            // block 1 on the way in: the library sets the time-out to the next retry.
+            int fds = 0, block = 1;
+            NETSNMP_LARGE_FD_ZERO(&read);
             timeval tv{};
-            snmp_sess_select_info(m_handle, &fds, &read, &tv, &block);
+            snmp_sess_select_info2(m_handle, &fds, &read, &tv, &block);
             if (block)
                 break; // nothing outstanding: the request is gone
-            const int n = ::select(fds, &read, nullptr, nullptr, &tv);
+            const int n = netsnmp_large_fd_set_select(fds, &read, nullptr, nullptr, &tv);
             if (n > 0)
-                snmp_sess_read(m_handle, &read);
+                snmp_sess_read2(m_handle, &read);
             else if (n == 0)
                 snmp_sess_timeout(m_handle);
             else if (errno != EINTR)
                 break;
         }
+        netsnmp_large_fd_set_cleanup(&read);
         return wait.response;
     }
 
@@ -115,9 +120,11 @@ private:
         netsnmp_pdu* response = nullptr;
     };
     // The library calls this for a response that carries our request id (returning 0 keeps
-    // the request waiting) and once more when the retries are used up.
+    // the request waiting), for each retry, and once more when the retries are used up.
     static int received(int op, netsnmp_session*, int, netsnmp_pdu* pdu, void* magic) {
         auto* wait = static_cast<Wait*>(magic);
+        if (op == NETSNMP_CALLBACK_OP_RESEND)
+            return 1; // a retry went out: still waiting
         if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE) {
             if (!pdu || pdu->command != SNMP_MSG_RESPONSE || !(*wait->accept)(pdu))
                 return 0;

@@ -247,10 +247,10 @@ void CGetInfoThread::PerformHangup() {
         QString line;
         if (result == 1) {
             done.append(r);
-            sendStatus(QStringLiteral("Hang-up: [") + unitAlias + ':' + user + ']');
+            sendStatus(QStringLiteral("Hang-up: [") + unitAlias + ':' + VisibleText(user) + ']');
             line = details;
         } else {
-            sendStatus(QStringLiteral("Hang-up Error: [") + unitAlias + ':' + user + ']');
+            sendStatus(QStringLiteral("Hang-up Error: [") + unitAlias + ':' + VisibleText(user) + ']');
             line = QStringLiteral("Hang-up Error: ") + details;
         }
         AdminLog(line);

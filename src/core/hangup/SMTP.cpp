@@ -207,11 +207,14 @@ int CSMTP::BodyData(const QString& text) {
     return 1;
 }
 
+// The server's answer to the end of the data is what says the message was taken: a server
+// that went away part-way must not pass for one that delivered.
 int CSMTP::SendEndData() {
-    if (m_bInData)
-        sendRaw(".\r\n");
+    if (!m_bInData)
+        return 0; // DATA was refused; that step has said why
     m_bInData = false;
-    return 1;
+    sendRaw(".\r\n");
+    return CheckResponse(5);
 }
 
 int CSMTP::ExtendData(const QString& subject, const QString& templatePath, const QString& mailer,
@@ -247,7 +250,7 @@ int CSMTP::ExtendData(const QString& subject, const QString& templatePath, const
     }
     body += ".\r\n";
     sendRaw(body);
-    return 1;
+    return CheckResponse(5);
 }
 
 int CSMTP::Disconnect() {

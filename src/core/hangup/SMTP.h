@@ -36,9 +36,12 @@ public:
     // Body text as it is, line ends included; only a "." at the start of the text or after a
     // line feed is doubled. Sends nothing while no message is open (DATA was refused).
     int BodyData(const QString& text);
+    // Ends the message and waits for the server to take it: 1 on its 250, 0 (with the
+    // reason in the error) when it refused it, went away or did not answer in time.
     int SendEndData();
     // A whole message: DATA, the four header lines, then every line of the template file
-    // with its first "%time%" and first "%date%" filled in, then the end of data.
+    // with its first "%time%" and first "%date%" filled in, then the end of data, whose answer
+    // it waits for as SendEndData does.
     int ExtendData(const QString& subject, const QString& templatePath, const QString& mailer,
                    const QString& sender, const QString& replyTo);
     // Sends QUIT without waiting for the answer; the connection closes with the object.
