@@ -186,11 +186,14 @@ private Q_SLOTS:
         QVERIFY(reader.waitForFinished(10000));
         QVERIFY(reader.readAllStandardOutput().contains("Username;"));
         QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
-        const QString null = dir.filePath("null");
-        QVERIFY(QFile::link("/dev/null", null));
-        QCOMPARE(RunCli(cli({"view", agent.endpoint(), "x", "-o", null})).exitCode, 0);
-        QCOMPARE(QFileInfo(null).symLinkTarget(), QString("/dev/null"));
-        QVERIFY(!QFileInfo("/dev/null").isFile());
+        // A device through a path of the test's own (/dev/zero takes whatever is written).
+        if (QFileInfo("/dev/zero").isFile())
+            QSKIP("/dev/zero is no device on this machine");
+        const QString device = dir.filePath("device");
+        QVERIFY(QFile::link("/dev/zero", device));
+        QCOMPARE(RunCli(cli({"view", agent.endpoint(), "x", "-o", device})).exitCode, 0);
+        QCOMPARE(QFileInfo(device).symLinkTarget(), QString("/dev/zero"));
+        QVERIFY(!QFileInfo("/dev/zero").isFile());
         const CCliResult toDir = RunCli(cli({"view", agent.endpoint(), "x", "-o", dir.path()}));
         QCOMPARE(toDir.exitCode, 1);
         QVERIFY2(toDir.err.contains(dir.path() + ": Is a directory"), qPrintable(toDir.err));

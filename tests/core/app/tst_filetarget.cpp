@@ -142,13 +142,22 @@ private Q_SLOTS:
             QVERIFY(::lstat(QFile::encodeName(path), &st) == 0);
             QVERIFY(S_ISFIFO(st.st_mode));
         } else if (kind == "device") {
-            QVERIFY(QFile::link("/dev/null", path));
-            QVERIFY(CFileTarget::write(path, bytes, &error));
-            QVERIFY(CFileTarget::append(path, bytes, &error));
-            QCOMPARE(QFileInfo(path).symLinkTarget(), QString("/dev/null"));
+            // /dev/zero takes whatever is written; the device itself must survive the write.
             struct stat st {};
-            QVERIFY(::stat("/dev/null", &st) == 0);
+            if (::stat("/dev/zero", &st) != 0 || !S_ISCHR(st.st_mode))
+                QSKIP("/dev/zero is no character device on this machine");
+            QVERIFY(QFile::link("/dev/zero", path));
+            QVERIFY2(CFileTarget::write(path, bytes, &error), qPrintable(error));
+            QVERIFY2(CFileTarget::append(path, bytes, &error), qPrintable(error));
+            QCOMPARE(QFileInfo(path).symLinkTarget(), QString("/dev/zero"));
+            QVERIFY(::stat("/dev/zero", &st) == 0);
             QVERIFY(S_ISCHR(st.st_mode));
+            // A device that refuses the bytes gives its reason.
+            if (::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode)) {
+                QVERIFY(!CFileTarget::write("/dev/full", bytes, &error));
+                QCOMPARE(error, QString("/dev/full: No space left on device"));
+                QVERIFY(::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode));
+            }
         } else if (kind == "directory") {
             QVERIFY(QDir(dir.path()).mkdir("out.txt"));
             QVERIFY(!CFileTarget::write(path, bytes, &error));
