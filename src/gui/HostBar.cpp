@@ -123,9 +123,10 @@ void CHostBar::saveSettings() {
     CQuorConfig config;
     while (!config.WriteDropDown(0, false, m_history)) {
         const int answer = CMessageBox::show(
-            QStringLiteral("Unable to open the Quorvia.cfg file.  The file may be in use.\n\n"
-                           "Would you like to discard the changes and continue?\n\nIf you "
-                           "select no, Quorvia will attempt to write the file again."),
+            QStringLiteral("Unable to open the Quorvia.cfg file.  The file may be in use.\n\n") +
+                config.m_strError +
+                QStringLiteral("\n\nWould you like to discard the changes and continue?\n\nIf "
+                               "you select no, Quorvia will attempt to write the file again."),
             CMessageBox::Exclamation, CMessageBox::YesNo);
         if (answer != CMessageBox::IdNo)
             break;

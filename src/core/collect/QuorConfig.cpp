@@ -78,7 +78,7 @@ int CQuorConfig::WriteMulti(const CHostHistory& history, bool scramble) {
     QByteArray text = GroupSection(scramble);
     addLine(text, "[DropDown]");
     AppendDropDown(text, scramble, history);
-    return WriteConfigFile(ConfigFilePath(), text);
+    return WriteConfigFile(ConfigFilePath(), text, &m_strError);
 }
 
 int CQuorConfig::WriteDropDown(qint64 position, bool scramble, const CHostHistory& history) {
@@ -86,8 +86,10 @@ int CQuorConfig::WriteDropDown(qint64 position, bool scramble, const CHostHistor
     QByteArray text;
     QFile file(path);
     if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_strError = path + QStringLiteral(": ") + file.errorString();
             return 0;
+        }
         text = file.readAll();
         file.close();
     }
@@ -125,7 +127,7 @@ int CQuorConfig::WriteDropDown(qint64 position, bool scramble, const CHostHistor
             addLine(text, "[DropDown]");
     }
     AppendDropDown(text, scramble, history);
-    return WriteConfigFile(path, text);
+    return WriteConfigFile(path, text, &m_strError);
 }
 
 int CQuorConfig::InitConfigFile(CHostHistory& history) {

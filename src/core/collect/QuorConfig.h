@@ -21,6 +21,8 @@ public:
     // would refuse them. Without the switch, the "ECFG" setting decides whether communities
     // and passwords are scrambled. 0 when the file cannot be written; it is then unchanged.
     int WriteMulti(const CHostHistory& history);
+    // Why the last write failed ("FILE: reason").
+    QString m_strError;
     int WriteMulti(const CHostHistory& history, bool scramble);
 
     // Writes the drop-down section from the history. Position 0: on its own, keeping the file
