@@ -10,9 +10,34 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
+#include <vector>
+
+namespace {
+// A first byte with its high bit set: the rest is a response PDU as it comes off the wire,
+// parsed by the library, and every binding it yields is formatted.
+void parsedResponse(const uint8_t* data, size_t size) {
+    SnmpInitialize();
+    std::vector<u_char> wire(data, data + size);
+    size_t length = wire.size();
+    netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_RESPONSE);
+    pdu->version = SNMP_VERSION_1;
+    if (snmp_pdu_parse(pdu, wire.data(), &length) == 0)
+        for (const netsnmp_variable_list* v = pdu->variables; v; v = v->next_variable) {
+            QString text;
+            SnmpPrettyPrint(text, v);
+            VisibleText(text);
+        }
+    snmp_free_pdu(pdu);
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
+    if (data[0] & 0x80) {
+        parsedResponse(data + 1, size - 1);
+        return 0;
+    }
     static const u_char kTypes[] = {ASN_INTEGER, ASN_OCTET_STR, ASN_NULL,     ASN_OBJECT_ID,
                                     ASN_IPADDRESS, ASN_COUNTER, ASN_GAUGE, ASN_TIMETICKS,
                                     ASN_OPAQUE,  ASN_COUNTER64, 0x47};
