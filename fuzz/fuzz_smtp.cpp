@@ -4,7 +4,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One reply is read into 2000 bytes at most.
-    const QByteArray reply(reinterpret_cast<const char*>(data), qsizetype(size < 2000 ? size : 2000));
+    const QByteArray reply(reinterpret_cast<const char*>(data),
+                           qsizetype(size < 2000 ? size : 2000));
     for (int kind = -1; kind <= 8; ++kind) {
         QString error;
         CSMTP::EvaluateReply(kind, reply, &error);

@@ -38,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         parsedResponse(data + 1, size - 1);
         return 0;
     }
-    static const u_char kTypes[] = {ASN_INTEGER, ASN_OCTET_STR, ASN_NULL,     ASN_OBJECT_ID,
-                                    ASN_IPADDRESS, ASN_COUNTER, ASN_GAUGE, ASN_TIMETICKS,
-                                    ASN_OPAQUE,  ASN_COUNTER64, 0x47};
+    static const u_char kTypes[] = {ASN_INTEGER,   ASN_OCTET_STR, ASN_NULL,  ASN_OBJECT_ID,
+                                    ASN_IPADDRESS, ASN_COUNTER,   ASN_GAUGE, ASN_TIMETICKS,
+                                    ASN_OPAQUE,    ASN_COUNTER64, 0x47};
     const u_char type = kTypes[data[0] % sizeof kTypes];
     const QByteArray rest(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
 

@@ -151,8 +151,7 @@ private Q_SLOTS:
         QVERIFY(p.waitForStarted());
         QByteArray progress;
         // Interrupted while the first unit's read is under way.
-        QTRY_VERIFY_WITH_TIMEOUT((progress += p.readAllStandardError())
-                                     .contains("[1/2]") &&
+        QTRY_VERIFY_WITH_TIMEOUT((progress += p.readAllStandardError()).contains("[1/2]") &&
                                      progress.contains("Retrieving System Information"),
                                  10000);
         ::kill(pid_t(p.processId()), SIGINT);

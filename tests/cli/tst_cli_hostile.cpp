@@ -64,12 +64,12 @@ private Q_SLOTS:
         QTest::newRow("table that cannot be read")
             << "no-table" << 0 << 10000 << 300 << kTableFailed
             << "Cannot read the session table from %1: no answer" << 0;
-        QTest::newRow("error status -1") << "errstat-neg" << 0 << 10000 << 300 << kUnreachable
-                                         << "" << 0;
-        QTest::newRow("one binding too many") << "extra-binding" << 0 << 10000 << 300
-                                              << kUnreachable << "" << 0;
-        QTest::newRow("names not asked for") << "wrong-names" << 0 << 10000 << 300
-                                             << kUnreachable << "" << 0;
+        QTest::newRow("error status -1")
+            << "errstat-neg" << 0 << 10000 << 300 << kUnreachable << "" << 0;
+        QTest::newRow("one binding too many")
+            << "extra-binding" << 0 << 10000 << 300 << kUnreachable << "" << 0;
+        QTest::newRow("names not asked for")
+            << "wrong-names" << 0 << 10000 << 300 << kUnreachable << "" << 0;
         QTest::newRow("stray datagrams before the answer")
             << "stray-first" << 0 << 10000 << 300 << 0 << "" << -1;
     }
@@ -138,10 +138,11 @@ private Q_SLOTS:
         QVERIFY(!good.endpoint().isEmpty() && !broken.endpoint().isEmpty());
         QFile groups(ConfigFilePath());
         QVERIFY(groups.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        groups.write(("[ZivavUzoz]\r\n[Group]\r\nGroupname=G\r\nAlias=good\r\nHost=" +
-                      good.endpoint() + "\r\nCommunity=x\r\nAlias=broken\r\nHost=" +
-                      broken.endpoint() + "\r\nCommunity=x\r\n[EndZivavUzoz]\r\n")
-                         .toUtf8());
+        groups.write(
+            ("[ZivavUzoz]\r\n[Group]\r\nGroupname=G\r\nAlias=good\r\nHost=" + good.endpoint() +
+             "\r\nCommunity=x\r\nAlias=broken\r\nHost=" + broken.endpoint() +
+             "\r\nCommunity=x\r\n[EndZivavUzoz]\r\n")
+                .toUtf8());
         groups.close();
         QFile rules(QDir(CurrentPath()).filePath("Hangup.cfg"));
         QVERIFY(rules.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -164,8 +165,7 @@ private Q_SLOTS:
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains(
             "Automatic hang-up skipped for broken: Incomplete session table from broken"));
-        const QStringList statFiles =
-            QDir(CurrentPath()).entryList({"usage.*.log"}, QDir::Files);
+        const QStringList statFiles = QDir(CurrentPath()).entryList({"usage.*.log"}, QDir::Files);
         QCOMPARE(statFiles.size(), 1);
         QFile stat(QDir(CurrentPath()).filePath(statFiles.first()));
         QVERIFY(stat.open(QIODevice::ReadOnly));

@@ -144,8 +144,7 @@ bool CFileTarget::write(const QString& path, const QByteArray& bytes, QString* e
     int fd = -1;
     for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
         temp = dir + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".") +
-               QString::number(QRandomGenerator::global()->generate(), 36) +
-               QStringLiteral(".tmp");
+               QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".tmp");
         fd = ::open(QFile::encodeName(temp).constData(),
                     O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, createMode);
         if (fd < 0 && errno != EEXIST)

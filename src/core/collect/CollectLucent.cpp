@@ -4,8 +4,8 @@
 #include "QuorviaDoc.h"
 #include "Snmp.h"
 #include "TimeText.h"
-#include "app/TextConvert.h"
 #include "app/SettingsStore.h"
+#include "app/TextConvert.h"
 
 #include <iterator>
 

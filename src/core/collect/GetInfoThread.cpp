@@ -126,12 +126,11 @@ void CGetInfoThread::noteWalk(const QString& table, bool sessionTable) {
     default:
         return;
     }
-    const bool failed = sessionTable && rows == 0 && m_walk->end != End::RowLimit &&
-                        m_walk->end != End::TimeLimit;
-    const QString text = failed ? QStringLiteral("Cannot read the %1 from %2: %3")
-                                      .arg(table, unitName(), why)
-                                : QStringLiteral("Incomplete %1 from %2: %3")
-                                      .arg(table, unitName(), why);
+    const bool failed =
+        sessionTable && rows == 0 && m_walk->end != End::RowLimit && m_walk->end != End::TimeLimit;
+    const QString text =
+        failed ? QStringLiteral("Cannot read the %1 from %2: %3").arg(table, unitName(), why)
+               : QStringLiteral("Incomplete %1 from %2: %3").arg(table, unitName(), why);
     // The first thing that went wrong is what the unit's result says.
     if (m_nUnitRead == ReadComplete) {
         m_nUnitRead = failed ? ReadFailed : ReadIncomplete;

@@ -78,6 +78,7 @@ void CGetInfoThread::DebugLog(const QString& text) {
     if (SettingInt("AutoHangup", "LogDebug") == 0)
         return;
     // A log that cannot be written is passed over for this line.
-    CFileTarget::append(QDir(CurrentPath()).filePath(QStringLiteral("AHErr.log")),
-                        (GetTime(1) + QStringLiteral(": ") + text + QStringLiteral("\r\n")).toUtf8());
+    CFileTarget::append(
+        QDir(CurrentPath()).filePath(QStringLiteral("AHErr.log")),
+        (GetTime(1) + QStringLiteral(": ") + text + QStringLiteral("\r\n")).toUtf8());
 }

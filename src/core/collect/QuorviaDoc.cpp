@@ -6,8 +6,8 @@
 #include "app/AppPaths.h"
 #include "app/SettingsStore.h"
 
-#include <QFile>
 #include <QBuffer>
+#include <QFile>
 #include <QtEndian>
 
 namespace {

@@ -12,10 +12,9 @@
 #include <functional>
 #include <mutex>
 
-
+#include <net-snmp/library/large_fd_set.h>
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
-#include <net-snmp/library/large_fd_set.h>
 
 namespace {
 

@@ -38,8 +38,9 @@ void CGetInfoThread::AdminLog(const QString& text) {
         return;
     // A log that cannot be written is passed over for this line; the line goes in whole or not
     // at all.
-    CFileTarget::append(m_strAdminLogFile,
-                        (GetTime(1) + QStringLiteral(": ") + text + QStringLiteral("\r\n")).toUtf8());
+    CFileTarget::append(
+        m_strAdminLogFile,
+        (GetTime(1) + QStringLiteral(": ") + text + QStringLiteral("\r\n")).toUtf8());
 }
 
 int CGetInfoThread::GetUnitType(const QString& host, const QString& community) {
@@ -250,7 +251,8 @@ void CGetInfoThread::PerformHangup() {
             sendStatus(QStringLiteral("Hang-up: [") + unitAlias + ':' + VisibleText(user) + ']');
             line = details;
         } else {
-            sendStatus(QStringLiteral("Hang-up Error: [") + unitAlias + ':' + VisibleText(user) + ']');
+            sendStatus(QStringLiteral("Hang-up Error: [") + unitAlias + ':' + VisibleText(user) +
+                       ']');
             line = QStringLiteral("Hang-up Error: ") + details;
         }
         AdminLog(line);

@@ -150,9 +150,9 @@ int GenerateTestMail(const QString& templateFile) {
     }
     CSMTP smtp;
     if (openMessage(smtp, s, s.admin)) {
-        delivered += smtp.ExtendData(QStringLiteral("Quorvia User Test Message"),
-                                     ProgramFilePath(templateFile), MailerName(), s.admin,
-                                     s.replyTo);
+        delivered +=
+            smtp.ExtendData(QStringLiteral("Quorvia User Test Message"),
+                            ProgramFilePath(templateFile), MailerName(), s.admin, s.replyTo);
         smtp.Disconnect();
     }
     return delivered == 2 ? 1 : 0;

@@ -133,8 +133,7 @@ int CTelnet::CheckResponse(int kind) {
                          &m_strResponse, &m_strMessage);
 }
 
-int CTelnet::EvaluateReply(int kind, const QByteArray& bytes, QString* response,
-                           QString* message) {
+int CTelnet::EvaluateReply(int kind, const QByteArray& bytes, QString* response, QString* message) {
     const qsizetype nul = bytes.indexOf('\0');
     *response = QString::fromLatin1(nul < 0 ? bytes : bytes.left(nul));
 

@@ -188,8 +188,7 @@ QByteArray JsonReport(const CSessionList& list) {
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-int CreateReport(const CSessionList& list, const QString& fileName, int overwrite,
-                 QString* error) {
+int CreateReport(const CSessionList& list, const QString& fileName, int overwrite, QString* error) {
     const QByteArray bytes = TextReport(list, CGetInfoThread::GetTime(0));
     QString why;
     const bool ok = overwrite ? CFileTarget::write(fileName, bytes, &why)
@@ -206,8 +205,7 @@ int CreateReport(const CSessionList& list, const QString& fileName, int overwrit
     return 0;
 }
 
-int DumpHtml(const CSessionList& list, const QString& fileName, int tableRowCount,
-             QString* error) {
+int DumpHtml(const CSessionList& list, const QString& fileName, int tableRowCount, QString* error) {
     const QByteArray bytes = HtmlReport(list, tableRowCount, CGetInfoThread::GetTime(0));
     QString why;
     if (CFileTarget::write(fileName, bytes, &why))

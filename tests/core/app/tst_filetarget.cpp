@@ -65,17 +65,15 @@ QMap<QString, Writer> writers() {
     w["text export, appended"] = {[](const QString& p, bool big, QString* e) {
         return CreateReport(listOf(big), p, 0, e) == 1;
     }};
-    w["HTML export"] = {[](const QString& p, bool big, QString* e) {
-        return DumpHtml(listOf(big), p, 1, e) == 1;
-    }};
-    w["statistics log"] = {[](const QString& p, bool big, QString* e) {
-                               const QStringList units(big ? 4000 : 1, "unit");
-                               const QStringList counts(big ? 4000 : 1, "1");
-                               return DumpStatLog(p, units, counts, 1, e) == 1;
-                           },
-                           [](const QString& p) {
-                               return StatLogFileName(p, CGetInfoThread::GetTime(2));
-                           }};
+    w["HTML export"] = {
+        [](const QString& p, bool big, QString* e) { return DumpHtml(listOf(big), p, 1, e) == 1; }};
+    w["statistics log"] = {
+        [](const QString& p, bool big, QString* e) {
+            const QStringList units(big ? 4000 : 1, "unit");
+            const QStringList counts(big ? 4000 : 1, "1");
+            return DumpStatLog(p, units, counts, 1, e) == 1;
+        },
+        [](const QString& p) { return StatLogFileName(p, CGetInfoThread::GetTime(2)); }};
     w["groups file"] = {[](const QString& p, bool big, QString* e) {
         return WriteConfigFile(p, QByteArray(big ? 200000 : 10, 'x'), e) == 1;
     }};
@@ -196,7 +194,7 @@ private Q_SLOTS:
         bool ok = true;
         QString reason;
         if (fault == "fsize") {
-            rlimit saved {};
+            rlimit saved{};
             QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
             rlimit small = saved;
             small.rlim_cur = 4096;

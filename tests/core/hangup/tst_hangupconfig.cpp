@@ -287,7 +287,8 @@ private Q_SLOTS:
             // The file and the system's reason stand between the fixed sentences.
             QCOMPARE(shown.texts.first(),
                      QString("Unable to open the Hangup.cfg file.  The file may be in use.\n\n" +
-                             path + ": No such file or directory\n\n"
+                             path +
+                             ": No such file or directory\n\n"
                              "Would you like to discard the changes and continue?\n\n"
                              "If you select no, Quorvia will attempt to write the file again."));
             QVERIFY(!QFile::exists(path));

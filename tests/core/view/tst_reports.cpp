@@ -320,8 +320,7 @@ private Q_SLOTS:
         const QString note = "Incomplete session table from pop2: no answer after 407 rows";
         list.notes = {note};
         const QStringList text = QString::fromUtf8(TextReport(list, "now")).split("\r\n");
-        QCOMPARE(text.mid(0, 3),
-                 QStringList({"Recorded: now", note + ";", "Username;Elapsed;"}));
+        QCOMPARE(text.mid(0, 3), QStringList({"Recorded: now", note + ";", "Username;Elapsed;"}));
         QVERIFY(HtmlReport(list, 1, "now").contains(("<BR>" + note + "</H3>").toUtf8()));
         const QJsonObject json = QJsonDocument::fromJson(JsonReport(list)).object();
         QCOMPARE(json.value("incomplete").toArray().first().toString(), note);
