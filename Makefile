@@ -60,8 +60,9 @@ bench: deps
 # copy of its seed corpus; what they find is left in build-fuzz/crashes/TARGET.
 SECS ?= 60
 FUZZ_TARGETS = sessionfile groupsfile rulesfile snmpvalue telnet smtp
-fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+fuzz:
+	scripts/install-deps --fuzz
+	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DQUORVIA_FUZZ=ON -DQUORVIA_BUILD_TESTS=OFF -DQUORVIA_BUILD_BENCH=OFF
 	cmake --build build-fuzz -j$(JOBS)
 	set -e; for t in $(FUZZ_TARGETS); do \
