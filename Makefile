@@ -12,7 +12,7 @@ CTEST_ARGS ?= --output-on-failure -j$(JOBS)
 CLI = $(BUILD)/src/cli/quorvia-cli
 GUI = $(BUILD)/src/gui/quorvia
 
-.PHONY: all deps build build-asan test test-plain test-asan test-tsan demo bench format clean
+.PHONY: all deps build build-asan test test-plain test-asan test-tsan demo bench format clean fuzz
 
 all: build
 
@@ -56,8 +56,23 @@ bench: deps
 	cmake --build build-bench -j$(JOBS)
 	build-bench/bench/bench_dual_logins
 
+# libFuzzer targets in a clang tree of their own, each run for SECS seconds over a working
+# copy of its seed corpus; what they find is left in build-fuzz/crashes/TARGET.
+SECS ?= 60
+FUZZ_TARGETS = sessionfile groupsfile rulesfile snmpvalue telnet smtp
+fuzz:
+	scripts/install-deps --fuzz
+	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DQUORVIA_FUZZ=ON -DQUORVIA_BUILD_TESTS=OFF -DQUORVIA_BUILD_BENCH=OFF
+	cmake --build build-fuzz -j$(JOBS)
+	set -e; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t build-fuzz/crashes/$$t; \
+	  build-fuzz/fuzz/fuzz_$$t -max_total_time=$(SECS) -rss_limit_mb=2048 \
+	    -artifact_prefix=build-fuzz/crashes/$$t/ build-fuzz/corpus/$$t fuzz/corpus/$$t; \
+	done
+
 format:
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp')
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) build-bench
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) build-bench build-fuzz

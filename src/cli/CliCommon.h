@@ -15,7 +15,9 @@ enum CliExit {
     ExitUnreachable = 3,
     ExitStopped = 4,
     ExitGroupsFile = 5,
-    ExitSessionFile = 6
+    ExitSessionFile = 6,
+    ExitIncomplete = 7, // a unit's session table was read only in part
+    ExitTableFailed = 8 // a unit answered but its session table could not be read
 };
 
 struct CliContext {

@@ -3,10 +3,12 @@
 #include "CliCommon.h"
 
 #include "app/AppPaths.h"
+#include "app/FileTarget.h"
 #include "app/HostParams.h"
+#include "app/SettingsStore.h"
+#include "app/TextConvert.h"
 #include "collect/GetInfoThread.h"
 #include "collect/QuorviaDoc.h"
-#include "app/SettingsStore.h"
 #include "hangup/NotifyMail.h"
 #include "print/PdfReport.h"
 #include "print/PrintSettings.h"
@@ -17,7 +19,6 @@
 
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <functional>
 #include <optional>
@@ -137,7 +138,7 @@ QByteArray rawTable(const CQuorviaDoc& doc) {
         QStringList cells;
         for (int c = 0; c < CSessionTable::kTextColumns; ++c) {
             const QStringList& col = doc.textColumn(c);
-            cells << (row < col.size() ? col.at(row) : missing);
+            cells << (row < col.size() ? VisibleText(col.at(row)) : missing);
         }
         cells << (row < doc.m_cuaElapsedHours.size()
                       ? QString::number(doc.m_cuaElapsedHours.at(row))
@@ -186,10 +187,9 @@ bool writeOutput(const QByteArray& bytes, const Options& o) {
         std::fflush(stdout);
         return true;
     }
-    QSaveFile f(o.outputFile);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        PrintErr(QStringLiteral("quorvia-cli: cannot write %1: %2")
-                     .arg(o.outputFile, f.errorString()));
+    QString error;
+    if (!CFileTarget::write(o.outputFile, bytes, &error)) {
+        PrintErr(QStringLiteral("quorvia-cli: cannot write ") + error);
         return false;
     }
     return true;
@@ -238,10 +238,13 @@ int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuo
                                           .arg(total)
                                           .arg(alias, host));
                      });
+    int incomplete = 0, failed = 0;
     QObject::connect(worker, &CGetInfoThread::unitFinished, &loop,
-                     [&](const QString&, bool down, int) {
+                     [&](const QString&, bool down, int, int read) {
                          ++units;
                          unreachable += down ? 1 : 0;
+                         incomplete += read == CGetInfoThread::ReadIncomplete ? 1 : 0;
+                         failed += read == CGetInfoThread::ReadFailed ? 1 : 0;
                      });
     QObject::connect(worker, &CGetInfoThread::runEnded, &loop, &QEventLoop::quit);
 
@@ -257,6 +260,8 @@ int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuo
     g_running = nullptr;
     sigaction(SIGINT, &old, nullptr);
     const bool groupsFileFailed = worker->m_bGroupsFileFailed;
+    const QString statLogError = worker->m_strStatLogError;
+    const QStringList readProblems = worker->m_csaIncompleteTexts;
     const QByteArray dryRun = opt.dryRun ? dryRunReport(*worker) : QByteArray();
     const int afterResult = after && !groupsFileFailed ? after(*worker) : ExitOk;
     CThreadWrapper::dispose(worker);
@@ -275,12 +280,23 @@ int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuo
         opt.dryRun ? dryRun : (after ? QByteArray() : render(doc, opt));
     if (!output || !writeOutput(*output, opt))
         return ExitFailure;
+    if (!statLogError.isEmpty()) {
+        PrintErr(QStringLiteral("quorvia-cli: cannot write the statistics log ") + statLogError);
+        return ExitFailure;
+    }
     if (afterResult != ExitOk)
         return afterResult;
+    // Every unit whose table was not read whole is named, whatever else the run says.
+    for (const QString& text : readProblems)
+        PrintErr(VisibleText(text));
     if (stopped) {
         PrintErr(QStringLiteral("Stopped!"));
         return ExitStopped;
     }
+    if (failed)
+        return ExitTableFailed;
+    if (incomplete)
+        return ExitIncomplete;
     if (kind == CGetInfoThread::RunGroup && units == 0)
         PrintErr(
             QStringLiteral("quorvia-cli: the group \"%1\" has no units").arg(doc.m_strGroupName));

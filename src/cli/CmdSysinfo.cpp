@@ -1,5 +1,7 @@
 #include "CliCommon.h"
 
+#include "app/TextConvert.h"
+
 #include "app/HostParams.h"
 #include "collect/GetInfoThread.h"
 #include "collect/QuorviaDoc.h"
@@ -55,7 +57,7 @@ int RunSysinfo(CliContext& ctx) {
         value.replace(QLatin1String("\r\n"), QLatin1String(" "));
         value.replace('\n', ' ');
         value.replace('\r', ' ');
-        PrintOut(fields.at(i) + '\t' + value);
+        PrintOut(fields.at(i) + '\t' + VisibleText(value));
     }
     PrintOut(QStringLiteral("Make:\t%1 %2").arg(make).arg(UnitMakeName(make)));
     return ExitOk;

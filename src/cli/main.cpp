@@ -1,6 +1,7 @@
 #include "CliCommon.h"
 
 #include "app/AppPaths.h"
+#include "app/FileTarget.h"
 #include "app/HostParams.h"
 #include "collect/GetInfoThread.h"
 
@@ -54,7 +55,9 @@ const char* const kUsage =
     "  --version         show the version\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 usage error, 3 unit (or every unit of the group)\n"
-    "unreachable, 4 stopped, 5 groups file unreadable, 6 session file unreadable.\n";
+    "unreachable, 4 stopped, 5 groups file unreadable, 6 session file unreadable,\n"
+    "7 a session table read only in part, 8 a unit answered but its session table could\n"
+    "not be read.\n";
 
 } // namespace
 
@@ -86,6 +89,7 @@ bool SetUnit(CHostParams& hostParams, const QString& host, const QString& commun
 
 int main(int argc, char** argv) {
     const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
+    CFileTarget::ignoreFileSizeSignal();
     QCoreApplication::setApplicationName("quorvia-cli");
     QCoreApplication::setApplicationVersion(QUORVIA_VERSION);
 

@@ -1,5 +1,6 @@
 // The desktop program: one main window with a session window per unit or group.
 #include "QuorviaApp.h"
+#include "app/FileTarget.h"
 
 #include <QApplication>
 
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    CFileTarget::ignoreFileSizeSignal();
     QApplication::setApplicationName(QStringLiteral("Quorvia"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVIA_VERSION));
     // The program ends when its main window closes, not when the last visible window does: with

@@ -150,8 +150,10 @@ private Q_SLOTS:
                  "--format", "raw"});
         QVERIFY(p.waitForStarted());
         QByteArray progress;
-        QTRY_VERIFY_WITH_TIMEOUT((progress += p.readAllStandardError()).contains("[1/2]"), 10000);
-        QTest::qWait(300);
+        // Interrupted while the first unit's read is under way.
+        QTRY_VERIFY_WITH_TIMEOUT((progress += p.readAllStandardError()).contains("[1/2]") &&
+                                     progress.contains("Retrieving System Information"),
+                                 10000);
         ::kill(pid_t(p.processId()), SIGINT);
         QVERIFY(p.waitForFinished(20000));
         QCOMPARE(p.exitCode(), 4);

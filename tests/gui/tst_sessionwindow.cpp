@@ -2,6 +2,7 @@
 // and status panes they leave, stopping and closing during a run, and the system
 // information window.
 #include "GuiFixture.h"
+#include "HostileAgent.h"
 
 #include "ChildFrame.h"
 #include "HostBar.h"
@@ -117,6 +118,32 @@ private Q_SLOTS:
                                 .arg(clock->height())
                                 .arg(child()->statusBar()->width())));
         QVERIFY(m_messages->messages.isEmpty());
+    }
+
+    // A unit that stops answering part-way: its rows are shown, and the first pane says
+    // the table is incomplete where "Complete" would stand. A unit's control characters
+    // show escaped in the list.
+    void incompleteRunSaysSoInItsPane() {
+        CHostileAgent broken("portmaster", "silent-after", 5);
+        QVERIFY(!broken.endpoint().isEmpty());
+        enterHost(broken.endpoint(), "x");
+        QVERIFY(waitRun());
+        const int rows = view()->doc().rowCount();
+        QVERIFY(rows > 0);
+        QCOMPARE(pane(0), QString("Incomplete session table from %1: no answer after 5 rows - "
+                                  "Total User Sessions: %2")
+                              .arg(broken.endpoint())
+                              .arg(rows));
+
+        CHostileAgent noisy("portmaster", "control-chars");
+        QVERIFY(!noisy.endpoint().isEmpty());
+        enterHost(noisy.endpoint(), "x");
+        QVERIFY(waitRun());
+        QVERIFY(pane(0).startsWith("Complete - "));
+        const QModelIndex cell = view()->sessionModel()->index(0, 0);
+        const QString shown = view()->sessionModel()->data(cell, Qt::DisplayRole).toString();
+        QVERIFY2(shown.endsWith("\\x1B[2J\\x0D\\x0A\\x09X\\x00Y"), qPrintable(shown));
+        QVERIFY(!pane(1).contains(QChar(0x1B)));
     }
 
     void groupRunFillsAliasColumn() {

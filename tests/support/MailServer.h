@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 // The testbed's mail server on a port of its own; each delivered message becomes a file.
 class CMailServer {
 public:
@@ -16,6 +19,8 @@ public:
         QStringList args{"--dir", m_dir.path(), "--port", "0"};
         if (!script.isEmpty())
             args << "--script" << script;
+        // The server dies with the test, however the test ends.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         m_process.start(QStringLiteral(QUORVIA_SOURCE_DIR "/testbed/mailserver"), args);
         QElapsedTimer t;
         t.start();

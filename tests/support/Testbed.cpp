@@ -3,6 +3,7 @@
 #include "app/AppPaths.h"
 #include "app/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QNetworkProxy>
 #include <QProcess>
@@ -58,7 +59,8 @@ bool CTestbed::start(QString* error) {
         return fail("no free ports");
     QProcess p;
     p.start(script(),
-            {"start", "--state", m_state.path(), "--base-port", QString::number(m_basePort)});
+            {"start", "--state", m_state.path(), "--base-port", QString::number(m_basePort),
+             "--owner", QString::number(QCoreApplication::applicationPid())});
     if (!p.waitForFinished(90000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return fail("testbed did not start: " + QString::fromLocal8Bit(p.readAllStandardError()));
     m_running = true;

@@ -45,6 +45,11 @@
     /* take (ms) before that step counts as failed */ \
     X(TelnetConnectTimeout, "QuorviaSettings", "TelnetConnectTimeout", Int, 10000, nullptr) \
     X(TelnetReplyTimeout, "QuorviaSettings", "TelnetReplyTimeout", Int, 30000, nullptr) \
+    /* Bounds of one SNMP table walk: a unit whose table goes on past this many rows, or past
+       this many seconds, is read as incomplete (an agent whose indexes never end would
+       otherwise take every row it makes up) */ \
+    X(WalkMaxRows, "QuorviaSettings", "WalkMaxRows", Int, 10000, nullptr) \
+    X(WalkMaxSeconds, "QuorviaSettings", "WalkMaxSeconds", Int, 300, nullptr) \
     /* Start-up */ \
     X(EnableAutoStart, "Startup", "EnableAutoStart", Int, 0, nullptr) \
     X(StartSesssions, "Startup", "StartSesssions", Int, 0, nullptr) \

@@ -27,3 +27,24 @@ QString TrimBlanks(const QString& text) {
         --end;
     return text.mid(begin, end - begin);
 }
+
+QString VisibleText(const QString& text) {
+    auto control = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+    };
+    qsizetype i = 0;
+    while (i < text.size() && !control(text.at(i)))
+        ++i;
+    if (i == text.size())
+        return text;
+    QString out = text.left(i);
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (control(c))
+            out += QString::asprintf("\\x%02X", unsigned(c.unicode()));
+        else
+            out += c;
+    }
+    return out;
+}

@@ -13,3 +13,9 @@ inline bool IsBlank(QChar c) {
 }
 // The text without white space at both ends.
 QString TrimBlanks(const QString& text);
+
+// A unit's text made safe to show: every control character (below 0x20, 0x7F, and the C1
+// range 0x80-0x9F) becomes "\xHH" with two upper-case hex digits, so nothing a unit sends
+// can move a terminal's cursor, split a line or end a string early (a NUL shows as \x00).
+// The session table keeps the text as it came; only what is shown is escaped.
+QString VisibleText(const QString& text);

@@ -86,9 +86,10 @@ int CGetInfoThread::DoAscend() {
                 m_csaService.append(AscendServiceName(service));
                 m_csaHostName.append(hostNameFor(address));
             }
-            sendStatus(QStringLiteral("Retrieving Users: [") + user + ']');
+            sendStatus(QStringLiteral("Retrieving Users: [") + VisibleText(user) + ']');
             more = WalkNext(items, 5, 3);
         }
+        noteWalk(QStringLiteral("session table"), true);
         WalkNext(nullptr, 0, 2);
     }
 
@@ -125,6 +126,7 @@ int CGetInfoThread::DoAscend() {
         if (!more) {
             // The sessions stay with what phase 1 gave them.
             sendStatus(QStringLiteral("Cannot Retrieve Call Status Information"));
+            noteWalk(QStringLiteral("call status table"), false);
             WalkNext(nullptr, 0, 2);
             return 0;
         }
@@ -183,7 +185,7 @@ int CGetInfoThread::DoAscend() {
         }
 
         if (callRef != QLatin1String("0") && !callRef.isEmpty()) {
-            sendStatus(QStringLiteral("Retrieving Call Stats: [") + callRef + ']');
+            sendStatus(QStringLiteral("Retrieving Call Stats: [") + VisibleText(callRef) + ']');
         } else {
             const QString working = QStringLiteral("Working . . . ");
             if (m_strStatus != working)
@@ -200,6 +202,7 @@ int CGetInfoThread::DoAscend() {
         if (aliasWasEmpty)
             m_csaSession[i] = m_csaCallRef.at(i);
     }
+    noteWalk(QStringLiteral("call status table"), false);
     WalkNext(nullptr, 0, 2);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "QuorviaDoc.h"
 #include "Snmp.h"
 #include "TimeText.h"
+#include "app/TextConvert.h"
 
 #include <iterator>
 
@@ -34,7 +35,7 @@ int CGetInfoThread::DoCisco() {
 
     const QString na = QStringLiteral("N/A");
     WalkRows(items, kItems, [&] {
-        sendStatus(QStringLiteral("Retrieving Users: [") + user + ']');
+        sendStatus(QStringLiteral("Retrieving Users: [") + VisibleText(user) + ']');
 
         // Whatever a failed get should have read stays "N/A".
         QString ifIndex = na, xmit = na, recv = na, sessionText = session;

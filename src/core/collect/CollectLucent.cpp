@@ -5,6 +5,7 @@
 #include "Snmp.h"
 #include "TimeText.h"
 #include "app/SettingsStore.h"
+#include "app/TextConvert.h"
 
 #include <iterator>
 
@@ -35,7 +36,7 @@ int CGetInfoThread::DoLucent() {
             user.chop(1);
         if (user.isEmpty() && !showAll)
             return true;
-        sendStatus(QStringLiteral("Retrieving Users: [") + user + ']');
+        sendStatus(QStringLiteral("Retrieving Users: [") + VisibleText(user) + ']');
         quint32 hours = 0;
         m_csaUsername.append(user);
         m_csaElapsed.append(NormaliseTicksText(onLine, &hours));

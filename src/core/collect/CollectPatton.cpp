@@ -43,7 +43,7 @@ int CGetInfoThread::DoPatton() {
     int kept = 0;
     WalkRows(items, kItems, [&] {
         if (state == QLatin1String("9")) {
-            sendStatus(QStringLiteral("Retrieving Users: [") + user + ']');
+            sendStatus(QStringLiteral("Retrieving Users: [") + VisibleText(user) + ']');
             quint32 hours = 0;
             m_csaUsername.append(user);
             m_csaElapsed.append(NormaliseTicksText(onLine, &hours));

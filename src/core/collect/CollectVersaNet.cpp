@@ -31,7 +31,7 @@ int CGetInfoThread::DoVersaNet() {
         // A free port has no user at all; a blank name is still someone's session.
         if (user.isEmpty() && !showAll)
             return true;
-        sendStatus(QStringLiteral("Retrieving Users: [") + user + ']');
+        sendStatus(QStringLiteral("Retrieving Users: [") + VisibleText(user) + ']');
 
         const QString index = part1 + '.' + part2;
         // A failed get leaves the counters "N/A".

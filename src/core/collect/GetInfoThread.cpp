@@ -36,6 +36,8 @@ bool CGetInfoThread::withDoc(const std::function<void(CQuorviaDoc&)>& f) {
     return true;
 }
 
+// The unit's strings in a status text are escaped where they are put in; the identification
+// line is made of them only.
 void CGetInfoThread::sendStatus(const QString& text) {
     m_strStatus = text;
     if (!killed())
@@ -44,7 +46,7 @@ void CGetInfoThread::sendStatus(const QString& text) {
 
 void CGetInfoThread::sendIdentification(const QString& text) {
     if (!killed())
-        Q_EMIT identification(text);
+        Q_EMIT identification(VisibleText(text));
 }
 
 int CGetInfoThread::timeoutMs() const {
@@ -63,6 +65,10 @@ int CGetInfoThread::settingsRetries() const {
 int CGetInfoThread::WalkNext(oid_var* items, int count, int mode) {
     if (killed() || !m_walk)
         return 0;
+    if (mode == 1) {
+        m_walk->maxRows = m_nWalkMaxRows;
+        m_walk->maxMs = m_nWalkMaxMs;
+    }
     return SnmpGetNext(*m_walk, items, count, mode, m_strHost, m_strCommunity, timeoutMs(),
                        retries());
 }
@@ -72,6 +78,7 @@ void CGetInfoThread::WalkRows(oid_var* items, int count, const std::function<boo
     int more = WalkNext(items, count, 1);
     if (!more) {
         sendStatus(QStringLiteral("Cannot Retrieve Call Status Information"));
+        noteWalk(QStringLiteral("session table"), true);
         WalkNext(nullptr, 0, 2);
         return;
     }
@@ -86,7 +93,50 @@ void CGetInfoThread::WalkRows(oid_var* items, int count, const std::function<boo
         if (!goOn)
             break;
     }
+    noteWalk(QStringLiteral("session table"), true);
     WalkNext(nullptr, 0, 2);
+}
+
+QString CGetInfoThread::unitName() const {
+    if (!m_strAlias.isEmpty())
+        return m_strAlias;
+    return m_strTitle.isEmpty() ? m_strHost : m_strTitle;
+}
+
+void CGetInfoThread::noteWalk(const QString& table, bool sessionTable) {
+    if (killed() || !m_walk)
+        return;
+    using End = CSnmpWalk::End;
+    const int rows = m_walk->rows;
+    QString why;
+    switch (m_walk->end) {
+    case End::NoAnswer:
+    case End::Failed:
+        why = rows ? QStringLiteral("no answer after %1 rows").arg(rows)
+                   : QStringLiteral("no answer");
+        break;
+    case End::RowLimit:
+        why = QStringLiteral("stopped at the limit of %1 rows").arg(rows);
+        break;
+    case End::TimeLimit:
+        why = QStringLiteral("stopped at the limit of %1 seconds, after %2 rows")
+                  .arg(m_nWalkMaxMs / 1000)
+                  .arg(rows);
+        break;
+    default:
+        return;
+    }
+    const bool failed =
+        sessionTable && rows == 0 && m_walk->end != End::RowLimit && m_walk->end != End::TimeLimit;
+    const QString text =
+        failed ? QStringLiteral("Cannot read the %1 from %2: %3").arg(table, unitName(), why)
+               : QStringLiteral("Incomplete %1 from %2: %3").arg(table, unitName(), why);
+    // The first thing that went wrong is what the unit's result says.
+    if (m_nUnitRead == ReadComplete) {
+        m_nUnitRead = failed ? ReadFailed : ReadIncomplete;
+        m_strUnitReadText = text;
+    }
+    sendStatus(text);
 }
 
 CGetInfoThread::Check CGetInfoThread::checkInterrupt() {
@@ -104,12 +154,16 @@ CGetInfoThread::Check CGetInfoThread::checkInterrupt() {
 QString CGetInfoThread::hostNameFor(const QString& address) {
     if (!m_bResolveHosts || address.isEmpty() || address == QLatin1String("000.000.000.000"))
         return QString();
-    sendStatus(QStringLiteral("Resolving: [") + address + ']');
+    sendStatus(QStringLiteral("Resolving: [") + VisibleText(address) + ']');
     return HostNameForAddress(address);
 }
 
 int CGetInfoThread::threadProc() {
     m_hStop.store(false);
+    m_strStatLogError.clear();
+    m_csaIncompleteUnits.clear();
+    m_csaIncompleteTexts.clear();
+    m_nFailedUnits = 0;
     int useStored = 0;
     if (!withDoc([&](CQuorviaDoc& d) { useStored = d.m_bUseStored; }))
         return 0;
@@ -157,6 +211,10 @@ int CGetInfoThread::GetInfo() {
     m_strTimeout = hp.timeout;
     m_strRetries = hp.retries;
     m_bResolveHosts = hp.list.resolveHosts;
+    m_nWalkMaxRows = Value(Setting::WalkMaxRows);
+    m_nWalkMaxMs = Value(Setting::WalkMaxSeconds) * 1000;
+    m_nUnitRead = ReadComplete;
+    m_strUnitReadText.clear();
     ClearCSAArrays();
 
     int logSwitch = 0;
@@ -180,6 +238,7 @@ int CGetInfoThread::GetInfo() {
         }
         logSwitch = d.m_bCKLog;
         title = d.m_strTitle;
+        m_strTitle = m_bMulti ? QString() : title;
         m_walk = d.walkState();
     });
     if (!alive)
@@ -218,11 +277,20 @@ int CGetInfoThread::GetInfo() {
     fillUnsetCells();
     if (!withDoc([&](CQuorviaDoc& d) { d.takeUnit(*this, m_bMulti != 0); }))
         return 0;
+    if (m_nUnitRead != ReadComplete) {
+        m_csaIncompleteUnits.append(unitName());
+        m_csaIncompleteTexts.append(m_strUnitReadText);
+        m_nFailedUnits += m_nUnitRead == ReadFailed ? 1 : 0;
+        withDoc([&](CQuorviaDoc& d) { d.m_csaIncomplete.append(m_strUnitReadText); });
+        // The last word on the unit, so it stays in the status pane.
+        if (!m_bStopped)
+            sendStatus(m_strUnitReadText);
+    }
     if (m_bStopped)
         sendStatus(QStringLiteral("Stopped!"));
     if (killed())
         return 0;
-    Q_EMIT unitFinished(m_strAlias, m_bUnreachable != 0, int(m_csaUsername.size()));
+    Q_EMIT unitFinished(m_strAlias, m_bUnreachable != 0, int(m_csaUsername.size()), m_nUnitRead);
     Q_EMIT completion(false);
 
     if (logSwitch) {
@@ -343,7 +411,11 @@ void CGetInfoThread::writeStatLog() {
         return;
     if (file.isEmpty())
         file = Value(Setting::RefreshLogFileName);
-    DumpStatLog(file, m_csaStatUnit, m_csaStatCount, rows);
+    QString error;
+    if (!DumpStatLog(file, m_csaStatUnit, m_csaStatCount, rows, &error, m_csaIncompleteUnits)) {
+        m_strStatLogError = error;
+        sendStatus(QStringLiteral("Unable to write the statistics log ") + error);
+    }
 }
 
 int CGetInfoThread::GetSystemInfo(const QString& host, const QString& community,

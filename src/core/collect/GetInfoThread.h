@@ -23,6 +23,9 @@ class CGetInfoThread : public QObject, public CThreadWrapper, public CSessionTab
     Q_OBJECT
 public:
     enum RunKind { RunUnit = 0, RunGroup = 1, RunSystemInfo = 2 };
+    // How a unit's tables were read: every row to the end, only part of them (the unit stopped
+    // answering, or a walk hit its bounds), or not at all though the unit answered.
+    enum UnitRead { ReadComplete = 0, ReadIncomplete = 1, ReadFailed = 2 };
 
     CGetInfoThread(CHostParams* hostParams, CQuorviaDoc* doc, QObject* parent = nullptr);
     ~CGetInfoThread() override;
@@ -118,6 +121,15 @@ public:
     int m_bUnreachable = 0;
     int m_bStopped = 0;
     QString m_strStatus;
+    // Why the statistics log of the last run could not be written ("FILE: reason"), or empty.
+    QString m_strStatLogError;
+    // The current unit's table read, with the status text that says what went wrong.
+    int m_nUnitRead = ReadComplete;
+    QString m_strUnitReadText;
+    // Units of the run whose tables were not read whole (their alias, or the window title in
+    // a single-unit run) and what was said about each; the hang-up pass leaves their rows.
+    QStringList m_csaIncompleteUnits, m_csaIncompleteTexts;
+    int m_nFailedUnits = 0;
     QString m_strSysDescr, m_strSysUpTime, m_strSysContact, m_strSysName, m_strSysLocation;
 
 Q_SIGNALS:
@@ -136,8 +148,9 @@ Q_SIGNALS:
     void runEnded();
     // Progress of a group run: unit `number` of `total` is being read.
     void unitStarted(const QString& alias, const QString& host, int number, int total);
-    // A unit is done: whether it answered, and the rows it gave.
-    void unitFinished(const QString& alias, bool unreachable, int rows);
+    // A unit is done: whether it answered, the rows it gave and how its tables were read
+    // (UnitRead).
+    void unitFinished(const QString& alias, bool unreachable, int rows, int read = ReadComplete);
 
 protected:
     int threadProc() override;
@@ -163,6 +176,13 @@ protected:
     // walk once the next step has been asked for. A walk that cannot start shows "Cannot
     // Retrieve Call Status Information".
     void WalkRows(oid_var* items, int count, const std::function<bool()>& row);
+    // Looks at how the walk just ended: a walk cut short by no answer or by its bounds leaves
+    // the unit's read incomplete (failed, when the session table gave no row at all).
+    void noteWalk(const QString& table, bool sessionTable);
+    // The name the unit goes by in texts: its alias, else the window title or its host.
+    QString unitName() const;
+    QString m_strTitle;
+    int m_nWalkMaxRows = 0, m_nWalkMaxMs = 0;
 
     // The check the collectors make at their interruption points.
     enum Check { Go, Halt, Killed };

@@ -3,6 +3,7 @@
 #include "GetInfoThread.h"
 #include "QuorviaDoc.h"
 #include "app/AppPaths.h"
+#include "app/FileTarget.h"
 #include "app/SettingsStore.h"
 #include "hangup/HangUp.h"
 #include "hangup/Telnet.h"
@@ -76,9 +77,8 @@ int CGetInfoThread::HangUpThreeCom(int, const QString&, const QString&) {
 void CGetInfoThread::DebugLog(const QString& text) {
     if (Value(Setting::AutoHangupLogDebug) == 0)
         return;
-    QFile file(QDir(CurrentPath()).filePath(QStringLiteral("AHErr.log")));
-    // A log that cannot be opened is passed over for this line.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    file.write((GetTime(1) + QStringLiteral(": ") + text + QStringLiteral("\r\n")).toUtf8());
+    // A log that cannot be written is passed over for this line.
+    CFileTarget::append(
+        QDir(CurrentPath()).filePath(QStringLiteral("AHErr.log")),
+        (GetTime(1) + QStringLiteral(": ") + text + QStringLiteral("\r\n")).toUtf8());
 }

@@ -1,10 +1,11 @@
 #include "GroupsFile.h"
 
+#include "app/FileTarget.h"
+
 #include "app/MessageBox.h"
 #include "app/SettingsStore.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -215,16 +216,9 @@ bool ReadConfigLines(const QString& path, QStringList& lines) {
     return true;
 }
 
-int WriteConfigFile(const QString& path, const QByteArray& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return 0;
+int WriteConfigFile(const QString& path, const QByteArray& text, QString* error) {
     // communities and passwords: nobody but the owner may read them
-    if (!file.setPermissions(kOwnerOnly) || file.write(text) != text.size()) {
-        file.cancelWriting();
-        return 0;
-    }
-    return file.commit() ? 1 : 0;
+    return CFileTarget::write(path, text, error, CFileTarget::Mode::OwnerOnly) ? 1 : 0;
 }
 
 int ReadGroupsFile(const QString& path, CGroupLists& lists) {

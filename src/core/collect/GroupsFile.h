@@ -50,7 +50,7 @@ void SplitConfigLine(const QString& line, QString& key, QString& value);
 // Removes trailing blanks (space, tab, CR, LF, VT, FF).
 QString TrimTrailing(const QString& text);
 // Replaces the whole file atomically with text; a new file is readable by its owner only.
-int WriteConfigFile(const QString& path, const QByteArray& text);
+int WriteConfigFile(const QString& path, const QByteArray& text, QString* error = nullptr);
 
 // Editing the lists the way the group page does. A group is known by its name without
 // trailing blanks, and its units carry that same name, so the writer finds them again.

@@ -78,7 +78,7 @@ int CQuorConfig::WriteMulti(const CHostHistory& history, bool scramble) {
     QByteArray text = GroupSection(scramble);
     addLine(text, "[DropDown]");
     AppendDropDown(text, scramble, history);
-    return WriteConfigFile(ConfigFilePath(), text);
+    return WriteConfigFile(ConfigFilePath(), text, &m_strError);
 }
 
 int CQuorConfig::WriteDropDown(qint64 position, bool scramble, const CHostHistory& history) {
@@ -86,8 +86,10 @@ int CQuorConfig::WriteDropDown(qint64 position, bool scramble, const CHostHistor
     QByteArray text;
     QFile file(path);
     if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_strError = path + QStringLiteral(": ") + file.errorString();
             return 0;
+        }
         text = file.readAll();
         file.close();
     }
@@ -125,7 +127,7 @@ int CQuorConfig::WriteDropDown(qint64 position, bool scramble, const CHostHistor
             addLine(text, "[DropDown]");
     }
     AppendDropDown(text, scramble, history);
-    return WriteConfigFile(path, text);
+    return WriteConfigFile(path, text, &m_strError);
 }
 
 int CQuorConfig::InitConfigFile(CHostHistory& history) {
@@ -197,12 +199,13 @@ int CQuorConfig::InitConfigFile(CHostHistory& history) {
     return result;
 }
 
-int CQuorConfig::RetryWrite(const std::function<int()>& write) {
+int CQuorConfig::RetryWrite(const std::function<int()>& write) const {
     while (!write()) {
         const int answer = CMessageBox::show(
-            QStringLiteral("Unable to open the Quorvia.cfg file.  The file may be in use.\n\n"
-                           "Would you like to discard the changes and continue?\n\nIf you "
-                           "select no, Quorvia will attempt to write the file again."),
+            QStringLiteral("Unable to open the Quorvia.cfg file.  The file may be in use.\n\n") +
+                m_strError +
+                QStringLiteral("\n\nWould you like to discard the changes and continue?\n\nIf "
+                               "you select no, Quorvia will attempt to write the file again."),
             CMessageBox::Exclamation, CMessageBox::YesNo);
         if (answer != CMessageBox::IdNo)
             return 0;

@@ -23,6 +23,8 @@ public:
     // would refuse them. Without the switch, the "ECFG" setting decides whether communities
     // and passwords are scrambled. 0 when the file cannot be written; it is then unchanged.
     int WriteMulti(const CHostHistory& history);
+    // Why the last write failed ("FILE: reason").
+    QString m_strError;
     int WriteMulti(const CHostHistory& history, bool scramble);
 
     // Writes the drop-down section from the history. Position 0: on its own, keeping the file
@@ -39,9 +41,9 @@ public:
 
     static QString CryptPass(const QString& text);
 
-    // Runs write until it succeeds or, asked after each failure, the user chooses to discard
-    // the changes. 1 when written.
-    static int RetryWrite(const std::function<int()>& write);
+    // Runs write (one of this object's writes) until it succeeds or, asked after each
+    // failure with its reason, the user chooses to discard the changes. 1 when written.
+    int RetryWrite(const std::function<int()>& write) const;
 
 private:
     QByteArray GroupSection(bool scramble) const;

@@ -1,11 +1,13 @@
 #include "QuorviaDoc.h"
 
+#include "app/FileTarget.h"
+
 #include "GroupsFile.h"
 #include "app/AppPaths.h"
 #include "app/SettingsStore.h"
 
+#include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace {
@@ -149,6 +151,7 @@ QString CQuorviaDoc::CryptPass(const QString& text) {
 }
 
 void CQuorviaDoc::ClearDataArrays() {
+    m_csaIncomplete.clear();
     clearAll();
 }
 
@@ -232,20 +235,11 @@ int CQuorviaDoc::Serialize(QIODevice& file, bool storing) {
 }
 
 int CQuorviaDoc::SaveFile(const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_strError = file.errorString();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!Serialize(buffer, true))
         return 0;
-    }
-    if (!Serialize(file, true)) {
-        file.cancelWriting();
-        return 0;
-    }
-    if (!file.commit()) {
-        m_strError = file.errorString();
-        return 0;
-    }
-    return 1;
+    return CFileTarget::write(path, buffer.data(), &m_strError) ? 1 : 0;
 }
 
 int CQuorviaDoc::LoadFile(const QString& path) {

@@ -34,6 +34,9 @@ public:
     int m_nInitColumns = 0;
     int m_bClearList = 0;
     int m_bTitlePending = 0;
+    // What the last run said about units whose tables it could not read whole; emptied with
+    // the table. Lists and exports of the table carry it.
+    QStringList m_csaIncomplete;
 
     // Column switches, read from the "Columns" settings when the document is made
     int m_bShowUsername = 1, m_bShowElapsed = 1, m_bShowIdle = 1, m_bShowXmit = 1, m_bShowRecv = 1,

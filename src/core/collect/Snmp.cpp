@@ -6,10 +6,13 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
+#include <net-snmp/library/large_fd_set.h>
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
@@ -35,6 +38,9 @@ bool parseOid(const QString& text, oid* out, size_t* len) {
     return true;
 }
 
+// Decides whether a response is the answer to the request sent.
+using Acceptor = std::function<bool(const netsnmp_pdu*)>;
+
 // A session to one agent for one request, closed when it goes out of scope.
 class Session {
 public:
@@ -52,6 +58,8 @@ public:
         s.community_len = size_t(m_community.size());
         s.timeout = long(timeout < 0 ? 0 : timeout) * 1000L;
         s.retries = retries < 0 ? 0 : retries;
+        // No default handler: a datagram that is not a response to our request goes nowhere.
+        s.callback = nullptr;
         m_handle = snmp_sess_open(&s);
     }
     ~Session() {
@@ -60,8 +68,11 @@ public:
     }
     bool isOpen() const { return m_handle != nullptr; }
 
-    // Sends one request carrying a copy of the bindings; the response, or null when none came.
-    netsnmp_pdu* request(int command, const variable_list* bindings) {
+    // Sends one request carrying a copy of the bindings and waits for the answer that
+    // `accept` takes; anything else that arrives (another PDU type, an error status, other
+    // names) is dropped and the wait goes on, with the library's retries, until the time-out.
+    // The accepted response, or null when none came.
+    netsnmp_pdu* request(int command, const variable_list* bindings, const Acceptor& accept) {
         netsnmp_pdu* pdu = snmp_pdu_create(command);
         if (!pdu)
             return nullptr;
@@ -72,17 +83,56 @@ public:
                 return nullptr;
             }
         }
-        netsnmp_pdu* response = nullptr;
-        const int status = snmp_sess_synch_response(m_handle, pdu, &response);
-        if (status != STAT_SUCCESS) {
-            if (response)
-                snmp_free_pdu(response);
+        Wait wait{&accept};
+        if (snmp_sess_async_send(m_handle, pdu, &Session::received, &wait) == 0) {
+            snmp_free_pdu(pdu);
             return nullptr;
         }
-        return response;
+        // A set of any size: a process with many files open may hold descriptors past
+        // FD_SETSIZE.
+        netsnmp_large_fd_set read;
+        netsnmp_large_fd_set_init(&read, FD_SETSIZE);
+        while (!wait.done) {
+            // block 1 on the way in: the library sets the time-out to the next retry.
+            int fds = 0, block = 1;
+            NETSNMP_LARGE_FD_ZERO(&read);
+            timeval tv{};
+            snmp_sess_select_info2(m_handle, &fds, &read, &tv, &block);
+            if (block)
+                break; // nothing outstanding: the request is gone
+            const int n = netsnmp_large_fd_set_select(fds, &read, nullptr, nullptr, &tv);
+            if (n > 0)
+                snmp_sess_read2(m_handle, &read);
+            else if (n == 0)
+                snmp_sess_timeout(m_handle);
+            else if (errno != EINTR)
+                break;
+        }
+        netsnmp_large_fd_set_cleanup(&read);
+        return wait.response;
     }
 
 private:
+    struct Wait {
+        const Acceptor* accept;
+        bool done = false;
+        netsnmp_pdu* response = nullptr;
+    };
+    // The library calls this for a response that carries our request id (returning 0 keeps
+    // the request waiting), for each retry, and once more when the retries are used up.
+    static int received(int op, netsnmp_session*, int, netsnmp_pdu* pdu, void* magic) {
+        auto* wait = static_cast<Wait*>(magic);
+        if (op == NETSNMP_CALLBACK_OP_RESEND)
+            return 1; // a retry went out: still waiting
+        if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE) {
+            if (!pdu || pdu->command != SNMP_MSG_RESPONSE || !(*wait->accept)(pdu))
+                return 0;
+            wait->response = snmp_clone_pdu(pdu);
+        }
+        wait->done = true;
+        return 1;
+    }
+
     QByteArray m_community;
     void* m_handle = nullptr;
 };
@@ -100,6 +150,53 @@ int bindingCount(const variable_list* v) {
     for (; v; v = v->next_variable)
         ++n;
     return n;
+}
+
+bool sameName(const variable_list* a, const variable_list* b) {
+    return a->name_length > 0 &&
+           snmp_oid_compare(a->name, a->name_length, b->name, b->name_length) == 0;
+}
+
+// A get or set is answered by error status 0 and exactly the names asked for, in order.
+Acceptor exactAnswer(const variable_list* asked) {
+    return [asked](const netsnmp_pdu* pdu) {
+        if (pdu->errstat != SNMP_ERR_NOERROR || bindingCount(pdu->variables) != bindingCount(asked))
+            return false;
+        const variable_list* a = asked;
+        for (const variable_list* v = pdu->variables; v; v = v->next_variable, a = a->next_variable)
+            if (!sameName(v, a))
+                return false;
+        return true;
+    };
+}
+
+// A get-next is answered by error status 0 with one binding per name asked, each past the
+// name it follows; or by noSuchName, the end of the agent's MIB, which returns the names asked.
+Acceptor nextAnswer(const variable_list* asked) {
+    return [asked](const netsnmp_pdu* pdu) {
+        if (bindingCount(pdu->variables) != bindingCount(asked))
+            return false;
+        const variable_list* a = asked;
+        if (pdu->errstat == SNMP_ERR_NOSUCHNAME) {
+            for (const variable_list* v = pdu->variables; v;
+                 v = v->next_variable, a = a->next_variable)
+                if (!sameName(v, a))
+                    return false;
+            return true;
+        }
+        if (pdu->errstat != SNMP_ERR_NOERROR)
+            return false;
+        for (const variable_list* v = pdu->variables; v; v = v->next_variable, a = a->next_variable)
+            if (v->name_length == 0 ||
+                snmp_oid_compare(v->name, v->name_length, a->name, a->name_length) <= 0)
+                return false;
+        return true;
+    };
+}
+
+bool inside(const variable_list* v, const std::vector<oid>& root) {
+    return v->name_length > root.size() &&
+           std::memcmp(v->name, root.data(), root.size() * sizeof(oid)) == 0;
 }
 
 } // namespace
@@ -263,10 +360,8 @@ int SnmpGet(oid_var* items, int count, const QString& agent, const QString& comm
     Session session(agent, community, timeout, retries);
     if (!session.isOpen())
         return 0;
-    PduGuard response{session.request(SNMP_MSG_GET, list.head())};
-    if (!response.pdu || response.pdu->errstat > 0)
-        return 0;
-    if (bindingCount(response.pdu->variables) < count)
+    PduGuard response{session.request(SNMP_MSG_GET, list.head(), exactAnswer(list.head()))};
+    if (!response.pdu)
         return 0;
     int i = 0;
     for (variable_list* v = response.pdu->variables; v && i < count; v = v->next_variable, ++i)
@@ -288,8 +383,8 @@ int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
     Session session(agent, community, timeout, retries);
     if (!session.isOpen())
         return 0;
-    PduGuard response{session.request(SNMP_MSG_SET, list.head())};
-    if (!response.pdu || response.pdu->errstat > 0)
+    PduGuard response{session.request(SNMP_MSG_SET, list.head(), exactAnswer(list.head()))};
+    if (!response.pdu)
         return 0;
     int i = 0;
     for (variable_list* v = response.pdu->variables; v && i < count; v = v->next_variable, ++i)
@@ -300,57 +395,70 @@ int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
 
 int SnmpGetNext(CSnmpWalk& walk, oid_var* items, int count, int mode, const QString& agent,
                 const QString& community, int timeout, int retries) {
-    auto end = [&walk] {
+    using End = CSnmpWalk::End;
+    auto finish = [&walk](End why) {
         walk.list.clear();
-        walk.root.clear();
         walk.active = false;
+        if (why != End::None)
+            walk.end = why;
         return 0;
     };
 
     if (mode == 1) {
-        end();
+        walk.list.clear();
+        walk.roots.clear();
+        walk.active = false;
+        walk.end = End::None;
+        walk.rows = 0;
+        walk.started = std::chrono::steady_clock::now();
         for (int i = 0; i < count; ++i)
             if (!AddVariableBindingList(walk.list, items[i].oid))
-                return end();
+                return finish(End::Failed);
         if (!walk.list.head())
-            return end();
-        const variable_list* first = walk.list.head();
-        walk.root.assign(first->name, first->name + first->name_length);
+            return finish(End::Failed);
+        for (const variable_list* v = walk.list.head(); v; v = v->next_variable)
+            walk.roots.emplace_back(v->name, v->name + v->name_length);
         walk.active = true;
     } else if (mode == 2) {
-        return end();
+        return finish(End::None);
     }
     if (!walk.active)
         return 0;
 
+    // The bounds: an agent whose table never ends must not take the run with it.
+    if (mode != 1) {
+        if (walk.maxRows > 0 && walk.rows >= walk.maxRows)
+            return finish(End::RowLimit);
+        const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - walk.started);
+        if (walk.maxMs > 0 && ran.count() >= walk.maxMs)
+            return finish(End::TimeLimit);
+    }
+
     Session session(agent, community, timeout, retries);
     if (!session.isOpen())
-        return 0;
-    PduGuard response{session.request(SNMP_MSG_GETNEXT, walk.list.head())};
+        return finish(End::Failed);
+    PduGuard response{
+        session.request(SNMP_MSG_GETNEXT, walk.list.head(), nextAnswer(walk.list.head()))};
     if (!response.pdu)
-        return 0;
-    // noSuchName is the end of the agent's tables. Any other error status returns the
-    // request's own names, which would repeat the same step forever: end as a failure.
-    if (response.pdu->errstat != SNMP_ERR_NOERROR)
-        return end();
-
-    const variable_list* got = response.pdu->variables;
-    const int wanted = walk.list.size();
-    if (bindingCount(got) != wanted)
-        return end();
+        return finish(End::NoAnswer);
+    // noSuchName is the end of the agent's tables.
+    if (response.pdu->errstat == SNMP_ERR_NOSUCHNAME)
+        return finish(End::EndOfTable);
     // The walk covers the first column only; its end ends the walk.
-    if (got->name_length < walk.root.size() ||
-        std::memcmp(got->name, walk.root.data(), walk.root.size() * sizeof(oid)) != 0)
-        return end();
-    // An agent that answers with a name not past the one asked for would never let the walk end.
-    const variable_list* asked = walk.list.head();
-    if (snmp_oid_compare(got->name, got->name_length, asked->name, asked->name_length) <= 0)
-        return end();
+    const variable_list* got = response.pdu->variables;
+    if (!inside(got, walk.roots.front()))
+        return finish(End::EndOfTable);
 
     int i = 0;
-    for (const variable_list* v = got; v && i < count; v = v->next_variable, ++i)
-        if (items[i].value)
+    for (const variable_list* v = got; v && i < count; v = v->next_variable, ++i) {
+        if (!items[i].value)
+            continue;
+        if (inside(v, walk.roots.at(size_t(i))))
             SnmpPrettyPrint(*items[i].value, v);
+        else
+            items[i].value->clear(); // this column has ended or the agent strayed
+    }
 
     // Next step asks for the successors of the names just returned.
     variable_list* next = nullptr;
@@ -358,8 +466,9 @@ int SnmpGetNext(CSnmpWalk& walk, oid_var* items, int count, int mode, const QStr
         if (!snmp_varlist_add_variable(&next, v->name, v->name_length, ASN_NULL, nullptr, 0)) {
             if (next)
                 snmp_free_varbind(next);
-            return end();
+            return finish(End::Failed);
         }
     walk.list.setHead(next);
+    ++walk.rows;
     return 1;
 }

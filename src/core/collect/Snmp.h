@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -31,12 +32,24 @@ private:
     variable_list* m_head = nullptr;
 };
 
-// State of one table walk: the bindings to ask for next, and the first column's identifier,
-// whose end is the end of the walk.
+// State of one table walk: the bindings to ask for next and the identifier of each column.
+// The first column's end is the end of the walk; a cell whose name has left its own column
+// is dropped.
 struct CSnmpWalk {
+    // How a walk ended: the end of the table, or a failure that leaves the table incomplete.
+    enum class End { None, EndOfTable, NoAnswer, RowLimit, TimeLimit, Failed };
+
     CVarBindList list;
-    std::vector<unsigned long> root;
+    std::vector<std::vector<unsigned long>> roots;
     bool active = false;
+    // Bounds of each walk, set by the caller before it starts; 0 means none.
+    int maxRows = 0;
+    int maxMs = 0;
+    // The outcome of the last walk and the rows it gave; they outlive its end (mode 2). A walk
+    // its caller ended before the table did keeps End::None.
+    End end = End::None;
+    int rows = 0;
+    std::chrono::steady_clock::time_point started;
 };
 
 // Prepares the SNMP library; safe to call from any thread, any number of times.
@@ -59,7 +72,8 @@ int SnmpGet(oid_var* items, int count, const QString& agent, const QString& comm
 int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
             const QString& community, int timeout, int retries);
 // Table walk, row by row: mode 1 starts, 2 ends, any other value continues. Returns 1 when a
-// row was read into the items, 0 at the end of the table or on any failure.
+// row was read into the items, 0 at the end of the table or on any failure; walk.end tells
+// which. A walk that reaches walk.maxRows rows or runs walk.maxMs ends there as incomplete.
 int SnmpGetNext(CSnmpWalk& walk, oid_var* items, int count, int mode, const QString& agent,
                 const QString& community, int timeout, int retries);
 

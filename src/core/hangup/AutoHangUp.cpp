@@ -4,6 +4,7 @@
 
 #include "HangupConfig.h"
 #include "NotifyMail.h"
+#include "app/FileTarget.h"
 #include "app/SettingsStore.h"
 #include "app/TextConvert.h"
 #include "collect/QuorviaDoc.h"
@@ -35,10 +36,11 @@ int CGetInfoThread::CompareUINT(quint32 a, quint32 b) {
 void CGetInfoThread::AdminLog(const QString& text) {
     if (m_nLogSummary != 1)
         return;
-    QFile f(m_strAdminLogFile);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return; // a log that cannot be opened is passed over for this line
-    f.write((GetTime(1) + QStringLiteral(": ") + text + QStringLiteral("\r\n")).toUtf8());
+    // A log that cannot be written is passed over for this line; the line goes in whole or not
+    // at all.
+    CFileTarget::append(
+        m_strAdminLogFile,
+        (GetTime(1) + QStringLiteral(": ") + text + QStringLiteral("\r\n")).toUtf8());
 }
 
 int CGetInfoThread::GetUnitType(const QString& host, const QString& community) {
@@ -66,6 +68,20 @@ int CGetInfoThread::DoAutoHangUp() {
         return 0;
     if (ParseHangupCfg())
         return 1;
+    // A unit whose table was not read whole is left alone: a session missing from it could be
+    // a user over the limit, one read twice could be hung up wrongly. Its rows take no part
+    // in the matching, not even in the session counts of users on other units.
+    for (qsizetype u = 0; u < m_csaIncompleteUnits.size(); ++u) {
+        const QString& alias = m_csaIncompleteUnits.at(u);
+        for (qsizetype r = 0; r < m_passUsers.size(); ++r)
+            if (m_passAlias.value(r) == alias)
+                m_passUsers[r].clear();
+        const QString line = QStringLiteral("Automatic hang-up skipped for %1: %2")
+                                 .arg(alias, m_csaIncompleteTexts.value(u));
+        AdminLog(line);
+        DebugLog(line);
+        sendStatus(line);
+    }
     PerformMatch();
     if (!m_cuaHangUp.isEmpty() && !m_bDryRun)
         PerformHangup();
@@ -232,10 +248,11 @@ void CGetInfoThread::PerformHangup() {
         QString line;
         if (result == 1) {
             done.append(r);
-            sendStatus(QStringLiteral("Hang-up: [") + unitAlias + ':' + user + ']');
+            sendStatus(QStringLiteral("Hang-up: [") + unitAlias + ':' + VisibleText(user) + ']');
             line = details;
         } else {
-            sendStatus(QStringLiteral("Hang-up Error: [") + unitAlias + ':' + user + ']');
+            sendStatus(QStringLiteral("Hang-up Error: [") + unitAlias + ':' + VisibleText(user) +
+                       ']');
             line = QStringLiteral("Hang-up Error: ") + details;
         }
         AdminLog(line);

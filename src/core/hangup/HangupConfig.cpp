@@ -139,16 +139,19 @@ QByteArray CHangupConfig::FileText() const {
     return text.toUtf8();
 }
 
-int CHangupConfig::WriteFile(const QString& path) const {
-    return WriteConfigFile(path, FileText());
+int CHangupConfig::WriteFile(const QString& path, QString* error) const {
+    return WriteConfigFile(path, FileText(), error);
 }
 
 int CHangupConfig::OnOK(const QString& path) const {
-    while (!WriteFile(path)) {
+    QString error;
+    while (!WriteFile(path, &error)) {
+        // The file and the system's reason go between the fixed sentences.
         const int answer = CMessageBox::show(
-            QStringLiteral("Unable to open the Hangup.cfg file.  The file may be in use.\n\n"
-                           "Would you like to discard the changes and continue?\n\n"
-                           "If you select no, Quorvia will attempt to write the file again."),
+            QStringLiteral("Unable to open the Hangup.cfg file.  The file may be in use.\n\n") +
+                error +
+                QStringLiteral("\n\nWould you like to discard the changes and continue?\n\n"
+                               "If you select no, Quorvia will attempt to write the file again."),
             CMessageBox::Exclamation, CMessageBox::YesNo);
         if (answer == CMessageBox::IdYes)
             return 0;

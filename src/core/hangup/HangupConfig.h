@@ -63,7 +63,7 @@ public:
     // The whole file as the page writes it, lines ending in CR LF.
     QByteArray FileText() const;
     // Replaces the file atomically; 1 when written, 0 when it could not be.
-    int WriteFile(const QString& path) const;
+    int WriteFile(const QString& path, QString* error = nullptr) const;
     // Confirming the page: writes the file, asking after each failure whether to discard the
     // changes. 1 when written, 0 when the operator chose to discard them.
     int OnOK(const QString& path) const;

@@ -80,9 +80,10 @@ int EmailUser(const QString& userName, const QString& templateFile) {
     CSMTP smtp;
     if (!openMessage(smtp, s, address))
         return 0;
-    smtp.ExtendData(s.subject, ProgramFilePath(templateFile), MailerName(), s.admin, s.replyTo);
+    const int sent =
+        smtp.ExtendData(s.subject, ProgramFilePath(templateFile), MailerName(), s.admin, s.replyTo);
     smtp.Disconnect();
-    return 1;
+    return sent;
 }
 
 int MailHangupSummary(const QString& title, const QStringList& summaryLines, QString* status) {
@@ -107,20 +108,20 @@ int MailHangupSummary(const QString& title, const QStringList& summaryLines, QSt
     body += QStringLiteral("WWW: ") + kProductWeb + '\n';
     body += QStringLiteral("Mail: ") + kProductMail + '\n';
     smtp.BodyData(crlf(body));
-    smtp.SendEndData();
+    const int sent = smtp.SendEndData();
     smtp.Disconnect();
     if (status)
-        *status = QStringLiteral("Hang-Up E-mail Summary Delivered");
-    return 1;
+        *status = sent ? QStringLiteral("Hang-Up E-mail Summary Delivered")
+                       : QStringLiteral("Error Delivering Hang-Up E-mail Summary!");
+    return sent;
 }
 
 int GenerateTestMail(const QString& templateFile) {
     const MailSettings s = readMailSettings();
-    int connected = 0;
+    int delivered = 0;
     {
         CSMTP smtp;
         if (openMessage(smtp, s, s.admin)) {
-            ++connected;
             smtp.ExtendedDataHeaders(QStringLiteral("Quorvia Test Message"), MailerName(), s.admin,
                                      s.replyTo);
             QString body =
@@ -143,18 +144,18 @@ int GenerateTestMail(const QString& templateFile) {
             body += QStringLiteral("\nWWW: ") + kProductWeb + '\n';
             body += QStringLiteral("Mail: ") + kProductMail + '\n';
             smtp.BodyData(crlf(body));
-            smtp.SendEndData();
+            delivered += smtp.SendEndData();
             smtp.Disconnect();
         }
     }
     CSMTP smtp;
     if (openMessage(smtp, s, s.admin)) {
-        ++connected;
-        smtp.ExtendData(QStringLiteral("Quorvia User Test Message"), ProgramFilePath(templateFile),
-                        MailerName(), s.admin, s.replyTo);
+        delivered +=
+            smtp.ExtendData(QStringLiteral("Quorvia User Test Message"),
+                            ProgramFilePath(templateFile), MailerName(), s.admin, s.replyTo);
         smtp.Disconnect();
     }
-    return connected == 2 ? 1 : 0;
+    return delivered == 2 ? 1 : 0;
 }
 
 int MailExport(int kind, const QString& fileName, const QString& title) {
@@ -165,9 +166,9 @@ int MailExport(int kind, const QString& fileName, const QString& title) {
     const QString subject = (kind == ExportHtml ? QStringLiteral("HTML Quorvia Session: ")
                                                 : QStringLiteral("Quorvia Session: ")) +
                             title;
-    smtp.ExtendData(subject, fileName, MailerName(), s.admin, s.replyTo);
+    const int sent = smtp.ExtendData(subject, fileName, MailerName(), s.admin, s.replyTo);
     smtp.Disconnect();
-    return 1;
+    return sent;
 }
 
 int EmailFileToUsers(const QStringList& userNames, const QString& filePath,
@@ -182,10 +183,9 @@ int EmailFileToUsers(const QStringList& userNames, const QString& filePath,
         const QString address = UserAddress(user, s.domain, filter);
         smtp.Mail(s.admin);
         smtp.SetTo(address);
-        // Several messages share this connection: the answer to the end of the data must be
-        // read here, or every later reply would be taken for the one before it.
-        if (smtp.ExtendData(subject, filePath, MailerName(), s.admin, s.replyTo))
-            smtp.CheckResponse(5);
+        // Several messages share this connection; the data step reads the answer to the end
+        // of each, so the next reply is not taken for it.
+        smtp.ExtendData(subject, filePath, MailerName(), s.admin, s.replyTo);
         if (status)
             status(QStringLiteral("File sent to ") + address);
         if (pauseMs > 0)

@@ -207,11 +207,14 @@ int CSMTP::BodyData(const QString& text) {
     return 1;
 }
 
+// The server's answer to the end of the data is what says the message was taken: a server
+// that went away part-way must not pass for one that delivered.
 int CSMTP::SendEndData() {
-    if (m_bInData)
-        sendRaw(".\r\n");
+    if (!m_bInData)
+        return 0; // DATA was refused; that step has said why
     m_bInData = false;
-    return 1;
+    sendRaw(".\r\n");
+    return CheckResponse(5);
 }
 
 int CSMTP::ExtendData(const QString& subject, const QString& templatePath, const QString& mailer,
@@ -247,7 +250,7 @@ int CSMTP::ExtendData(const QString& subject, const QString& templatePath, const
     }
     body += ".\r\n";
     sendRaw(body);
-    return 1;
+    return CheckResponse(5);
 }
 
 int CSMTP::Disconnect() {
@@ -263,8 +266,17 @@ int CSMTP::Disconnect() {
     return 1;
 }
 
-int CSMTP::CheckResponse(int kind) {
+int CSMTP::EvaluateReply(int kind, const QByteArray& reply, QString* error) {
     static const int kExpected[8] = {220, 250, 250, 250, 354, 250, 221, 354};
+    const bool checked = kind >= 0 && kind <= 7;
+    if (checked && replyCode(reply) != kExpected[kind]) {
+        *error = GetError(QString::fromUtf8(reply));
+        return 0;
+    }
+    return 1;
+}
+
+int CSMTP::CheckResponse(int kind) {
     const bool checked = kind >= 0 && kind <= 7;
 
     // One reply: what arrives until its line end, at most kReplyMax bytes.
@@ -292,11 +304,7 @@ int CSMTP::CheckResponse(int kind) {
         m_socket->abort();
         return 0;
     }
-    if (checked && replyCode(reply) != kExpected[kind]) {
-        m_strError = GetError(QString::fromUtf8(reply));
-        return 0;
-    }
-    return 1;
+    return EvaluateReply(kind, reply, &m_strError);
 }
 
 QString CSMTP::GetError(const QString& reply) {

@@ -36,9 +36,12 @@ public:
     // Body text as it is, line ends included; only a "." at the start of the text or after a
     // line feed is doubled. Sends nothing while no message is open (DATA was refused).
     int BodyData(const QString& text);
+    // Ends the message and waits for the server to take it: 1 on its 250, 0 (with the
+    // reason in the error) when it refused it, went away or did not answer in time.
     int SendEndData();
     // A whole message: DATA, the four header lines, then every line of the template file
-    // with its first "%time%" and first "%date%" filled in, then the end of data.
+    // with its first "%time%" and first "%date%" filled in, then the end of data, whose answer
+    // it waits for as SendEndData does.
     int ExtendData(const QString& subject, const QString& templatePath, const QString& mailer,
                    const QString& sender, const QString& replyTo);
     // Sends QUIT without waiting for the answer; the connection closes with the object.
@@ -47,6 +50,9 @@ public:
     // Receives one reply and checks its code against the one expected for the step kind
     // (0 greeting, 1 HELO, 2 MAIL, 3 RCPT, 4 and 7 DATA, 5 end of data, 6 QUIT).
     int CheckResponse(int kind);
+    // The check of one reply received whole: 1 when its code is the one the step expects,
+    // else 0 with the reply's description in error.
+    static int EvaluateReply(int kind, const QByteArray& reply, QString* error);
 
     QString GetErrorMessage() const { return m_strError; }
     // The description of a reply, chosen by the code it begins with.

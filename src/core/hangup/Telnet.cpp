@@ -129,28 +129,32 @@ int CTelnet::CheckResponse(int kind) {
             received = ::recv(m_hSocket, buffer, sizeof buffer, 0);
         while (received < 0 && errno == EINTR);
     }
-    const QByteArray bytes(buffer, received > 0 ? qsizetype(received) : 0);
+    return EvaluateReply(kind, QByteArray(buffer, received > 0 ? qsizetype(received) : 0),
+                         &m_strResponse, &m_strMessage);
+}
+
+int CTelnet::EvaluateReply(int kind, const QByteArray& bytes, QString* response, QString* message) {
     const qsizetype nul = bytes.indexOf('\0');
-    m_strResponse = QString::fromLatin1(nul < 0 ? bytes : bytes.left(nul));
+    *response = QString::fromLatin1(nul < 0 ? bytes : bytes.left(nul));
 
     switch (kind) {
     case Goodbye:
-        if (m_strResponse == "Goodbye...")
+        if (*response == "Goodbye...")
             return 1;
-        m_strMessage = "Incorrect Goodbye Message";
+        *message = "Incorrect Goodbye Message";
         return 0;
     case LoginPrompt:
-        if (m_strResponse.contains("login"))
+        if (response->contains("login"))
             return 1;
-        m_strMessage = "Unable to Login.";
+        *message = "Unable to Login.";
         return 0;
     case PasswordPrompt:
-        if (m_strResponse.contains("Password"))
+        if (response->contains("Password"))
             return 1;
-        m_strMessage = "Unable to Enter Password.";
+        *message = "Unable to Enter Password.";
         return 0;
     case CommandPrompt:
-        return m_strResponse.contains(">") ? 1 : 0;
+        return response->contains(">") ? 1 : 0;
     default:
         return 1;
     }

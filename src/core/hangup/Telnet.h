@@ -22,6 +22,10 @@ public:
     int Connect(const QString& host, unsigned port);
     int Login(const QString& user, const QString& password);
     int CheckResponse(int kind);
+    // The test of what one wait received: the text up to its first NUL goes to response, a
+    // failed test's words to message.
+    static int EvaluateReply(int kind, const QByteArray& bytes, QString* response,
+                             QString* message);
     int SendCommand(const QString& command);
     int Close();
 

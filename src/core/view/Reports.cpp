@@ -1,5 +1,8 @@
 #include "Reports.h"
 
+#include "app/FileTarget.h"
+#include "app/TextConvert.h"
+
 #include "app/Product.h"
 
 #include "app/AppPaths.h"
@@ -101,6 +104,9 @@ QString insertBeforeExtension(const QString& name, const QString& text) {
 
 QByteArray TextReport(const CSessionList& list, const QString& recorded) {
     QByteArray out = "Recorded: " + recorded.toUtf8() + kCrLf;
+    // A run that could not read every table says so before the list.
+    for (const QString& note : list.notes)
+        out += VisibleText(note).toUtf8() + ';' + kCrLf;
     for (const QString& header : list.headers)
         out += header.toUtf8() + ';';
     out += kCrLf;
@@ -119,7 +125,10 @@ QByteArray HtmlReport(const CSessionList& list, int tableRowCount, const QString
     if (!appendIncludeFile(out, dir + "/Header.htm"))
         out += "<HTML>\r\n<BODY>\r\n<center>";
     out += "<h3>Recorded: " + htmlEscaped(recorded) +
-           "<BR><BR>Total User Sessions: " + QByteArray::number(tableRowCount) + "</H3>";
+           "<BR><BR>Total User Sessions: " + QByteArray::number(tableRowCount);
+    for (const QString& note : list.notes)
+        out += "<BR>" + htmlEscaped(VisibleText(note));
+    out += "</H3>";
     out += "<table border=1>\r\n<TR>";
     for (const QString& header : list.headers)
         out += "<TH align=center>" + htmlEscaped(header) + "</TH>";
@@ -174,39 +183,53 @@ QByteArray JsonReport(const CSessionList& list) {
     QJsonObject root;
     root.insert("columns", QJsonArray::fromStringList(list.headers));
     root.insert("rows", rows);
+    if (!list.notes.isEmpty())
+        root.insert("incomplete", QJsonArray::fromStringList(list.notes));
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-int CreateReport(const CSessionList& list, const QString& fileName, int overwrite) {
-    QFile file(fileName);
-    const QIODevice::OpenMode mode =
-        QIODevice::WriteOnly | (overwrite ? QIODevice::Truncate : QIODevice::Append);
-    if (!file.open(mode)) {
-        CMessageBox::show("Unable to open Log file for writing.  Verify your path and try again",
-                          CMessageBox::Stop);
-        return 0;
-    }
+int CreateReport(const CSessionList& list, const QString& fileName, int overwrite, QString* error) {
     const QByteArray bytes = TextReport(list, CGetInfoThread::GetTime(0));
-    return file.write(bytes) == bytes.size() ? 1 : 0;
+    QString why;
+    const bool ok = overwrite ? CFileTarget::write(fileName, bytes, &why)
+                              : CFileTarget::append(fileName, bytes, &why);
+    if (ok)
+        return 1;
+    if (error)
+        *error = why;
+    // The file and the system's reason go below the fixed text.
+    CMessageBox::show(QStringLiteral("Unable to open Log file for writing.  Verify your path and "
+                                     "try again\n\n") +
+                          why,
+                      CMessageBox::Stop);
+    return 0;
 }
 
-int DumpHtml(const CSessionList& list, const QString& fileName, int tableRowCount) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        CMessageBox::show("Unable to open HTML file for writing.  Verify your path and try again",
-                          CMessageBox::Stop);
-        return 0;
-    }
+int DumpHtml(const CSessionList& list, const QString& fileName, int tableRowCount, QString* error) {
     const QByteArray bytes = HtmlReport(list, tableRowCount, CGetInfoThread::GetTime(0));
-    return file.write(bytes) == bytes.size() ? 1 : 0;
+    QString why;
+    if (CFileTarget::write(fileName, bytes, &why))
+        return 1;
+    if (error)
+        *error = why;
+    CMessageBox::show(QStringLiteral("Unable to open HTML file for writing.  Verify your path and "
+                                     "try again\n\n") +
+                          why,
+                      CMessageBox::Stop);
+    return 0;
 }
 
 QString StatLogLine(const QString& time, const QStringList& statUnit, const QStringList& statCount,
-                    int total) {
+                    int total, const QStringList& incomplete) {
     QString line = time + ';';
     for (qsizetype k = 0; k < statUnit.size(); ++k)
         line += statUnit.at(k) + ';' + statCount.value(k) + ';';
-    return line + "Total;" + QString::number(total) + kCrLf;
+    line += "Total;" + QString::number(total);
+    // Units whose counts are short go behind the total, so the fields before it keep their
+    // places.
+    for (const QString& unit : incomplete)
+        line += QStringLiteral(";Incomplete;") + unit;
+    return line + kCrLf;
 }
 
 QString StatLogFileName(const QString& fileName, const QString& daySuffix) {
@@ -214,13 +237,12 @@ QString StatLogFileName(const QString& fileName, const QString& daySuffix) {
 }
 
 int DumpStatLog(const QString& fileName, const QStringList& statUnit, const QStringList& statCount,
-                int total) {
+                int total, QString* error, const QStringList& incomplete) {
     const QByteArray line =
-        StatLogLine(CGetInfoThread::GetTime(1), statUnit, statCount, total).toUtf8();
-    QFile file(StatLogFileName(fileName, CGetInfoThread::GetTime(2)));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return 0;
-    return file.write(line) == line.size() ? 1 : 0;
+        StatLogLine(CGetInfoThread::GetTime(1), statUnit, statCount, total, incomplete).toUtf8();
+    return CFileTarget::append(StatLogFileName(fileName, CGetInfoThread::GetTime(2)), line, error)
+               ? 1
+               : 0;
 }
 
 QString NumberedFileName(const QString& baseName, int fileCounter) {

@@ -30,24 +30,28 @@ QString IconMark(int icon);
 
 // Writes the text export with the current time, truncating the file when overwrite is
 // non-zero, else appending. Returns 1 when written; the caller mails the file after that.
-// A file that cannot be opened is reported to the user and gives 0.
-int CreateReport(const CSessionList& list, const QString& fileName, int overwrite);
+// A file that cannot be written is reported to the user (with the file and the reason, also
+// left in error) and gives 0.
+int CreateReport(const CSessionList& list, const QString& fileName, int overwrite,
+                 QString* error = nullptr);
 
 // Writes the HTML export with the current time, always truncating. Returns 1 when written;
-// the caller mails the file after that. A file that cannot be opened is reported and gives 0.
-int DumpHtml(const CSessionList& list, const QString& fileName, int tableRowCount);
+// the caller mails the file after that. A file that cannot be written is reported and gives 0.
+int DumpHtml(const CSessionList& list, const QString& fileName, int tableRowCount,
+             QString* error = nullptr);
 
 // One line of the statistics log: the time text, "unit;count;" per finished unit,
 // "Total;" and the table's row count, CR LF.
+// Units whose tables were not read whole follow the total as ";Incomplete;unit".
 QString StatLogLine(const QString& time, const QStringList& statUnit, const QStringList& statCount,
-                    int total);
+                    int total, const QStringList& incomplete = {});
 // The day's statistics file: the day suffix goes in front of the last "." of the file part
 // of the name (after the last "/" or "\"), or at the end when that part has none.
 QString StatLogFileName(const QString& fileName, const QString& daySuffix);
-// Appends the run's line to the day's statistics file derived from fileName. Silent on
-// failure; returns 1 when the line was written, else 0.
+// Appends the run's line to the day's statistics file derived from fileName, whole or not at
+// all. No message box; returns 1 when the line was written, else 0 with the reason in error.
 int DumpStatLog(const QString& fileName, const QStringList& statUnit, const QStringList& statCount,
-                int total);
+                int total, QString* error = nullptr, const QStringList& incomplete = {});
 
 // The numbered text export file name: the counter's decimal text goes in front of the last
 // "." of the file part of baseName, or at the end when it has none ("Quorvia.txt", 2 gives

@@ -27,6 +27,9 @@ class CSessionList {
 public:
     QStringList headers;
     QList<CListRow> rows;
+    // What the run that filled the list said about tables it could not read whole; exports
+    // carry these lines.
+    QStringList notes;
 
     // Number of catalogue positions a rebuild walks: 12, one more while "Alias" is shown.
     int columnCount = 12;

@@ -1,5 +1,7 @@
 #include "SessionView.h"
 
+#include "app/TextConvert.h"
+
 #include "LoginAnalysis.h"
 #include "app/HostParams.h"
 #include "app/MessageBox.h"
@@ -93,7 +95,9 @@ CRebuildResult CSessionView::Rebuild(CQuorviaDoc& doc, const CListSettings& sett
                 continue;
             if (settings.resolveHosts && source->member == &CSessionTable::m_csaIpAddress)
                 text = hostNameCell(doc, r, text);
-            row.cells[p] = text;
+            // What the list shows (the window, exports, printing) has a unit's control
+            // characters escaped; the table keeps them as they came.
+            row.cells[p] = VisibleText(text);
         }
         list.rows.append(std::move(row));
     }
@@ -103,7 +107,12 @@ CRebuildResult CSessionView::Rebuild(CQuorviaDoc& doc, const CListSettings& sett
     CRebuildResult result;
     result.rowCount = n;
     result.sizeColumns = n > 0;
-    result.windowStatus = QStringLiteral("Complete - Total User Sessions: ") + QString::number(n);
+    list.notes = doc.m_csaIncomplete;
+    // A run that could not read every table says so where "Complete" would stand.
+    result.windowStatus = (doc.m_csaIncomplete.isEmpty()
+                               ? QStringLiteral("Complete")
+                               : VisibleText(doc.m_csaIncomplete.join(QStringLiteral("; ")))) +
+                          QStringLiteral(" - Total User Sessions: ") + QString::number(n);
     result.mainStatus =
         doc.m_strTitle + QStringLiteral(" - Total User Sessions: ") + QString::number(n);
     if (n > 0) {

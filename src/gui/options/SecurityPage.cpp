@@ -79,7 +79,7 @@ void CSecurityPage::OnEncrypt() {
     // its faulty line would lose the groups after it.
     if (!config.ReadMulti())
         return;
-    CQuorConfig::RetryWrite([&] { return config.WriteMulti(bar->history(), bar->m_bECFG == 1); });
+    config.RetryWrite([&] { return config.WriteMulti(bar->history(), bar->m_bECFG == 1); });
 }
 
 void CSecurityPage::OnOK() {

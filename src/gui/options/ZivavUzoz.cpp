@@ -74,15 +74,8 @@ void CZivavUzoz::OnOK() {
     CQuorConfig config;
     static_cast<CGroupLists&>(config) = m_lists;
     const CHostHistory& history = hostBar()->history();
-    while (!config.WriteMulti(history)) {
-        const int answer = CMessageBox::show(
-            QStringLiteral("Unable to open the Quorvia.cfg file.  The file may be in use.\n\n"
-                           "Would you like to discard the changes and continue?\n\n"
-                           "If you select no, Quorvia will attempt to write the file again."),
-            CMessageBox::Exclamation, CMessageBox::YesNo);
-        if (answer == CMessageBox::IdYes)
-            return;
-    }
+    if (!config.RetryWrite([&] { return config.WriteMulti(history); }))
+        return;
     // The host bar's box lists its groups sorted; it keeps its group while it still exists.
     QStringList names = m_lists.m_csaGroupNames;
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {

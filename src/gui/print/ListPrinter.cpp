@@ -1,5 +1,7 @@
 #include "ListPrinter.h"
 
+#include "app/FileTarget.h"
+
 #include "ListPainter.h"
 #include "PdfReport.h"
 #include "dialogs/PrintDlg.h"
@@ -15,7 +17,6 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QSaveFile>
 
 QPrinter& CListPrinter::printer() {
     static QPrinter* shared = [] {
@@ -118,11 +119,7 @@ int CListPrinter::ExportPdf(const CSessionList& list, const QString& fileName,
                                  : PdfPageSize::A4;
     const bool landscape = printer().pageLayout().orientation() == QPageLayout::Landscape;
     const QByteArray pdf = PdfReport(list, CPrintSettings::load(), size, title, &error, landscape);
-    QSaveFile file(fileName);
-    if (pdf.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() ||
-        !file.commit()) {
-        if (error.isEmpty())
-            error = file.errorString();
+    if (pdf.isEmpty() || !CFileTarget::write(fileName, pdf, &error)) {
         CMessageBox::show(QStringLiteral("Unable to write %1: %2").arg(fileName, error),
                           CMessageBox::Exclamation);
         return 0;

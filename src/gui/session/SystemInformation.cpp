@@ -2,6 +2,7 @@
 #include "WindowPlacement.h"
 
 #include "app/SettingsStore.h"
+#include "app/TextConvert.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -35,7 +36,11 @@ CSystemInformation::CSystemInformation(QWidget* parent) : QWidget(parent, Qt::Wi
 
 void CSystemInformation::AddBlock(const QStringList& fields, const QStringList& values) {
     for (int i = int(fields.size()) - 1; i >= 0; --i) {
-        auto* item = new QTreeWidgetItem({fields.at(i), values.value(i)});
+        // A unit's line breaks stay line breaks; any other control character shows escaped.
+        QStringList lines = values.value(i).split(QStringLiteral("\r\n"));
+        for (QString& line : lines)
+            line = VisibleText(line);
+        auto* item = new QTreeWidgetItem({fields.at(i), lines.join('\n')});
         m_pList->insertTopLevelItem(0, item);
     }
     AutoSizeColumns(0);

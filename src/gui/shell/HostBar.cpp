@@ -124,7 +124,7 @@ void CHostBar::saveSettings() {
     if (!m_bConfigLoaded)
         return;
     CQuorConfig config;
-    CQuorConfig::RetryWrite([&] { return config.WriteDropDown(0, false, m_history); });
+    config.RetryWrite([&] { return config.WriteDropDown(0, false, m_history); });
 }
 
 int CHostBar::LoadConfig() {

@@ -103,28 +103,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("column");
         QTest::addColumn<int>("rows");
+        // How the walk ended: the end of the table, or no answer that counts as one.
+        QTest::addColumn<int>("end");
+        const int endOfTable = int(CSnmpWalk::End::EndOfTable);
+        const int noAnswer = int(CSnmpWalk::End::NoAnswer);
         // Ends by leaving the column into the next one.
         QTest::newRow("column end") << "unknown"
-                                    << ".1.3.6.1.4.1.99999.1.1" << 2;
+                                    << ".1.3.6.1.2.1.2.2.1.1" << 2 << endOfTable;
+        // The step past the column's end meets an agent error (genErr): that is no answer,
+        // and the end of the table is not known.
+        QTest::newRow("agent error past the end") << "unknown"
+                                                  << ".1.3.6.1.4.1.99999.1.1" << 2 << noAnswer;
         // Ends by noSuchName past the end of the agent's objects.
         QTest::newRow("end of agent") << "threecom"
-                                      << ".1.3.6.1.4.1.43.99" << 0;
+                                      << ".1.3.6.1.4.1.43.99" << 0 << endOfTable;
         // A column with no rows: the first answer lies outside it.
         QTest::newRow("empty column") << "unknown"
-                                      << ".1.3.6.1.4.1.99999.1.0" << 0;
-        // An agent that answers with the names it was asked never makes a walk repeat its step.
+                                      << ".1.3.6.1.4.1.99999.1.0" << 0 << endOfTable;
+        // An agent that answers with the names it was asked never makes a walk repeat its
+        // step: such an answer is no answer, and the walk ends failed after the time-out.
         QTest::newRow("no progress") << "unknown"
-                                     << ".1.3.6.1.4.1.99999.1.2" << 0;
+                                     << ".1.3.6.1.4.1.99999.1.2" << 0 << noAnswer;
         QTest::newRow("no progress on row two") << "unknown"
-                                                << ".1.3.6.1.4.1.99999.1.3" << 1;
+                                                << ".1.3.6.1.4.1.99999.1.3" << 1 << noAnswer;
         // No answer at all.
         QTest::newRow("wrong community") << "unknown-x"
-                                         << ".1.3.6.1.2.1.1" << 0;
+                                         << ".1.3.6.1.2.1.1" << 0 << noAnswer;
     }
     void walkEnds() {
         QFETCH(QString, unit);
         QFETCH(QString, column);
         QFETCH(int, rows);
+        QFETCH(int, end);
         CQuorviaDoc doc;
         QString v;
         oid_var items[] = {{column, &v}};
@@ -134,6 +144,8 @@ private Q_SLOTS:
              r = doc.SnmpGetNext(items, 1, 0, host, unit, 300, 0))
             ++n;
         QCOMPARE(n, rows);
+        QCOMPARE(int(doc.walkState()->end), end);
+        QCOMPARE(doc.walkState()->rows, rows);
         // A further step after the end asks nothing and reads nothing.
         QCOMPARE(doc.SnmpGetNext(items, 1, 3, host, unit, 300, 0), 0);
         QCOMPARE(doc.SnmpGetNext(items, 1, 2, host, unit, 300, 0), 0);

@@ -1,5 +1,6 @@
 // The collection worker's runs: which units it polls, what reaches the document, and the
 // completions its owner sees.
+#include "HostileAgent.h"
 #include "RunWaiter.h"
 #include "Testbed.h"
 #include "app/AppPaths.h"
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -260,13 +262,45 @@ private Q_SLOTS:
         t.start();
         auto* w = r.w;
         r.w = nullptr;
+        std::atomic<bool> gone{false};
+        QObject::connect(
+            w, &QObject::destroyed, w, [&gone] { gone = true; }, Qt::DirectConnection);
         CThreadWrapper::dispose(w); // the thread is still blocked on the unit
         QVERIFY(t.elapsed() < 500);
-        QTest::qWait(5500); // let the thread end on its own
+        // The thread ends on its own once the unit's wait is over, and deletes the worker.
+        QTRY_VERIFY_WITH_TIMEOUT(gone.load(), 15000);
         QCOMPARE(r.completions.size(), 0);
         QCOMPARE(ended.size(), 0);
         QCOMPARE(r.doc.m_csaUsername, QStringList({"untouched"}));
         r.w = new CGetInfoThread(&r.hp, &r.doc);
+    }
+
+    // A kill after the collector has its rows and before they reach the document: none of
+    // them may arrive there, and the owner hears nothing more.
+    void killWithRowsInHand() {
+        CHostileAgent agent("portmaster", "normal");
+        QVERIFY(!agent.endpoint().isEmpty());
+        Run r;
+        r.hp.set({agent.endpoint(), agent.endpoint(), "x", "", "300", "1"});
+        r.doc.m_csaUsername = {"untouched"};
+        QSignalSpy ended(r.w, &CGetInfoThread::runEnded);
+        int users = 0;
+        CGetInfoThread* w = r.w;
+        // Seen on the worker's thread: the second user is in hand when the kill comes.
+        QObject::connect(
+            w, &CGetInfoThread::status, w,
+            [w, &users](const QString& s) {
+                if (s.startsWith("Retrieving Users: [") && ++users == 2)
+                    w->Kill();
+            },
+            Qt::DirectConnection);
+        QCOMPARE(w->start(nullptr, CGetInfoThread::RunUnit), 1);
+        QVERIFY(w->waitDone(15000));
+        QCoreApplication::processEvents();
+        QCOMPARE(users, 2);
+        QCOMPARE(r.completions.size(), 0);
+        QCOMPARE(ended.size(), 0);
+        QCOMPARE(r.doc.m_csaUsername, QStringList({"untouched"}));
     }
 
 private:

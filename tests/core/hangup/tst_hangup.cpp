@@ -100,7 +100,14 @@ private Q_SLOTS:
         QStringList debug;
         const qint64 mark = logSize();
         QCOMPARE(send({make, text, service}, m_tb.endpoint(make), make, &debug), 0);
-        QTEST(requestsSince(mark), "requests");
+        // A refusal (an error status) is no answer: the request goes out again on each retry
+        // and fails after the time-out.
+        QFETCH(QStringList, requests);
+        QStringList sent;
+        for (const QString& request : requests)
+            for (int i = 0; i <= kRetries; ++i)
+                sent << request;
+        QCOMPARE(requestsSince(mark), sent);
         QCOMPARE(debug, service == "Digital" ? QStringList{"Cannot Terminate Digital Cisco Calls"}
                                              : QStringList{});
     }
@@ -161,7 +168,9 @@ private Q_SLOTS:
 
         qint64 mark = logSize();
         QCOMPARE(send(r, host, make + "-ro"), 0);
-        QTEST(int(requestsSince(mark).size()), "readOnlyRequests");
+        // The refused set is sent again on each retry before it counts as failed.
+        QFETCH(int, readOnlyRequests);
+        QCOMPARE(int(requestsSince(mark).size()), readOnlyRequests + kRetries);
         for (const QString& v : before)
             QCOMPARE(read(make, v.section('=', 0, 0)), v.section('=', 1));
 

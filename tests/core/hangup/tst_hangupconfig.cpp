@@ -284,8 +284,11 @@ private Q_SLOTS:
             shown.answers = {CMessageBox::IdNo, CMessageBox::IdYes};
             QCOMPARE(page.OnOK(path), 0);
             QCOMPARE(shown.texts.size(), 2);
+            // The file and the system's reason stand between the fixed sentences.
             QCOMPARE(shown.texts.first(),
-                     QString("Unable to open the Hangup.cfg file.  The file may be in use.\n\n"
+                     QString("Unable to open the Hangup.cfg file.  The file may be in use.\n\n" +
+                             path +
+                             ": No such file or directory\n\n"
                              "Would you like to discard the changes and continue?\n\n"
                              "If you select no, Quorvia will attempt to write the file again."));
             QVERIFY(!QFile::exists(path));

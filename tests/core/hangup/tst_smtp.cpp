@@ -15,6 +15,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 
@@ -247,6 +250,24 @@ private Q_SLOTS:
         QCOMPARE(quiet.ExtendData("s", "", "m", "a", "r"), 0);
         QCOMPARE(quiet.Disconnect(), 1);
         QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+
+        // A server that drops the connection in the middle of DATA: the end of the message
+        // fails with the reason, within the reply time-out, and nothing was delivered.
+        CMailServer drop("drop");
+        QVERIFY(drop.port());
+        t.restart();
+        CSMTP cut;
+        cut.SetTimeouts(2000, 1000);
+        QCOMPARE(cut.Connect(drop.address(), "dom.test"), 1);
+        QCOMPARE(cut.Mail("admin@isp.test"), 1);
+        QCOMPARE(cut.SetTo("bob@isp.test"), 1);
+        QCOMPARE(cut.ExtendedDataHeaders("s", "m", "a", "r"), 1);
+        cut.BodyData(QString(200000, 'x') + "\r\n");
+        QCOMPARE(cut.SendEndData(), 0);
+        QCOMPARE(cut.GetErrorMessage(), QString(CSMTP::kClosed));
+        QCOMPARE(cut.Disconnect(), 1);
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(drop.messages(0).isEmpty());
     }
 
     void userAddress_data() {

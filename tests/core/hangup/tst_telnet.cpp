@@ -14,6 +14,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 const QString kPassword = QStringLiteral("Zq7-secret-Pw");
@@ -23,6 +26,8 @@ class CConsole {
 public:
     explicit CConsole(const QStringList& args) {
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        // The console dies with the test, however the test ends.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         m_process.start(QStringLiteral(QUORVIA_SOURCE_DIR "/testbed/portmaster-console"),
                         QStringList{"--port", "0"} + args);
         QByteArray out;
@@ -226,6 +231,21 @@ private slots:
         QCOMPARE(message, QString("Password Failed!"));
         // Login waits twice (login prompt, then command prompt), the quit once more.
         QVERIFY2(took >= 850 && took < 5000, qPrintable(QString::number(took)));
+    }
+
+    // A console that floods its output and never prompts: every wait reads its one buffer
+    // and fails, so the reset ends at once with the login failed, holding no more than that.
+    void floodingUnit() {
+        CConsole console({"--password", kPassword, "--mode", "flood"});
+        QVERIFY(console.port());
+        QElapsedTimer clock;
+        clock.start();
+        QString message;
+        const int result = ResetPortMasterPort(
+            "127.0.0.1", kPassword + ":" + QString::number(console.port()), "S2", &message);
+        QCOMPARE(result, 0);
+        QCOMPARE(message, QString("Password Failed!"));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     }
 
     // Through the testbed: the console resets the port on the unit, and SNMP shows it.

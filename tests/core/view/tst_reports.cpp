@@ -219,7 +219,8 @@ private Q_SLOTS:
         const QString path = m_dir.filePath("missing/out");
         const int result = html ? DumpHtml(bobList(), path, 1) : CreateReport(bobList(), path, 0);
         QCOMPARE(result, 0);
-        QCOMPARE(m_messages, QStringList{message});
+        // The fixed text, then the file and the system's reason.
+        QCOMPARE(m_messages, QStringList{message + "\n\n" + path + ": No such file or directory"});
         QCOMPARE(m_icons, QList<int>{CMessageBox::Stop});
         QVERIFY(!QFile::exists(path));
     }
@@ -229,6 +230,9 @@ private Q_SLOTS:
                  QString("03/23/1999 14:05:09;unitA;23;unitB;17;Total;40\r\n"));
         QCOMPARE(StatLogLine("03/23/1999 14:05:09", {}, {}, 0),
                  QString("03/23/1999 14:05:09;Total;0\r\n"));
+        // Units read only in part follow the total; the fields before it keep their places.
+        QCOMPARE(StatLogLine("03/23/1999 14:05:09", {"unitA", "unitB"}, {"23", "4"}, 27, {"unitB"}),
+                 QString("03/23/1999 14:05:09;unitA;23;unitB;4;Total;27;Incomplete;unitB\r\n"));
     }
 
     // One rule serves the statistics day suffix and the numbered text export.
@@ -308,6 +312,19 @@ private Q_SLOTS:
                                              "\"two\r\nlines\",\"lf\nonly\"\r\n"
                                              "short,\r\n"));
         QCOMPARE(CsvReport(makeList({"Username", "Idle"}, {})), QByteArray("Username,Idle\r\n"));
+    }
+
+    // A run that could not read a unit's table whole: every export says so.
+    void incompleteRunSaysSo() {
+        CSessionList list = bobList();
+        const QString note = "Incomplete session table from pop2: no answer after 407 rows";
+        list.notes = {note};
+        const QStringList text = QString::fromUtf8(TextReport(list, "now")).split("\r\n");
+        QCOMPARE(text.mid(0, 3), QStringList({"Recorded: now", note + ";", "Username;Elapsed;"}));
+        QVERIFY(HtmlReport(list, 1, "now").contains(("<BR>" + note + "</H3>").toUtf8()));
+        const QJsonObject json = QJsonDocument::fromJson(JsonReport(list)).object();
+        QCOMPARE(json.value("incomplete").toArray().first().toString(), note);
+        QVERIFY(!QJsonDocument::fromJson(JsonReport(bobList())).object().contains("incomplete"));
     }
 
     void jsonShape() {
