@@ -2,6 +2,7 @@
 // file are warned, hung up on their units, logged and taken out of the session table.
 #include "collect/GetInfoThread.h"
 
+#include "HangUp.h"
 #include "HangupConfig.h"
 #include "NotifyMail.h"
 #include "app/SettingsStore.h"
@@ -178,6 +179,22 @@ int CGetInfoThread::CompareMultipleLogins(int row, int rule, int timeViolated) {
 int CGetInfoThread::HangUpSession(int row, const QString& host, const QString& community,
                                   const QString& credentials) {
     m_nUnitType = GetUnitType(host, community);
+    // The table may be minutes old and the unit may have given the session number to
+    // someone else since: that user is not the one to throw off.
+    QString session, user;
+    withDoc([&](CQuorviaDoc& d) {
+        if (row >= 0 && row < d.rowCount()) {
+            session = d.m_csaSession.value(row);
+            user = d.m_csaUsername.value(row);
+        }
+    });
+    const QString changed = SessionUserChangedText(m_nUnitType, session, user, host, community,
+                                                   settingsTimeoutMs(), settingsRetries());
+    if (!changed.isEmpty()) {
+        sendStatus(changed);
+        DebugLog(changed);
+        return 0;
+    }
     switch (m_nUnitType) {
     case MakeAscend:
         return HangUpAscend(row, host, community);
