@@ -171,7 +171,8 @@ int MailExport(int kind, const QString& fileName, const QString& title) {
 }
 
 int EmailFileToUsers(const QStringList& userNames, const QString& filePath,
-                     const std::function<void(const QString&)>& status, int pauseMs) {
+                     const std::function<void(const QString&)>& status, int pauseMs,
+                     QStringList* notSent) {
     const MailSettings s = readMailSettings();
     const int filter = Value(Setting::AutoHangupEmailFilter);
     CSMTP smtp;
@@ -183,11 +184,15 @@ int EmailFileToUsers(const QStringList& userNames, const QString& filePath,
         smtp.Mail(s.admin);
         smtp.SetTo(address);
         // Several messages share this connection: the answer to the end of the data must be
-        // read here, or every later reply would be taken for the one before it.
-        if (smtp.ExtendData(subject, filePath, MailerName(), s.admin, s.replyTo))
-            smtp.CheckResponse(5);
+        // read here, or every later reply would be taken for the one before it. Only that
+        // answer says the server has the message (a dropped connection fails here).
+        const bool sent = smtp.ExtendData(subject, filePath, MailerName(), s.admin, s.replyTo) &&
+                          smtp.CheckResponse(5);
+        if (!sent && notSent)
+            notSent->append(address);
         if (status)
-            status(QStringLiteral("File sent to ") + address);
+            status((sent ? QStringLiteral("File sent to ") : QStringLiteral("File not sent to ")) +
+                   address);
         if (pauseMs > 0)
             QThread::msleep(ulong(pauseMs));
     }
