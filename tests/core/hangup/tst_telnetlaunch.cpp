@@ -4,8 +4,6 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(QList<CTelnetUnit>)
-
 class TestTelnetLaunch : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -35,7 +33,7 @@ private Q_SLOTS:
             << "prog $host:$port $host" << false << QStringList{"a"}
             << QStringList{"prog|10.1.1.1:23|$host"} << QStringList{};
         QTest::newRow("shell text stays words, quoting kept")
-            << "\"/opt/my term\" -e 'telnet $host' ;rm -rf x" << false << QStringList{"a"}
+            << "\"/opt/my term\" -e \"telnet $host\" ;rm -rf x" << false << QStringList{"a"}
             << QStringList{"/opt/my term|-e|telnet 10.1.1.1|;rm|-rf|x"} << QStringList{};
     }
     void launches() {
