@@ -26,8 +26,7 @@
 namespace {
 
 // Answers every modal dialog of class T that opens while it lives.
-template <typename T>
-class CDialogAnswerer {
+template <typename T> class CDialogAnswerer {
 public:
     explicit CDialogAnswerer(std::function<void(QDialog*)> answer) {
         QObject::connect(&m_timer, &QTimer::timeout, [this, answer] {
@@ -125,11 +124,12 @@ private Q_SLOTS:
         CRootDialog::Forget();
         QFile cfg(ConfigFilePath());
         QVERIFY(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        cfg.write(("[ZivavUzoz]\r\n[Group]\r\nGroupname=Mix\r\nAlias=pt\r\nHost=" +
-                   m_tb.endpoint("patton") + "\r\nCommunity=patton\r\nPortmaster=\r\nAlias=pm\r\nHost=" +
-                   m_tb.endpoint("portmaster") + "\r\nCommunity=portmaster\r\nPortmaster=" +
-                   m_console + "\r\n\r\n[EndZivavUzoz]\r\n")
-                      .toUtf8());
+        cfg.write(
+            ("[ZivavUzoz]\r\n[Group]\r\nGroupname=Mix\r\nAlias=pt\r\nHost=" +
+             m_tb.endpoint("patton") + "\r\nCommunity=patton\r\nPortmaster=\r\nAlias=pm\r\nHost=" +
+             m_tb.endpoint("portmaster") + "\r\nCommunity=portmaster\r\nPortmaster=" + m_console +
+             "\r\n\r\n[EndZivavUzoz]\r\n")
+                .toUtf8());
         cfg.close();
         m_frame = std::make_unique<CMainFrame>();
         m_frame->NewSession();
@@ -142,25 +142,125 @@ private Q_SLOTS:
         CMainFrame::setFileNameHandler({});
     }
 
+    // Telnet: one program per unit, started without a shell, with only the first "$host" and
+    // "$port" replaced; a program that cannot start is reported.
+    void telnetStartsOneProgramPerUnit() {
+        QTemporaryDir dir;
+        const QString recorder = dir.filePath("rec.sh");
+        QFile f(recorder);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                dir.path().toUtf8() + "/run.$$.tmp\"\nmv \"" + dir.path().toUtf8() +
+                "/run.$$.tmp\" \"" + dir.path().toUtf8() + "/run.$$\"\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        const QString pwned = dir.filePath("pwned");
+        Store(Setting::TelCMD, recorder + " -h $host $port $host ;touch " + pwned);
+        runGroup("Mix");
+        select({"Eve", "bob", "FRANK"}); // pt, pm, pt
+        view()->OnSessionTelnet();
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(dir.path()).entryList({"run.*"}).size(), 2, 10000);
+        QTest::qWait(200);
+        QCOMPARE(QDir(dir.path()).entryList({"run.*"}).size(), 2);
+        QSet<QString> runs;
+        for (const QString& name : QDir(dir.path()).entryList({"run.*"})) {
+            QFile run(dir.filePath(name));
+            QVERIFY(run.open(QIODevice::ReadOnly));
+            runs << QString::fromUtf8(run.readAll());
+        }
+        const QString tail = "$host\n;touch\n" + pwned + "\n";
+        QCOMPARE(runs,
+                 QSet<QString>({"-h\n127.0.0.1\n23\n" + tail,
+                                "-h\n127.0.0.1\n" + m_console.section(':', 1) + "\n" + tail}));
+        QVERIFY(!QFile::exists(pwned));
+
+        Store(Setting::TelCMD, dir.filePath("missing") + " $host");
+        view()->OnSessionTelnet();
+        QVERIFY2(pane().startsWith("Unable to start " + dir.filePath("missing") + ": "),
+                 qPrintable(pane()));
+    }
+
+    // E-mail This User: the file to two users over one connection, each "File sent to";
+    // a server that drops the connection after the first: which did not get it is said.
+    void emailToTwoUsers() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("notice.txt");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Maintenance tonight.\r\n");
+        f.close();
+        enterHost(m_tb.endpoint("patton"), "patton");
+        select({"Eve", "FRANK"});
+        view()->OnPopupEmailthisuser();
+        QCOMPARE(m_messages->messages,
+                 QStringList({"You must configure the Quorvia mail settings before selecting "
+                              "any e-mail options."}));
+        m_messages->messages.clear();
+        Store(Setting::MailSMTP, m_tb.endpoint("mailserver"));
+        Store(Setting::MailAdmin, "noc@isp.example");
+        Store(Setting::MailReplyTo, "noc@isp.example");
+        Store(Setting::MailDomain, "isp.example");
+        QString title;
+        CMainFrame::setFileNameHandler([&](QWidget*, const QString& t, const QString&) {
+            title = t;
+            return file;
+        });
+        QStringList statuses;
+        connect(view(), &CQuorviaView::statusShown, [&](const QString& s) { statuses << s; });
+        view()->OnPopupEmailthisuser();
+        QVERIFY(waitAction());
+        QCOMPARE(title, QString("Select file to E-Mail: "));
+        QVERIFY(m_messages->messages.isEmpty());
+        QCOMPARE(statuses,
+                 QStringList({"File sent to Eve@isp.example", "File sent to FRANK@isp.example"}));
+        QDir mail(m_tb.stateDir() + "/mail");
+        QStringList rcpts;
+        for (const QString& name : mail.entryList({"msg-*.eml"})) {
+            QFile m(mail.filePath(name));
+            QVERIFY(m.open(QIODevice::ReadOnly));
+            const QByteArray text = m.readAll();
+            if (text.contains("Subject:notice.txt"))
+                rcpts << QString::fromUtf8(text).section("RCPT TO:", 1).section("\r\n", 0, 0);
+        }
+        QCOMPARE(rcpts, QStringList({"<Eve@isp.example>", "<FRANK@isp.example>"}));
+
+        // A server that goes away after the first message.
+        QProcess server;
+        server.start("/usr/bin/python3", {QString(QUORVIA_SOURCE_DIR) + "/testbed/mailserver",
+                                          "--dir", dir.filePath("drop"), "--script", "drop1"});
+        QVERIFY(server.waitForReadyRead(10000));
+        const QString port = QString::fromUtf8(server.readLine()).section(' ', 1).trimmed();
+        Store(Setting::MailSMTP, "127.0.0.1:" + port);
+        statuses.clear();
+        view()->OnPopupEmailthisuser();
+        QVERIFY(waitAction());
+        server.terminate();
+        server.waitForFinished();
+        QCOMPARE(statuses, QStringList({"File sent to Eve@isp.example",
+                                        "File not sent to FRANK@isp.example"}));
+        QCOMPARE(m_messages->messages,
+                 QStringList({"The file could not be delivered to: FRANK@isp.example"}));
+    }
+
     // A group window: a Patton user and a PortMaster user, selected apart and against list
     // order; exactly their rows go, and the next refresh shows the units let them go.
     void groupHangUpRemovesTheSelectedRows() {
         runGroup("Mix");
         QStringList before = users();
-        QVERIFY(before.contains("henry") && before.contains("CarolW"));
-        select({"CarolW", "henry"});
+        QVERIFY(before.contains("FRANK") && before.contains("CarolW"));
+        select({"CarolW", "FRANK"});
         view()->OnHangup();
         QVERIFY(view()->isActing());
         QVERIFY(waitAction());
         QVERIFY2(m_messages->messages.isEmpty(), qPrintable(m_messages->messages.join('|')));
-        before.removeAll("henry");
+        before.removeAll("FRANK");
         before.removeAll("CarolW");
         QCOMPARE(users(), before);
 
         QSignalSpy finished(view(), &CQuorviaView::runFinished);
         view()->OnRefreshview();
         QVERIFY(finished.wait(30000));
-        QVERIFY(!users().contains("henry"));
+        QVERIFY(!users().contains("FRANK"));
         QVERIFY(!users().contains("CarolW"));
         QVERIFY(users().contains("Eve"));
     }
@@ -195,7 +295,7 @@ private Q_SLOTS:
         }
         enterHost(m_tb.endpoint("patton"), "patton");
         QStringList before = users();
-        select({"grace"});
+        select({"Eve"});
         {
             CDialogAnswerer<QDialog> cancel([](QDialog* d) { d->reject(); });
             view()->OnHangup();
@@ -209,9 +309,10 @@ private Q_SLOTS:
             QVERIFY(waitAction());
             QCOMPARE(ok.count, 1);
         }
-        before.removeAll("grace");
+        before.removeAll("Eve");
         QCOMPARE(users(), before);
         QCOMPARE(pane(), QString("<Click!>"));
+        m_frame->hostBar()->m_bEnable = 0;
         view()->clearSelection();
         view()->OnHangup(); // no row selected: nothing at all
         QVERIFY(!view()->isActing());
@@ -260,6 +361,8 @@ private Q_SLOTS:
         QTimer tick;
         connect(&tick, &QTimer::timeout, [&] { ++ticks; });
         tick.start(10);
+        QStringList atEnd;
+        connect(view(), &CQuorviaView::actionFinished, [&] { atEnd = users(); });
         view()->OnHangup();
         QVERIFY(view()->isActing());
         QTest::qWait(150);
@@ -272,106 +375,7 @@ private Q_SLOTS:
         QVERIFY(waitAction());
         QVERIFY(view()->isBusy() || finished.count() > 0);
         QVERIFY(finished.count() > 0 || finished.wait(30000));
-        QCOMPARE(users(), before);
-    }
-
-    // Telnet: one program per unit, started without a shell, with only the first "$host" and
-    // "$port" replaced; a program that cannot start is reported.
-    void telnetStartsOneProgramPerUnit() {
-        QTemporaryDir dir;
-        const QString recorder = dir.filePath("rec.sh");
-        QFile f(recorder);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                dir.path().toUtf8() + "/run.$$.tmp\"\nmv \"" + dir.path().toUtf8() +
-                "/run.$$.tmp\" \"" + dir.path().toUtf8() + "/run.$$\"\n");
-        f.close();
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-        const QString pwned = dir.filePath("pwned");
-        Store(Setting::TelCMD, recorder + " -h $host $port $host ;touch " + pwned);
-        runGroup("Mix");
-        select({"Eve", "bob", "FRANK"}); // pt, pm, pt
-        view()->OnSessionTelnet();
-        QTRY_COMPARE_WITH_TIMEOUT(QDir(dir.path()).entryList({"run.*"}).size(), 2, 10000);
-        QTest::qWait(200);
-        QCOMPARE(QDir(dir.path()).entryList({"run.*"}).size(), 2);
-        QSet<QString> runs;
-        for (const QString& name : QDir(dir.path()).entryList({"run.*"})) {
-            QFile run(dir.filePath(name));
-            QVERIFY(run.open(QIODevice::ReadOnly));
-            runs << QString::fromUtf8(run.readAll());
-        }
-        const QString tail = "$host\n;touch\n" + pwned + "\n";
-        QCOMPARE(runs, QSet<QString>({"-h\n127.0.0.1\n23\n" + tail,
-                                      "-h\n127.0.0.1\n" + m_console.section(':', 1) + "\n" + tail}));
-        QVERIFY(!QFile::exists(pwned));
-
-        Store(Setting::TelCMD, dir.filePath("missing") + " $host");
-        view()->OnSessionTelnet();
-        QVERIFY2(pane().startsWith("Unable to start " + dir.filePath("missing") + ": "),
-                 qPrintable(pane()));
-    }
-
-    // E-mail This User: the file to two users over one connection, each "File sent to";
-    // a server that drops the connection after the first: which did not get it is said.
-    void emailToTwoUsers() {
-        QTemporaryDir dir;
-        const QString file = dir.filePath("notice.txt");
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("Maintenance tonight.\r\n");
-        f.close();
-        enterHost(m_tb.endpoint("patton"), "patton");
-        select({"Eve", "FRANK"});
-        view()->OnPopupEmailthisuser();
-        QCOMPARE(m_messages->messages,
-                 QStringList({"You must configure the Quorvia mail settings before selecting "
-                              "any e-mail options."}));
-        m_messages->messages.clear();
-        Store(Setting::MailSMTP, m_tb.endpoint("mailserver"));
-        Store(Setting::MailAdmin, "noc@isp.example");
-        Store(Setting::MailReplyTo, "noc@isp.example");
-        Store(Setting::MailDomain, "isp.example");
-        QString title;
-        CMainFrame::setFileNameHandler([&](QWidget*, const QString& t, const QString&) {
-            title = t;
-            return file;
-        });
-        QStringList statuses;
-        connect(view(), &CQuorviaView::statusShown, [&](const QString& s) { statuses << s; });
-        view()->OnPopupEmailthisuser();
-        QVERIFY(waitAction());
-        QCOMPARE(title, QString("Select file to E-Mail: "));
-        QVERIFY(m_messages->messages.isEmpty());
-        QCOMPARE(statuses, QStringList({"File sent to Eve@isp.example",
-                                        "File sent to FRANK@isp.example"}));
-        QDir mail(m_tb.stateDir() + "/mail");
-        QStringList rcpts;
-        for (const QString& name : mail.entryList({"msg-*.eml"})) {
-            QFile m(mail.filePath(name));
-            QVERIFY(m.open(QIODevice::ReadOnly));
-            const QByteArray text = m.readAll();
-            if (text.contains("Subject:notice.txt"))
-                rcpts << QString::fromUtf8(text).section("RCPT TO:", 1).section("\r\n", 0, 0);
-        }
-        QCOMPARE(rcpts, QStringList({"<Eve@isp.example>", "<FRANK@isp.example>"}));
-
-        // A server that goes away after the first message.
-        QProcess server;
-        server.start("/usr/bin/python3", {QString(QUORVIA_SOURCE_DIR) + "/testbed/mailserver",
-                                          "--dir", dir.filePath("drop"), "--script", "drop1"});
-        QVERIFY(server.waitForReadyRead(10000));
-        const QString port = QString::fromUtf8(server.readLine()).section(' ', 1).trimmed();
-        Store(Setting::MailSMTP, "127.0.0.1:" + port);
-        statuses.clear();
-        view()->OnPopupEmailthisuser();
-        QVERIFY(waitAction());
-        server.terminate();
-        server.waitForFinished();
-        QCOMPARE(statuses, QStringList({"File sent to Eve@isp.example",
-                                        "File not sent to FRANK@isp.example"}));
-        QCOMPARE(m_messages->messages,
-                 QStringList({"The file could not be delivered to: FRANK@isp.example"}));
+        QCOMPARE(atEnd, before); // nobody was hung up
     }
 };
 

@@ -97,9 +97,8 @@ int HangUpCisco(const QString& modem, const QString& service, const QString& hos
     return SetInteger(oid, QStringLiteral("2"), host, community, timeoutMs, retries);
 }
 
-
-int ReadSessionUser(int make, const QString& session, const QString& host,
-                    const QString& community, int timeoutMs, int retries, QString* user) {
+int ReadSessionUser(int make, const QString& session, const QString& host, const QString& community,
+                    int timeoutMs, int retries, QString* user) {
     QString column;
     switch (make) {
     case MakeAscend:

@@ -27,8 +27,8 @@ int MakeOf(const QString& name) {
 
 } // namespace
 
-QString CHangUpCommand::GetUnitType(const QString& host, const QString& community,
-                                    int timeoutMs, int retries) {
+QString CHangUpCommand::GetUnitType(const QString& host, const QString& community, int timeoutMs,
+                                    int retries) {
     QString description;
     oid_var item[] = {{QStringLiteral(".1.3.6.1.2.1.1.1.0"), &description}};
     if (!SnmpGet(item, 1, host, community, timeoutMs, retries))

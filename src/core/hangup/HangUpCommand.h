@@ -53,8 +53,7 @@ public:
 
     // Removes the given row numbers from a list, whatever their order: each removal is
     // made at its position less the rows already removed before it.
-    template <typename T>
-    static void RemoveRows(QList<int> numbers, QList<T>& list) {
+    template <typename T> static void RemoveRows(QList<int> numbers, QList<T>& list) {
         std::sort(numbers.begin(), numbers.end());
         numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
         for (int i = 0; i < numbers.size(); ++i) {

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QThread>
 
-
 namespace {
 
 struct MailSettings {
@@ -75,8 +74,7 @@ QString ProgramFilePath(const QString& name) {
 
 int EmailUser(const QString& userName, const QString& templateFile) {
     const MailSettings s = readMailSettings();
-    const QString address =
-        UserAddress(userName, s.domain, Value(Setting::AutoHangupEmailFilter));
+    const QString address = UserAddress(userName, s.domain, Value(Setting::AutoHangupEmailFilter));
     CSMTP smtp;
     if (!openMessage(smtp, s, address))
         return 0;

@@ -73,8 +73,8 @@ QList<CTelnetLaunch> TelnetLaunches(const QString& commandLine, int defaultPort,
                 unknown->append(alias);
             continue;
         }
-        CTelnetLaunch l = Launch(line, TelnetHost(unit->address),
-                                 TelnetPort(unit->password, defaultPort));
+        CTelnetLaunch l =
+            Launch(line, TelnetHost(unit->address), TelnetPort(unit->password, defaultPort));
         l.alias = alias;
         launches.append(l);
     }

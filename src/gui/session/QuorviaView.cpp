@@ -6,16 +6,16 @@
 
 #include "HostBar.h"
 #include "MainFrame.h"
+#include "RootDialog.h"
 #include "SessionModel.h"
 #include "SystemInformation.h"
-#include "RootDialog.h"
 
 #include "app/HostParams.h"
 #include "app/MessageBox.h"
 #include "app/SettingsStore.h"
+#include "app/TextConvert.h"
 #include "collect/GetInfoThread.h"
 #include "collect/QuorviaDoc.h"
-#include "app/TextConvert.h"
 #include "hangup/HangUpCommand.h"
 #include "hangup/NotifyMail.h"
 #include "hangup/TelnetLaunch.h"
@@ -689,12 +689,11 @@ void CQuorviaView::OnHangup() {
     // status texts go ahead without waiting, in order with the messages.
     cmd->message = [this](const QString& text, int icon) {
         QMetaObject::invokeMethod(
-            this, [this, text, icon] { actionMessage(text, icon); },
-            Qt::BlockingQueuedConnection);
+            this, [this, text, icon] { actionMessage(text, icon); }, Qt::BlockingQueuedConnection);
     };
     cmd->status = [this](const QString& text) {
-        QMetaObject::invokeMethod(this, [this, text] { actionStatus(text); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text] { actionStatus(text); }, Qt::QueuedConnection);
     };
     cmd->askRootPassword = [this](QString* typed) {
         bool ok = false;
@@ -776,7 +775,8 @@ void CQuorviaView::OnPopupEmailthisuser() {
         CMessageBox::show(QStringLiteral("Username column must be present to use this feature."));
         return;
     }
-    const QString file = CMainFrame::askOpenFileName(this, QStringLiteral("Select file to E-Mail: "));
+    const QString file =
+        CMainFrame::askOpenFileName(this, QStringLiteral("Select file to E-Mail: "));
     if (file.isEmpty())
         return;
     QStringList users;
@@ -785,17 +785,18 @@ void CQuorviaView::OnPopupEmailthisuser() {
     auto connected = std::make_shared<int>(0);
     auto notSent = std::make_shared<QStringList>();
     const auto status = [this](const QString& text) {
-        QMetaObject::invokeMethod(this, [this, text] { actionStatus(text); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, text] { actionStatus(text); }, Qt::QueuedConnection);
     };
-    startAction([users, file, status, connected, notSent] {
-        *connected = EmailFileToUsers(users, file, status, 500, notSent.get());
-    },
-                [this, connected, notSent] {
-                    if (!*connected)
-                        CMessageBox::show(QStringLiteral("Unable to connect to Mail server."));
-                    else if (!notSent->isEmpty())
-                        CMessageBox::show(QStringLiteral("The file could not be delivered to: ") +
-                                          notSent->join(QStringLiteral(", ")));
-                });
+    startAction(
+        [users, file, status, connected, notSent] {
+            *connected = EmailFileToUsers(users, file, status, 500, notSent.get());
+        },
+        [this, connected, notSent] {
+            if (!*connected)
+                CMessageBox::show(QStringLiteral("Unable to connect to Mail server."));
+            else if (!notSent->isEmpty())
+                CMessageBox::show(QStringLiteral("The file could not be delivered to: ") +
+                                  notSent->join(QStringLiteral(", ")));
+        });
 }

@@ -85,8 +85,8 @@ private Q_SLOTS:
         QVERIFY(seen.messages.at(0).startsWith("Verify the SNMP write community, your network"));
         QCOMPARE(seen.messages.at(1),
                  QString("No unit of this group is named \"nowhere\": zoe was not hung up."));
-        QCOMPARE(seen.statuses, QStringList({"Session Index Retrieved.", "Hang-up failed: [JSmith]",
-                                             "<Click!>"}));
+        QCOMPARE(seen.statuses,
+                 QStringList({"Session Index Retrieved.", "Hang-up failed: [JSmith]", "<Click!>"}));
         QCOMPARE(readValue(m_tb.endpoint("patton"), "patton", ".1.3.6.1.4.1.1768.5.100.1.3.105"),
                  QString("10"));
         QCOMPARE(readValue(m_tb.endpoint("patton"), "patton", ".1.3.6.1.4.1.1768.5.100.1.3.102"),
@@ -129,20 +129,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("icon");
         QTest::newRow("cisco digital")
-            << "cisco" << kHeaders << "N/A" << "[0:0] + [0:1:5]"
+            << "cisco" << kHeaders << "N/A"
+            << "[0:0] + [0:1:5]"
             << "Quorvia does not support digital call termination on the Cisco Series products.  "
                "It is not within the scope of the Cisco POP-MGMT MIB."
             << int(CMessageBox::Stop);
-        QTest::newRow("cisco no modem") << "cisco" << kHeaders << "N/A" << "N/A"
+        QTest::newRow("cisco no modem") << "cisco" << kHeaders << "N/A"
+                                        << "N/A"
                                         << "Error Performing Hang-up." << int(CMessageBox::NoIcon);
         QTest::newRow("cisco without modem column")
-            << "cisco" << QStringList{"Username", "Session #", "Alias"} << "1" << ""
+            << "cisco" << QStringList{"Username", "Session #", "Alias"} << "1"
+            << ""
             << "'Modem' column must be present to use hang-up feature on Cisco AS5x00 Series."
             << int(CMessageBox::NoIcon);
-        QTest::newRow("versanet n/a") << "versanet" << kHeaders << "N/A" << ""
+        QTest::newRow("versanet n/a") << "versanet" << kHeaders << "N/A"
+                                      << ""
                                       << "Error Performing Hang-up." << int(CMessageBox::NoIcon);
         QTest::newRow("patton without session column")
-            << "patton" << QStringList{"Username", "Modem", "Alias"} << "" << "N/A"
+            << "patton" << QStringList{"Username", "Modem", "Alias"} << ""
+            << "N/A"
             << "'Session #' column must be present to use hang-up feature on Patton Series."
             << int(CMessageBox::NoIcon);
     }
@@ -156,7 +161,10 @@ private Q_SLOTS:
         cmd.headers = headers;
         QStringList cells;
         for (const QString& h : headers)
-            cells << (h == "Username" ? "someone" : h == "Session #" ? session : h == "Modem" ? modem : "");
+            cells << (h == "Username"    ? "someone"
+                      : h == "Session #" ? session
+                      : h == "Modem"     ? modem
+                                         : "");
         cmd.rows = {{0, cells}, {1, cells}};
         QList<int> icons;
         cmd.message = [&](const QString& text, int icon) {

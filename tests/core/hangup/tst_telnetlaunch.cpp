@@ -18,8 +18,8 @@ private Q_SLOTS:
         QTest::newRow("single unit, three rows: one program, default port")
             << "" << false << QStringList{"a", "b", "c"} << QStringList{def + "|10.1.1.1|23"}
             << QStringList{};
-        QTest::newRow("single unit, nothing selected") << "" << false << QStringList{}
-                                                       << QStringList{} << QStringList{};
+        QTest::newRow("single unit, nothing selected")
+            << "" << false << QStringList{} << QStringList{} << QStringList{};
         QTest::newRow("group A A B: one per unit, port from the password entry")
             << "" << true << QStringList{"A", "A", "B"}
             << QStringList{def + "|10.0.0.1|2323", def + "|10.0.0.2|23"} << QStringList{};
@@ -44,8 +44,8 @@ private Q_SLOTS:
         const QList<CTelnetUnit> units{{"A", "10.0.0.1:16100", "secret:2323 "},
                                        {"B", "10.0.0.2", "secret"}};
         QStringList unknown;
-        const QList<CTelnetLaunch> got = TelnetLaunches(commandLine, 23, multi, "10.1.1.1:161",
-                                                        aliases, units, &unknown);
+        const QList<CTelnetLaunch> got =
+            TelnetLaunches(commandLine, 23, multi, "10.1.1.1:161", aliases, units, &unknown);
         QStringList seen;
         for (const CTelnetLaunch& l : got)
             seen << (QStringList{l.program} + l.arguments).join('|');
@@ -56,11 +56,16 @@ private Q_SLOTS:
     void ports_data() {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("port");
-        QTest::newRow("port after colon") << "pw:2323" << "2323";
-        QTest::newRow("trailing blanks") << "pw:2323  " << "2323";
-        QTest::newRow("no colon") << "pw" << "23";
-        QTest::newRow("colon, nothing after") << "pw:" << "23";
-        QTest::newRow("empty") << "" << "23";
+        QTest::newRow("port after colon") << "pw:2323"
+                                          << "2323";
+        QTest::newRow("trailing blanks") << "pw:2323  "
+                                         << "2323";
+        QTest::newRow("no colon") << "pw"
+                                  << "23";
+        QTest::newRow("colon, nothing after") << "pw:"
+                                              << "23";
+        QTest::newRow("empty") << ""
+                               << "23";
     }
     void ports() {
         QFETCH(QString, password);
