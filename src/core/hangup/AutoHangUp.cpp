@@ -2,6 +2,7 @@
 // file are warned, hung up on their units, logged and taken out of the session table.
 #include "collect/GetInfoThread.h"
 
+#include "HangUp.h"
 #include "HangupConfig.h"
 #include "NotifyMail.h"
 #include "app/FileTarget.h"
@@ -118,8 +119,8 @@ void CGetInfoThread::PerformMatch() {
         const int t = CompareElapsedTime(r, rule);
         if (t) {
             m_cuaHangUp.append(quint32(r));
-            m_csaHangUpReason.append(QStringLiteral("time limit of rule \"%1\"")
-                                         .arg(m_csaRules.at(rule)));
+            m_csaHangUpReason.append(
+                QStringLiteral("time limit of rule \"%1\"").arg(m_csaRules.at(rule)));
         }
         CompareMultipleLogins(r, rule, t);
     }
@@ -171,8 +172,8 @@ int CGetInfoThread::CompareMultipleLogins(int row, int rule, int timeViolated) {
         if (timeViolated && s == row)
             continue;
         const QString who = cell(m_passAlias, s) + ':' + cell(m_passUsers, s) +
-                            QStringLiteral(" - ") + QString::number(count) +
-                            QStringLiteral(" > ") + limitText;
+                            QStringLiteral(" - ") + QString::number(count) + QStringLiteral(" > ") +
+                            limitText;
         if (m_nGraceDisable == 0 && cell(m_passElapsed, s) < QLatin1String("00:00:03:00")) {
             DebugLog(QStringLiteral("Grace Period Enabled: ") + who);
             continue;
@@ -194,6 +195,22 @@ int CGetInfoThread::CompareMultipleLogins(int row, int rule, int timeViolated) {
 int CGetInfoThread::HangUpSession(int row, const QString& host, const QString& community,
                                   const QString& credentials) {
     m_nUnitType = GetUnitType(host, community);
+    // The table may be minutes old and the unit may have given the session number to
+    // someone else since: that user is not the one to throw off.
+    QString session, user;
+    withDoc([&](CQuorviaDoc& d) {
+        if (row >= 0 && row < d.rowCount()) {
+            session = d.m_csaSession.value(row);
+            user = d.m_csaUsername.value(row);
+        }
+    });
+    const QString changed = SessionUserChangedText(m_nUnitType, session, user, host, community,
+                                                   settingsTimeoutMs(), settingsRetries());
+    if (!changed.isEmpty()) {
+        sendStatus(changed);
+        DebugLog(changed);
+        return 0;
+    }
     switch (m_nUnitType) {
     case MakeAscend:
         return HangUpAscend(row, host, community);
@@ -237,8 +254,8 @@ void CGetInfoThread::PerformHangup() {
             return;
         const int row = int(r);
         const QString alias = cell(m_passAlias, row), user = cell(m_passUsers, row);
-        const QString details = alias + ':' + user + ' ' + cell(m_passElapsed, row) + ' ' +
-                                cell(m_passAddress, row);
+        const QString details =
+            alias + ':' + user + ' ' + cell(m_passElapsed, row) + ' ' + cell(m_passAddress, row);
         // A session whose alias names no polled unit is a failure, never another unit's.
         const int u = int(polledAlias.indexOf(alias));
         const int result = u < 0 ? 0
@@ -262,8 +279,7 @@ void CGetInfoThread::PerformHangup() {
     }
 
     // Rows go from the bottom up in effect: each earlier removal moves the later rows up.
-    std::sort(done.begin(), done.end(),
-              [](quint32 a, quint32 b) { return CompareUINT(a, b) < 0; });
+    std::sort(done.begin(), done.end(), [](quint32 a, quint32 b) { return CompareUINT(a, b) < 0; });
     if (!withDoc([&](CQuorviaDoc& d) {
             for (int i = 0; i < done.size(); ++i) {
                 const int at = qMax(0, int(done.at(i)) - i);

@@ -2,6 +2,7 @@
 
 #include "app/TextConvert.h"
 #include "collect/Snmp.h"
+#include "collect/UnitType.h"
 
 #include <algorithm>
 
@@ -96,3 +97,41 @@ int HangUpCisco(const QString& modem, const QString& service, const QString& hos
     return SetInteger(oid, QStringLiteral("2"), host, community, timeoutMs, retries);
 }
 
+int ReadSessionUser(int make, const QString& session, const QString& host, const QString& community,
+                    int timeoutMs, int retries, QString* user) {
+    QString column;
+    switch (make) {
+    case MakeAscend:
+        column = QStringLiteral(".1.3.6.1.4.1.529.12.3.1.4.");
+        break;
+    case MakePatton:
+        column = QStringLiteral(".1.3.6.1.4.1.1768.5.100.1.56.");
+        break;
+    case MakeVersaNet:
+        column = QStringLiteral(".1.3.6.1.4.1.2180.27.1.1.3.");
+        break;
+    default:
+        return 0;
+    }
+    if (IsMissing(session.trimmed()))
+        return 0;
+    QString now;
+    oid_var item[] = {{column + session.trimmed(), &now}};
+    if (!SnmpGet(item, 1, host, community, timeoutMs, retries))
+        return 0;
+    *user = now;
+    return 1;
+}
+
+QString SessionUserChangedText(int make, const QString& session, const QString& listedUser,
+                               const QString& host, const QString& community, int timeoutMs,
+                               int retries) {
+    QString now;
+    if (!ReadSessionUser(make, session, host, community, timeoutMs, retries, &now))
+        return {};
+    if (now.trimmed().compare(listedUser.trimmed(), Qt::CaseInsensitive) == 0)
+        return {};
+    return QStringLiteral("Not hung up: session %1 now belongs to %2, not %3")
+        .arg(session.trimmed(), now.trimmed().isEmpty() ? QStringLiteral("no user") : now.trimmed(),
+             listedUser.trimmed());
+}

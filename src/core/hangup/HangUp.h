@@ -44,3 +44,17 @@ void SplitVersaNetSession(const QString& session, QString* first, QString* secon
 // empty, "N/A", has no "+" or no ":" in its first brackets.
 int SplitCiscoModem(const QString& modem, QString* slot, QString* port);
 
+// The user name a unit gives a session now, read with one get from the make's session table
+// (make as UnitMake). A list may be minutes old and a unit reuses session numbers, so every
+// hang-up reads this just before its request. Returns 1 with *user set when the unit answered;
+// 0 when it did not, or when the make's rows name a modem or port rather than a session
+// (PortMaster, Cisco, 3Com): there is nothing to compare then.
+int ReadSessionUser(int make, const QString& session, const QString& host, const QString& community,
+                    int timeoutMs, int retries, QString* user);
+
+// The status text when a session now belongs to someone else, or empty text when the unit
+// still gives it to the listed user (blanks around and letter case do not count) or could
+// not say: the request itself then decides.
+QString SessionUserChangedText(int make, const QString& session, const QString& listedUser,
+                               const QString& host, const QString& community, int timeoutMs,
+                               int retries);

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QThread>
 
-
 namespace {
 
 struct MailSettings {
@@ -75,8 +74,7 @@ QString ProgramFilePath(const QString& name) {
 
 int EmailUser(const QString& userName, const QString& templateFile) {
     const MailSettings s = readMailSettings();
-    const QString address =
-        UserAddress(userName, s.domain, Value(Setting::AutoHangupEmailFilter));
+    const QString address = UserAddress(userName, s.domain, Value(Setting::AutoHangupEmailFilter));
     CSMTP smtp;
     if (!openMessage(smtp, s, address))
         return 0;
@@ -172,7 +170,8 @@ int MailExport(int kind, const QString& fileName, const QString& title) {
 }
 
 int EmailFileToUsers(const QStringList& userNames, const QString& filePath,
-                     const std::function<void(const QString&)>& status, int pauseMs) {
+                     const std::function<void(const QString&)>& status, int pauseMs,
+                     QStringList* notSent) {
     const MailSettings s = readMailSettings();
     const int filter = Value(Setting::AutoHangupEmailFilter);
     CSMTP smtp;
@@ -184,10 +183,14 @@ int EmailFileToUsers(const QStringList& userNames, const QString& filePath,
         smtp.Mail(s.admin);
         smtp.SetTo(address);
         // Several messages share this connection; the data step reads the answer to the end
-        // of each, so the next reply is not taken for it.
-        smtp.ExtendData(subject, filePath, MailerName(), s.admin, s.replyTo);
+        // of each, so the next reply is not taken for it, and only that answer says the
+        // server has the message (a dropped connection fails here).
+        const bool sent = smtp.ExtendData(subject, filePath, MailerName(), s.admin, s.replyTo);
+        if (!sent && notSent)
+            notSent->append(address);
         if (status)
-            status(QStringLiteral("File sent to ") + address);
+            status((sent ? QStringLiteral("File sent to ") : QStringLiteral("File not sent to ")) +
+                   address);
         if (pauseMs > 0)
             QThread::msleep(ulong(pauseMs));
     }

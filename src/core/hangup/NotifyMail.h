@@ -48,7 +48,9 @@ enum ExportKind { ExportText = 0, ExportHtml = 1 };
 int MailExport(int kind, const QString& fileName, const QString& title);
 
 // Mails a file to each of the given users over one connection, subject the file's name
-// without its folder; status gets "File sent to <address>" after each, then the pause passes.
-// Returns 0 when the server cannot be connected, else 1.
+// without its folder; status gets "File sent to <address>" after each the server accepted
+// ("File not sent to <address>" otherwise, and the address goes to notSent), then the pause
+// passes. Returns 0 when the server cannot be connected, else 1.
 int EmailFileToUsers(const QStringList& userNames, const QString& filePath,
-                     const std::function<void(const QString&)>& status, int pauseMs = 500);
+                     const std::function<void(const QString&)>& status, int pauseMs = 500,
+                     QStringList* notSent = nullptr);

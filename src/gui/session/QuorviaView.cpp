@@ -6,14 +6,19 @@
 
 #include "HostBar.h"
 #include "MainFrame.h"
+#include "RootDialog.h"
 #include "SessionModel.h"
 #include "SystemInformation.h"
 
 #include "app/HostParams.h"
 #include "app/MessageBox.h"
 #include "app/SettingsStore.h"
+#include "app/TextConvert.h"
 #include "collect/GetInfoThread.h"
 #include "collect/QuorviaDoc.h"
+#include "hangup/HangUpCommand.h"
+#include "hangup/NotifyMail.h"
+#include "hangup/TelnetLaunch.h"
 #include "print/ListPrinter.h"
 #include "print/ReportTitle.h"
 #include "view/ListSettings.h"
@@ -27,7 +32,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <mutex>
 
@@ -167,7 +174,7 @@ void CQuorviaView::OnGetinfo() {
 }
 
 int CQuorviaView::ViewSessionInfo() {
-    if (isBusy())
+    if (isBusy() || holdWhileActing([this] { ViewSessionInfo(); }))
         return 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int resolved = CSessionView::ResolveAddress(HostParams());
@@ -194,7 +201,7 @@ void CQuorviaView::OnMquor() {
 }
 
 int CQuorviaView::LaunchMQR() {
-    if (isBusy())
+    if (isBusy() || holdWhileActing([this] { LaunchMQR(); }))
         return 0;
     m_bAnimating = true;
     Q_EMIT collectionStarted();
@@ -246,6 +253,8 @@ void CQuorviaView::OnRefreshview() {
 }
 
 void CQuorviaView::OnRedraw() {
+    if (holdWhileActing([this] { OnRedraw(); }))
+        return;
     m_bRedrawOnly = true;
     rebuild(false);
 }
@@ -253,10 +262,27 @@ void CQuorviaView::OnRedraw() {
 void CQuorviaView::OnStop() {
     if (m_pWorker && m_pWorker->isRunning())
         m_pWorker->Stop();
+    if (m_pHangUp)
+        m_pHangUp->stop = true;
 }
 
 void CQuorviaView::KillSession() {
     endAnimation();
+    if (m_pAction) {
+        // The window goes: no more messages; the command ends after its current request,
+        // and whatever it is waiting on here is let through.
+        m_bClosing = true;
+        if (m_pHangUp)
+            m_pHangUp->stop = true;
+        disconnect(m_pAction, nullptr, this, nullptr);
+        while (!m_pAction->wait(20))
+            QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        delete m_pAction;
+        m_pAction = nullptr;
+        m_pHangUp.reset();
+        m_held.clear();
+        QApplication::restoreOverrideCursor();
+    }
     if (m_pWorker) {
         disconnect(m_pWorker, nullptr, this, nullptr);
         m_pWorker->Kill();
@@ -386,6 +412,9 @@ void CQuorviaView::showSortMark() {
 }
 
 void CQuorviaView::onHeaderClicked(int column) {
+    // The running command removes rows by their place in the list: no sorting meanwhile.
+    if (isActing())
+        return;
     m_pModel->beginRebuild();
     m_session.list.OnColumnclick(column);
     m_pModel->endRebuild();
@@ -426,9 +455,9 @@ void CQuorviaView::keyPressEvent(QKeyEvent* event) {
 
 void CQuorviaView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    menu.addAction(QStringLiteral("&Hang-up"))->setEnabled(false);
-    menu.addAction(QStringLiteral("&Telnet"))->setEnabled(false);
-    menu.addAction(QStringLiteral("E-mai&l This User"))->setEnabled(false);
+    menu.addAction(QStringLiteral("&Hang-up"), this, &CQuorviaView::OnHangup);
+    menu.addAction(QStringLiteral("&Telnet"), this, &CQuorviaView::OnSessionTelnet);
+    menu.addAction(QStringLiteral("E-mai&l This User"), this, &CQuorviaView::OnPopupEmailthisuser);
     menu.addSeparator();
     menu.addAction(QStringLiteral("&View\tCtrl+G"), this, &CQuorviaView::OnGetinfo);
     menu.addAction(QStringLiteral("&ZivavUzoz\tCtrl+M"), this, &CQuorviaView::OnMquor);
@@ -559,4 +588,215 @@ void CQuorviaView::OnFilePrint() {
 
 void CQuorviaView::OnFilePrintPreview() {
     CListPrinter::OnFilePrintPreview(this, m_session.list);
+}
+
+QList<int> CQuorviaView::selectedRowNumbers() const {
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+bool CQuorviaView::holdWhileActing(std::function<void()> command) {
+    if (!isActing())
+        return false;
+    m_held.append(std::move(command));
+    return true;
+}
+
+void CQuorviaView::startAction(std::function<void()> body, std::function<void()> done) {
+    // The window stays usable, so the cursor shows work in the background, not a wait.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_pAction = QThread::create(std::move(body));
+    connect(m_pAction, &QThread::finished, this, [this, done] {
+        done();
+        endAction();
+    });
+    m_pAction->start();
+}
+
+void CQuorviaView::endAction() {
+    m_pAction->wait();
+    delete m_pAction;
+    m_pAction = nullptr;
+    m_pHangUp.reset();
+    QApplication::restoreOverrideCursor();
+    Q_EMIT actionFinished();
+    // What was asked for meanwhile, in the order it was asked; a second command held here
+    // holds the ones after it again.
+    const QList<std::function<void()>> held = std::exchange(m_held, {});
+    for (const auto& command : held) {
+        if (!holdWhileActing(command))
+            command();
+    }
+}
+
+void CQuorviaView::actionStatus(const QString& text) {
+    if (m_bClosing)
+        return;
+    setPane(0, text);
+    Q_EMIT statusShown(text);
+}
+
+void CQuorviaView::actionMessage(const QString& text, int icon) {
+    if (!m_bClosing)
+        CMessageBox::show(text, icon);
+}
+
+bool CQuorviaView::actionRootPassword(QString* typed) {
+    return !m_bClosing && CRootDialog::Ask(this, typed);
+}
+
+static const char kNoStats[] =
+    "No Stats!  Run a 'View Session' or 'View ZivavUzoz Session' to gather statistics.";
+
+void CQuorviaView::OnHangup() {
+    if (holdWhileActing([this] { OnHangup(); }))
+        return;
+    if (isBusy()) {
+        // The list is about to be rebuilt: the command takes the rows selected after that.
+        connect(this, &CQuorviaView::runFinished, this, &CQuorviaView::OnHangup,
+                Qt::SingleShotConnection);
+        setPane(0, QStringLiteral("Hang-up waits for the refresh to end . . ."));
+        return;
+    }
+    if (m_session.list.rows.isEmpty()) {
+        CMessageBox::show(QString::fromLatin1(kNoStats), CMessageBox::Information);
+        return;
+    }
+    if (m_pMainFrame && !m_pMainFrame->CheckLock(m_pMainFrame->hostBar()->m_bHangup, this))
+        return;
+    const QList<int> selected = selectedRowNumbers();
+    if (selected.isEmpty())
+        return;
+
+    auto cmd = std::make_shared<CHangUpCommand>();
+    cmd->headers = m_session.list.headers;
+    for (int r : selected)
+        cmd->rows.append({r, m_session.list.rows.at(r).cells});
+    cmd->multi = m_pDoc->m_bMulti != 0;
+    cmd->host = m_pDoc->m_strHost;
+    cmd->community = m_pDoc->m_strCommunity;
+    const CQuorviaDoc& d = *m_pDoc;
+    for (qsizetype u = 0; u < d.m_csaPolledAlias.size(); ++u)
+        cmd->units.append({d.m_csaPolledAlias.at(u), d.m_csaPolledAddress.value(u),
+                           d.m_csaPolledCommunity.value(u), d.m_csaPolledPassword.value(u)});
+    const CHostParams::Fields f = HostParams().get();
+    cmd->timeoutMs = DecimalTextToInt(f.timeout);
+    cmd->retries = DecimalTextToInt(f.retries);
+    // The command's thread waits on this one for a message's answer or the !root prompt;
+    // status texts go ahead without waiting, in order with the messages.
+    cmd->message = [this](const QString& text, int icon) {
+        QMetaObject::invokeMethod(
+            this, [this, text, icon] { actionMessage(text, icon); }, Qt::BlockingQueuedConnection);
+    };
+    cmd->status = [this](const QString& text) {
+        QMetaObject::invokeMethod(
+            this, [this, text] { actionStatus(text); }, Qt::QueuedConnection);
+    };
+    cmd->askRootPassword = [this](QString* typed) {
+        bool ok = false;
+        QMetaObject::invokeMethod(
+            this, [this, typed, &ok] { ok = actionRootPassword(typed); },
+            Qt::BlockingQueuedConnection);
+        return ok;
+    };
+    m_pHangUp = cmd;
+    auto done = std::make_shared<QList<int>>();
+    startAction([cmd, done] { *done = cmd->Run(); },
+                [this, done] {
+                    // The session table is left alone: the next refresh brings it back in
+                    // line with the list.
+                    if (done->isEmpty())
+                        return;
+                    m_pModel->beginRebuild();
+                    CHangUpCommand::RemoveRows(*done, m_session.list.rows);
+                    m_pModel->endRebuild();
+                });
+}
+
+void CQuorviaView::OnSessionTelnet() {
+    if (m_session.list.rows.isEmpty()) {
+        CMessageBox::show(QString::fromLatin1(kNoStats), CMessageBox::Information);
+        return;
+    }
+    const QList<int> selected = selectedRowNumbers();
+    if (selected.isEmpty())
+        return;
+    int aliasColumn = m_session.list.column(QStringLiteral("Alias"));
+    if (aliasColumn < 0)
+        aliasColumn = 0;
+    QStringList aliases;
+    for (int r : selected)
+        aliases << m_session.list.cell(r, aliasColumn);
+    QList<CTelnetUnit> units;
+    const CQuorviaDoc& d = *m_pDoc;
+    for (qsizetype u = 0; u < d.m_csaPolledAlias.size(); ++u)
+        units.append({d.m_csaPolledAlias.at(u), d.m_csaPolledAddress.value(u),
+                      d.m_csaPolledPassword.value(u)});
+    QStringList unknown;
+    const QList<CTelnetLaunch> launches =
+        TelnetLaunches(Value(Setting::TelCMD), Value(Setting::TelPort), m_pDoc->m_bMulti != 0,
+                       m_pDoc->m_strHost, aliases, units, &unknown);
+    QStringList problems;
+    for (const QString& alias : unknown)
+        problems << QStringLiteral("No unit of this group is named \"%1\"").arg(alias);
+    for (const CTelnetLaunch& l : launches) {
+        // Started directly: no shell ever sees the host or alias texts.
+        QProcess process;
+        process.setProgram(l.program);
+        process.setArguments(l.arguments);
+        if (l.program.isEmpty() || !process.startDetached())
+            problems << QStringLiteral("Unable to start %1: %2")
+                            .arg(l.program.isEmpty() ? QStringLiteral("telnet") : l.program,
+                                 l.program.isEmpty() ? QStringLiteral("no program named")
+                                                     : process.errorString());
+    }
+    if (!problems.isEmpty())
+        actionStatus(problems.join(QStringLiteral("; ")));
+}
+
+void CQuorviaView::OnPopupEmailthisuser() {
+    if (holdWhileActing([this] { OnPopupEmailthisuser(); }))
+        return;
+    if (!MailConfigured()) {
+        CMessageBox::show(QStringLiteral("You must configure the Quorvia mail settings before "
+                                         "selecting any e-mail options."),
+                          CMessageBox::Stop);
+        return;
+    }
+    if (m_session.list.rows.isEmpty()) {
+        CMessageBox::show(QString::fromLatin1(kNoStats), CMessageBox::Information);
+        return;
+    }
+    const int userColumn = m_session.list.column(QStringLiteral("Username"));
+    if (userColumn < 0) {
+        CMessageBox::show(QStringLiteral("Username column must be present to use this feature."));
+        return;
+    }
+    const QString file =
+        CMainFrame::askOpenFileName(this, QStringLiteral("Select file to E-Mail: "));
+    if (file.isEmpty())
+        return;
+    QStringList users;
+    for (int r : selectedRowNumbers())
+        users << m_session.list.cell(r, userColumn);
+    auto connected = std::make_shared<int>(0);
+    auto notSent = std::make_shared<QStringList>();
+    const auto status = [this](const QString& text) {
+        QMetaObject::invokeMethod(
+            this, [this, text] { actionStatus(text); }, Qt::QueuedConnection);
+    };
+    startAction(
+        [users, file, status, connected, notSent] {
+            *connected = EmailFileToUsers(users, file, status, 500, notSent.get());
+        },
+        [this, connected, notSent] {
+            if (!*connected)
+                CMessageBox::show(QStringLiteral("Unable to connect to Mail server."));
+            else if (!notSent->isEmpty())
+                CMessageBox::show(QStringLiteral("The file could not be delivered to: ") +
+                                  notSent->join(QStringLiteral(", ")));
+        });
 }

@@ -7,9 +7,13 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 class CGetInfoThread;
+class CHangUpCommand;
+class QThread;
 class CMainFrame;
 class CQuorviaDoc;
 class CSessionModel;
@@ -64,6 +68,15 @@ public:
     // A run of the collection worker is under way.
     bool isBusy() const;
 
+    // Acting on the selected rows. Hang-up and e-mail run their requests on a thread of
+    // their own; the window stays usable and Stop ends them after the row at hand.
+    void OnHangup();
+    void OnSessionTelnet();
+    void OnPopupEmailthisuser();
+    // A hang-up or e-mail command is under way; a refresh or a second command asked for
+    // meanwhile is held and started when it ends.
+    bool isActing() const { return m_pAction != nullptr; }
+
     // The selected rows in list order: cells separated by tabs, each row ending in CR LF.
     QString SelectedRowsText() const;
     void CopySelection();
@@ -88,6 +101,8 @@ Q_SIGNALS:
     void collectionEnded();
     // The run's body has ended (its last report has been handled).
     void runFinished();
+    // A hang-up or e-mail command has ended.
+    void actionFinished();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -107,6 +122,18 @@ private:
     void showSortMark();
     void endAnimation();
     void connectSystemInfo(CGetInfoThread* worker);
+    // The selected rows' numbers, ascending.
+    QList<int> selectedRowNumbers() const;
+    // Holds a command until the running hang-up or e-mail has ended; true when held.
+    bool holdWhileActing(std::function<void()> command);
+    // Runs body on a thread of its own; done follows on this thread.
+    void startAction(std::function<void()> body, std::function<void()> done);
+    void endAction();
+    // Carries a status text or a message from the command's thread to this one; a message
+    // waits there until it has been answered.
+    void actionStatus(const QString& text);
+    void actionMessage(const QString& text, int icon);
+    bool actionRootPassword(QString* typed);
 
     CMainFrame* m_pMainFrame;
     std::unique_ptr<CQuorviaDoc> m_pDoc;
@@ -122,4 +149,8 @@ private:
     bool m_bAnimating = false;
     QMap<QString, int> m_pendingWidths; // column widths sized by the user, not yet written
     QString m_strPolled;
+    QThread* m_pAction = nullptr;
+    std::shared_ptr<CHangUpCommand> m_pHangUp;
+    std::atomic<bool> m_bClosing{false};
+    QList<std::function<void()>> m_held;
 };

@@ -290,11 +290,11 @@ void CMainFrame::createMenus() {
     });
     session->addSeparator();
     add(session, Command::SessionHangup, QStringLiteral("&Hangup"), nullptr,
-        QStringLiteral("Hang-up Selected Users\nHang-up"), nullptr);
+        QStringLiteral("Hang-up Selected Users\nHang-up"), &CQuorviaView::OnHangup);
     add(session, Command::SessionTelnet, QStringLiteral("&Telnet"), nullptr,
-        QStringLiteral("Telnet To Host\n\nTelnet"), nullptr);
+        QStringLiteral("Telnet To Host\n\nTelnet"), &CQuorviaView::OnSessionTelnet);
     add(session, Command::EmailThisUser, QStringLiteral("E-mai&l This User"), nullptr,
-        QStringLiteral("E-mail This User"), nullptr);
+        QStringLiteral("E-mail This User"), &CQuorviaView::OnPopupEmailthisuser);
     session->addSeparator();
     add(session, Command::SessionEnableAutoRefresh, QStringLiteral("&Enable Auto-Refresh...\tCtrl+A"), "Ctrl+A",
         QStringLiteral("Enable/Disable Automatic Refresh\nAuto-Refresh"), nullptr);

@@ -1,0 +1,383 @@
+// Hang-up, telnet and e-mail of the selected rows of a session window, against the simulated
+// network, the PortMaster console and the mail server: what reaches the units and programs,
+// what the operator is asked and told, and that the window stays alive meanwhile.
+#include "GuiFixture.h"
+
+#include "ChildFrame.h"
+#include "HostBar.h"
+#include "MainFrame.h"
+#include "QuorviaView.h"
+#include "RootDialog.h"
+
+#include "app/SettingsStore.h"
+#include "collect/QuorviaDoc.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Answers every modal dialog of class T that opens while it lives.
+template <typename T> class CDialogAnswerer {
+public:
+    explicit CDialogAnswerer(std::function<void(QDialog*)> answer) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, answer] {
+            auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!d || d == m_last)
+                return;
+            m_last = d;
+            ++count;
+            answer(d);
+        });
+        m_timer.start(10);
+    }
+    int count = 0;
+
+private:
+    QTimer m_timer;
+    QDialog* m_last = nullptr;
+};
+
+void answerPassword(QDialog* d, const QString& text) {
+    d->findChild<QLineEdit*>("password")->setText(text);
+    d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+}
+
+} // namespace
+
+class TestSessionCommands : public QObject {
+    Q_OBJECT
+private:
+    CTestbed m_tb;
+    std::unique_ptr<CTestSettings> m_settings;
+    std::unique_ptr<CMessageRecorder> m_messages;
+    std::unique_ptr<CMainFrame> m_frame;
+    QString m_console; // "!root password:console port"
+
+    CQuorviaView* view() const { return m_frame->activeView(); }
+    QString pane() const { return m_frame->activeChild()->pane(0)->text(); }
+
+    void enterHost(const QString& host, const QString& community) {
+        CHostBar* bar = m_frame->hostBar();
+        bar->hostBox()->lineEdit()->clear();
+        QTest::keyClicks(bar->hostBox()->lineEdit(), host);
+        bar->communityField()->setText(community);
+        bar->OnChangeCommunity();
+        QSignalSpy finished(view(), &CQuorviaView::runFinished);
+        QTest::keyClick(bar->hostBox()->lineEdit(), Qt::Key_Return);
+        QVERIFY(finished.wait(30000));
+    }
+    void runGroup(const QString& name) {
+        QComboBox* groups = m_frame->hostBar()->groupBox();
+        groups->setCurrentIndex(groups->findText(name));
+        m_frame->hostBar()->OnSelendokGroupbox(groups->currentIndex());
+        QSignalSpy finished(view(), &CQuorviaView::runFinished);
+        view()->LaunchMQR();
+        QVERIFY(finished.wait(30000));
+    }
+    QStringList users() const {
+        QStringList names;
+        const CSessionList& l = view()->list();
+        for (int r = 0; r < l.rowCount(); ++r)
+            names << l.cell(r, l.column("Username")).trimmed();
+        return names;
+    }
+    // Selects the rows of the named users (the first row of each).
+    void select(const QStringList& names) {
+        view()->clearSelection();
+        const QStringList shown = users();
+        for (const QString& n : names) {
+            const int r = int(shown.indexOf(n));
+            QVERIFY2(r >= 0, qPrintable(n));
+            view()->selectionModel()->select(view()->model()->index(r, 0),
+                                             QItemSelectionModel::Select |
+                                                 QItemSelectionModel::Rows);
+        }
+    }
+    bool waitAction() {
+        if (!view()->isActing())
+            return true;
+        QSignalSpy done(view(), &CQuorviaView::actionFinished);
+        return done.wait(30000);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_settings = std::make_unique<CTestSettings>();
+        QString err;
+        QVERIFY2(m_tb.start(&err), qPrintable(err));
+        m_console = m_tb.community("portmaster-console") + ':' +
+                    m_tb.endpoint("portmaster-console").section(':', 1);
+    }
+    void cleanupTestCase() { m_tb.stop(); }
+
+    void init() {
+        m_messages = std::make_unique<CMessageRecorder>(CMessageBox::IdOk);
+        CRootDialog::Forget();
+        QFile cfg(ConfigFilePath());
+        QVERIFY(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cfg.write(
+            ("[ZivavUzoz]\r\n[Group]\r\nGroupname=Mix\r\nAlias=pt\r\nHost=" +
+             m_tb.endpoint("patton") + "\r\nCommunity=patton\r\nPortmaster=\r\nAlias=pm\r\nHost=" +
+             m_tb.endpoint("portmaster") + "\r\nCommunity=portmaster\r\nPortmaster=" + m_console +
+             "\r\n\r\n[EndZivavUzoz]\r\n")
+                .toUtf8());
+        cfg.close();
+        m_frame = std::make_unique<CMainFrame>();
+        m_frame->NewSession();
+        m_frame->InitialShowWindow();
+        m_frame->hostBar()->LoadConfig();
+    }
+    void cleanup() {
+        m_frame.reset();
+        m_messages.reset();
+        CMainFrame::setFileNameHandler({});
+    }
+
+    // Telnet: one program per unit, started without a shell, with only the first "$host" and
+    // "$port" replaced; a program that cannot start is reported.
+    void telnetStartsOneProgramPerUnit() {
+        QTemporaryDir dir;
+        const QString recorder = dir.filePath("rec.sh");
+        QFile f(recorder);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                dir.path().toUtf8() + "/run.$$.tmp\"\nmv \"" + dir.path().toUtf8() +
+                "/run.$$.tmp\" \"" + dir.path().toUtf8() + "/run.$$\"\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        const QString pwned = dir.filePath("pwned");
+        Store(Setting::TelCMD, recorder + " -h $host $port $host ;touch " + pwned);
+        runGroup("Mix");
+        select({"Eve", "bob", "FRANK"}); // pt, pm, pt
+        view()->OnSessionTelnet();
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(dir.path()).entryList({"run.*"}).size(), 2, 10000);
+        QTest::qWait(200);
+        QCOMPARE(QDir(dir.path()).entryList({"run.*"}).size(), 2);
+        QSet<QString> runs;
+        for (const QString& name : QDir(dir.path()).entryList({"run.*"})) {
+            QFile run(dir.filePath(name));
+            QVERIFY(run.open(QIODevice::ReadOnly));
+            runs << QString::fromUtf8(run.readAll());
+        }
+        const QString tail = "$host\n;touch\n" + pwned + "\n";
+        QCOMPARE(runs,
+                 QSet<QString>({"-h\n127.0.0.1\n23\n" + tail,
+                                "-h\n127.0.0.1\n" + m_console.section(':', 1) + "\n" + tail}));
+        QVERIFY(!QFile::exists(pwned));
+
+        Store(Setting::TelCMD, dir.filePath("missing") + " $host");
+        view()->OnSessionTelnet();
+        QVERIFY2(pane().startsWith("Unable to start " + dir.filePath("missing") + ": "),
+                 qPrintable(pane()));
+    }
+
+    // E-mail This User: the file to two users over one connection, each "File sent to";
+    // a server that drops the connection after the first: which did not get it is said.
+    void emailToTwoUsers() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("notice.txt");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Maintenance tonight.\r\n");
+        f.close();
+        enterHost(m_tb.endpoint("patton"), "patton");
+        select({"Eve", "FRANK"});
+        view()->OnPopupEmailthisuser();
+        QCOMPARE(m_messages->messages,
+                 QStringList({"You must configure the Quorvia mail settings before selecting "
+                              "any e-mail options."}));
+        m_messages->messages.clear();
+        Store(Setting::MailSMTP, m_tb.endpoint("mailserver"));
+        Store(Setting::MailAdmin, "noc@isp.example");
+        Store(Setting::MailReplyTo, "noc@isp.example");
+        Store(Setting::MailDomain, "isp.example");
+        QString title;
+        CMainFrame::setFileNameHandler([&](QWidget*, const QString& t, const QString&) {
+            title = t;
+            return file;
+        });
+        QStringList statuses;
+        connect(view(), &CQuorviaView::statusShown, [&](const QString& s) { statuses << s; });
+        view()->OnPopupEmailthisuser();
+        QVERIFY(waitAction());
+        QCOMPARE(title, QString("Select file to E-Mail: "));
+        QVERIFY(m_messages->messages.isEmpty());
+        QCOMPARE(statuses,
+                 QStringList({"File sent to Eve@isp.example", "File sent to FRANK@isp.example"}));
+        QDir mail(m_tb.stateDir() + "/mail");
+        QStringList rcpts;
+        for (const QString& name : mail.entryList({"msg-*.eml"})) {
+            QFile m(mail.filePath(name));
+            QVERIFY(m.open(QIODevice::ReadOnly));
+            const QByteArray text = m.readAll();
+            if (text.contains("Subject:notice.txt"))
+                rcpts << QString::fromUtf8(text).section("RCPT TO:", 1).section("\r\n", 0, 0);
+        }
+        QCOMPARE(rcpts, QStringList({"<Eve@isp.example>", "<FRANK@isp.example>"}));
+
+        // A server that goes away after the first message.
+        QProcess server;
+        server.start("/usr/bin/python3", {QString(QUORVIA_SOURCE_DIR) + "/testbed/mailserver",
+                                          "--dir", dir.filePath("drop"), "--script", "drop1"});
+        QVERIFY(server.waitForReadyRead(10000));
+        const QString port = QString::fromUtf8(server.readLine()).section(' ', 1).trimmed();
+        Store(Setting::MailSMTP, "127.0.0.1:" + port);
+        statuses.clear();
+        view()->OnPopupEmailthisuser();
+        QVERIFY(waitAction());
+        server.terminate();
+        server.waitForFinished();
+        QCOMPARE(statuses, QStringList({"File sent to Eve@isp.example",
+                                        "File not sent to FRANK@isp.example"}));
+        QCOMPARE(m_messages->messages,
+                 QStringList({"The file could not be delivered to: FRANK@isp.example"}));
+    }
+
+    // A group window: a Patton user and a PortMaster user, selected apart and against list
+    // order; exactly their rows go, and the next refresh shows the units let them go.
+    void groupHangUpRemovesTheSelectedRows() {
+        runGroup("Mix");
+        QStringList before = users();
+        QVERIFY(before.contains("FRANK") && before.contains("CarolW"));
+        select({"CarolW", "FRANK"});
+        view()->OnHangup();
+        QVERIFY(view()->isActing());
+        QVERIFY(waitAction());
+        QVERIFY2(m_messages->messages.isEmpty(), qPrintable(m_messages->messages.join('|')));
+        before.removeAll("FRANK");
+        before.removeAll("CarolW");
+        QCOMPARE(users(), before);
+
+        QSignalSpy finished(view(), &CQuorviaView::runFinished);
+        view()->OnRefreshview();
+        QVERIFY(finished.wait(30000));
+        QVERIFY(!users().contains("FRANK"));
+        QVERIFY(!users().contains("CarolW"));
+        QVERIFY(users().contains("Eve"));
+    }
+
+    // Three users on an Ascend read through its read-only community: one message, then the
+    // command ends and the list keeps every row.
+    void readOnlyCommunityOneMessage() {
+        enterHost(m_tb.endpoint("ascend"), "ascend-ro");
+        const QStringList before = users();
+        QVERIFY(before.size() >= 3);
+        select(before.mid(0, 3));
+        view()->OnHangup();
+        QVERIFY(waitAction());
+        QCOMPARE(m_messages->messages.size(), 1);
+        QVERIFY(m_messages->messages.at(0).startsWith("Verify the SNMP write community, your"));
+        QCOMPARE(users(), before);
+    }
+
+    // With the hang-up locked, the password comes first and a cancelled prompt hangs up
+    // nobody; an empty list gives "No Stats!" without a prompt; no selection does nothing.
+    void lockAsksFirst() {
+        m_frame->setAdminPassword("Secret");
+        m_frame->hostBar()->m_bEnable = 1;
+        m_frame->hostBar()->m_bHangup = 1;
+        {
+            CDialogAnswerer<QDialog> any([](QDialog* d) { d->reject(); });
+            view()->OnHangup();
+            QCOMPARE(m_messages->messages,
+                     QStringList({"No Stats!  Run a 'View Session' or 'View ZivavUzoz Session' "
+                                  "to gather statistics."}));
+            QCOMPARE(any.count, 0);
+        }
+        enterHost(m_tb.endpoint("patton"), "patton");
+        QStringList before = users();
+        select({"Eve"});
+        {
+            CDialogAnswerer<QDialog> cancel([](QDialog* d) { d->reject(); });
+            view()->OnHangup();
+            QCOMPARE(cancel.count, 1);
+            QVERIFY(!view()->isActing());
+        }
+        QCOMPARE(users(), before);
+        {
+            CDialogAnswerer<QDialog> ok([](QDialog* d) { answerPassword(d, "Secret"); });
+            view()->OnHangup();
+            QVERIFY(waitAction());
+            QCOMPARE(ok.count, 1);
+        }
+        before.removeAll("Eve");
+        QCOMPARE(users(), before);
+        QCOMPARE(pane(), QString("<Click!>"));
+        m_frame->hostBar()->m_bEnable = 0;
+        view()->clearSelection();
+        view()->OnHangup(); // no row selected: nothing at all
+        QVERIFY(!view()->isActing());
+    }
+
+    // Two PortMaster users of a single-unit window: the !root prompt once; it comes back
+    // pre-filled for the next command.
+    void rootPromptOncePerCommand() {
+        enterHost(m_tb.endpoint("portmaster"), "portmaster");
+        QStringList before = users();
+        select({"Alice", "dave"});
+        QString prefilled = "-";
+        {
+            CDialogAnswerer<CRootDialog> root([&](QDialog* d) {
+                QCOMPARE(d->windowTitle(), QString("!root"));
+                answerPassword(d, m_console);
+            });
+            view()->OnHangup();
+            QVERIFY(waitAction());
+            QCOMPARE(root.count, 1);
+        }
+        before.removeAll("Alice");
+        before.removeAll("dave");
+        QCOMPARE(users(), before);
+        QVERIFY(m_messages->messages.isEmpty());
+
+        select({before.first()});
+        CDialogAnswerer<CRootDialog> again([&](QDialog* d) {
+            prefilled = d->findChild<QLineEdit*>("password")->text();
+            d->reject();
+        });
+        view()->OnHangup();
+        QVERIFY(waitAction());
+        QCOMPARE(prefilled, m_console);
+        QCOMPARE(users(), before); // cancelled: passed over
+    }
+
+    // A unit that does not answer: the window keeps handling events, a refresh asked for
+    // meanwhile waits and then runs, and Stop is taken.
+    void silentUnitKeepsWindowAlive() {
+        enterHost(m_tb.endpoint("patton"), "patton");
+        const QStringList before = users();
+        select(before);
+        view()->doc().m_strHost = "127.0.0.1:9"; // nothing answers there
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(10);
+        QStringList atEnd;
+        connect(view(), &CQuorviaView::actionFinished, [&] { atEnd = users(); });
+        view()->OnHangup();
+        QVERIFY(view()->isActing());
+        QTest::qWait(150);
+        QVERIFY(ticks > 3);
+        QVERIFY(view()->isActing());
+        view()->OnRefreshview();
+        QVERIFY(!view()->isBusy()); // held until the hang-up has ended
+        QSignalSpy finished(view(), &CQuorviaView::runFinished);
+        view()->OnStop();
+        QVERIFY(waitAction());
+        QVERIFY(view()->isBusy() || finished.count() > 0);
+        QVERIFY(finished.count() > 0 || finished.wait(30000));
+        QCOMPARE(atEnd, before); // nobody was hung up
+    }
+};
+
+QTEST_MAIN(TestSessionCommands)
+#include "tst_sessioncommands.moc"
