@@ -122,15 +122,9 @@ private Q_SLOTS:
     void init() {
         m_messages = std::make_unique<CMessageRecorder>(CMessageBox::IdOk);
         CRootDialog::Forget();
-        QFile cfg(ConfigFilePath());
-        QVERIFY(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        cfg.write(
-            ("[ZivavUzoz]\r\n[Group]\r\nGroupname=Mix\r\nAlias=pt\r\nHost=" +
-             m_tb.endpoint("patton") + "\r\nCommunity=patton\r\nPortmaster=\r\nAlias=pm\r\nHost=" +
-             m_tb.endpoint("portmaster") + "\r\nCommunity=portmaster\r\nPortmaster=" + m_console +
-             "\r\n\r\n[EndZivavUzoz]\r\n")
-                .toUtf8());
-        cfg.close();
+        QVERIFY(WriteGroupsFile({{"Mix",
+                                  {{"pt", m_tb.endpoint("patton"), "patton"},
+                                   {"pm", m_tb.endpoint("portmaster"), "portmaster", m_console}}}}));
         m_frame = std::make_unique<CMainFrame>();
         m_frame->NewSession();
         m_frame->InitialShowWindow();
