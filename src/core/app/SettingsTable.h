@@ -50,6 +50,8 @@
        otherwise take every row it makes up) */ \
     X(WalkMaxRows, "QuorviaSettings", "WalkMaxRows", Int, 10000, nullptr) \
     X(WalkMaxSeconds, "QuorviaSettings", "WalkMaxSeconds", Int, 300, nullptr) \
+    /* A unit that answers is shown as slow from this poll time on (ms; 0: never) */ \
+    X(SlowPollMs, "QuorviaSettings", "SlowPollMs", Int, 5000, nullptr) \
     /* Start-up */ \
     X(EnableAutoStart, "Startup", "EnableAutoStart", Int, 0, nullptr) \
     X(StartSesssions, "Startup", "StartSesssions", Int, 0, nullptr) \

@@ -11,6 +11,7 @@
 #include "app/TextConvert.h"
 #include "view/Reports.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
 
@@ -216,6 +217,9 @@ int CGetInfoThread::GetInfo() {
     m_nUnitRead = ReadComplete;
     m_strUnitReadText.clear();
     ClearCSAArrays();
+    SnmpThreadCounters() = {};
+    QElapsedTimer pollClock;
+    pollClock.start();
 
     int logSwitch = 0;
     QString title;
@@ -240,6 +244,8 @@ int CGetInfoThread::GetInfo() {
         title = d.m_strTitle;
         m_strTitle = m_bMulti ? QString() : title;
         m_walk = d.walkState();
+        if (!m_bMulti)
+            d.m_unitPolls.clear();
     });
     if (!alive)
         return 0;
@@ -277,6 +283,7 @@ int CGetInfoThread::GetInfo() {
     fillUnsetCells();
     if (!withDoc([&](CQuorviaDoc& d) { d.takeUnit(*this, m_bMulti != 0); }))
         return 0;
+    notePoll(m_strAlias, m_bMulti ? m_strUnitHost : m_strHost, pollClock.elapsed());
     if (m_nUnitRead != ReadComplete) {
         m_csaIncompleteUnits.append(unitName());
         m_csaIncompleteTexts.append(m_strUnitReadText);
@@ -320,6 +327,7 @@ int CGetInfoThread::GetMQUORInfo() {
             else
                 group = d.m_strGroupName = hp.groupName;
             d.ClearDataArrays();
+            d.m_unitPolls.clear();
         }))
         return 0;
     // The file is read outside the table lock: a syntax error puts a message before the user,
@@ -362,8 +370,19 @@ int CGetInfoThread::GetMQUORInfo() {
                 QStringLiteral("Host Not defined in DNS.\n\rCheck your hostname and try again."));
             if (!killed())
                 Q_EMIT unitFinished(units.m_csaUnitAlias.at(i), true, 0);
+            CUnitPoll poll;
+            poll.alias = units.m_csaUnitAlias.at(i);
+            poll.host = units.m_csaUnitHost.at(i);
+            poll.state = CUnitPoll::State::Unreachable;
+            poll.text = QStringLiteral("Host Not defined in DNS.");
+            if (!withDoc([&](CQuorviaDoc& d) {
+                    poll.lastAnswered = d.m_lastAnswered.value(poll.alias + '\n' + poll.host);
+                    d.m_unitPolls.append(poll);
+                }))
+                return 0;
             continue;
         }
+        m_strUnitHost = units.m_csaUnitHost.at(i);
         GetInfo();
         int abort = 0;
         if (!withDoc([&](CQuorviaDoc& d) { abort = d.m_bAbortGroup; }))
@@ -396,6 +415,33 @@ int CGetInfoThread::GetMQUORInfo() {
     if (!killed())
         Q_EMIT completion(true);
     return 0;
+}
+
+void CGetInfoThread::notePoll(const QString& alias, const QString& host, qint64 durationMs) {
+    const CSnmpCounters counters = SnmpThreadCounters();
+    CUnitPoll poll;
+    poll.alias = alias;
+    poll.host = host;
+    poll.make = m_bUnreachable ? 0 : m_nUnitType;
+    poll.sessions = int(m_csaUsername.size());
+    poll.durationMs = durationMs;
+    poll.requests = counters.requests;
+    poll.timeouts = counters.timeouts;
+    poll.retries = counters.retries;
+    const bool recognised = poll.make != 0 && poll.make != MakeThreeCom;
+    poll.state = UnitPollState(!m_bUnreachable, recognised, m_nUnitRead != ReadComplete,
+                               poll.retries, poll.timeouts, durationMs, Value(Setting::SlowPollMs));
+    if (m_bUnreachable)
+        poll.text = m_strStatus;
+    else if (m_nUnitRead != ReadComplete)
+        poll.text = m_strUnitReadText;
+    withDoc([&](CQuorviaDoc& d) {
+        const QString key = alias + '\n' + host;
+        if (!m_bUnreachable)
+            d.m_lastAnswered.insert(key, QDateTime::currentDateTime());
+        poll.lastAnswered = d.m_lastAnswered.value(key);
+        d.m_unitPolls.append(poll);
+    });
 }
 
 void CGetInfoThread::writeStatLog() {

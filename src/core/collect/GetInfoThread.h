@@ -181,7 +181,10 @@ protected:
     void noteWalk(const QString& table, bool sessionTable);
     // The name the unit goes by in texts: its alias, else the window title or its host.
     QString unitName() const;
+    // Adds how the current unit's poll went to the document's list of the run's units.
+    void notePoll(const QString& alias, const QString& host, qint64 durationMs);
     QString m_strTitle;
+    QString m_strUnitHost; // the host text of the group's unit being polled
     int m_nWalkMaxRows = 0, m_nWalkMaxMs = 0;
 
     // The check the collectors make at their interruption points.

@@ -3,7 +3,10 @@
 #include "GroupLists.h"
 #include "SessionTable.h"
 #include "Snmp.h"
+#include "UnitPoll.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -37,6 +40,10 @@ public:
     // What the last run said about units whose tables it could not read whole; emptied with
     // the table. Lists and exports of the table carry it.
     QStringList m_csaIncomplete;
+    // Each unit of the last run, in file order, with how its poll went; and when each unit
+    // (alias and host) last answered, over every run of this window.
+    QList<CUnitPoll> m_unitPolls;
+    QHash<QString, QDateTime> m_lastAnswered;
 
     // Column switches, read from the "Columns" settings when the document is made
     int m_bShowUsername = 1, m_bShowElapsed = 1, m_bShowIdle = 1, m_bShowXmit = 1, m_bShowRecv = 1,

@@ -88,6 +88,7 @@ public:
             snmp_free_pdu(pdu);
             return nullptr;
         }
+        ++SnmpThreadCounters().requests;
         // A set of any size: a process with many files open may hold descriptors past
         // FD_SETSIZE.
         netsnmp_large_fd_set read;
@@ -122,8 +123,12 @@ private:
     // the request waiting), for each retry, and once more when the retries are used up.
     static int received(int op, netsnmp_session*, int, netsnmp_pdu* pdu, void* magic) {
         auto* wait = static_cast<Wait*>(magic);
-        if (op == NETSNMP_CALLBACK_OP_RESEND)
+        if (op == NETSNMP_CALLBACK_OP_RESEND) {
+            ++SnmpThreadCounters().retries;
             return 1; // a retry went out: still waiting
+        }
+        if (op == NETSNMP_CALLBACK_OP_TIMED_OUT)
+            ++SnmpThreadCounters().timeouts;
         if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE) {
             if (!pdu || pdu->command != SNMP_MSG_RESPONSE || !(*wait->accept)(pdu))
                 return 0;
@@ -219,6 +224,11 @@ int CVarBindList::size() const {
 void CVarBindList::setHead(variable_list* head) {
     clear();
     m_head = head;
+}
+
+CSnmpCounters& SnmpThreadCounters() {
+    thread_local CSnmpCounters counters;
+    return counters;
 }
 
 void SnmpInitialize() {

@@ -52,6 +52,13 @@ struct CSnmpWalk {
     std::chrono::steady_clock::time_point started;
 };
 
+// Requests this thread has sent, requests that got no answer after every retry, and the
+// retries sent; the worker resets them before each unit and reads them after.
+struct CSnmpCounters {
+    int requests = 0, timeouts = 0, retries = 0;
+};
+CSnmpCounters& SnmpThreadCounters();
+
 // Prepares the SNMP library; safe to call from any thread, any number of times.
 void SnmpInitialize();
 

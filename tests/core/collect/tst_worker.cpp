@@ -6,6 +6,7 @@
 #include "app/AppPaths.h"
 #include "app/HostParams.h"
 #include "app/MessageBox.h"
+#include "app/SettingsStore.h"
 #include "collect/GetInfoThread.h"
 #include "collect/QuorviaDoc.h"
 
@@ -174,6 +175,45 @@ private Q_SLOTS:
         QVERIFY(r.go(CGetInfoThread::RunGroup));
         QCOMPARE(r.completions.size(), 4);
         QCOMPARE(r.doc.m_csaPolledAlias, QStringList({"pm", "3c", "vn"}));
+    }
+
+    // Each unit of a group run is listed in file order with how its poll went.
+    void unitPolls() {
+        writeGroups({{"Health",
+                      {{"pm", m_tb.endpoint("portmaster"), "portmaster"},
+                       {"3c", m_tb.endpoint("threecom"), "threecom"},
+                       {"dead", m_tb.endpoint("cisco"), "wrong"}}}});
+        Run r;
+        r.hp.set({"", "", "", "Health", "200", "1"});
+        r.doc.m_bMulti = 1;
+        QVERIFY(r.go(CGetInfoThread::RunGroup));
+        QCOMPARE(r.doc.m_unitPolls.size(), 3);
+        const CUnitPoll pm = r.doc.m_unitPolls.at(0), tc = r.doc.m_unitPolls.at(1),
+                        dead = r.doc.m_unitPolls.at(2);
+        QCOMPARE(pm.alias, QString("pm"));
+        QCOMPARE(pm.host, m_tb.endpoint("portmaster"));
+        QCOMPARE(pm.state, CUnitPoll::State::Answering);
+        QCOMPARE(pm.sessions, int(r.doc.m_csaAlias.count("pm")));
+        QVERIFY(pm.requests > 1);
+        QCOMPARE(pm.timeouts + pm.retries, 0);
+        QVERIFY(pm.lastAnswered.isValid());
+        QCOMPARE(tc.state, CUnitPoll::State::NotRead);
+        QCOMPARE(dead.state, CUnitPoll::State::Unreachable);
+        QCOMPARE(dead.requests, 1);
+        QCOMPARE(dead.timeouts, 1);
+        QCOMPARE(dead.retries, 1);
+        QVERIFY(!dead.lastAnswered.isValid());
+        QCOMPARE(dead.text, QString("Error Retrieving System Information."));
+
+        // A poll that takes longer than the slow mark is slow; the last answer is kept.
+        Store(Setting::SlowPollMs, 1);
+        r.doc.m_bUseStored = 1;
+        QVERIFY(r.go(CGetInfoThread::RunGroup));
+        Store(Setting::SlowPollMs, 5000);
+        QCOMPARE(r.doc.m_unitPolls.size(), 3);
+        QCOMPARE(r.doc.m_unitPolls.at(0).state, CUnitPoll::State::Slow);
+        QVERIFY(r.doc.m_unitPolls.at(0).lastAnswered >= pm.lastAnswered);
+        QCOMPARE(UnitPollStateText(r.doc.m_unitPolls.at(2).state), QString("unreachable"));
     }
 
     void groupEdgeCases() {
