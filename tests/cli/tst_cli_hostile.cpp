@@ -46,8 +46,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("maxSeconds");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message"); // on standard error, %1 the unit's host text
-        // Sessions printed: -1 the same as a well-behaved unit gives, 0 none, N some but no
-        // more than N (the walk's rows include idle ports, which give no session).
+        // Sessions printed: -1 the same as a well-behaved unit gives, -2 at least as many as
+        // it gives (values of other types may turn an idle port's empty name into text), 0 none, N
+        // some but no more than N (the walk's rows include idle ports, which give no session).
         QTest::addColumn<int>("rows");
         QTest::newRow("stops answering part-way")
             << "silent-after" << 5 << 10000 << 300 << kIncomplete
@@ -72,6 +73,22 @@ private Q_SLOTS:
             << "wrong-names" << 0 << 10000 << 300 << kUnreachable << "" << 0;
         QTest::newRow("stray datagrams before the answer")
             << "stray-first" << 0 << 10000 << 300 << 0 << "" << -1;
+        QTest::newRow("answer under another request id first")
+            << "wrong-reqid" << 0 << 10000 << 300 << 0 << "" << -1;
+        QTest::newRow("every answer twice") << "duplicates" << 0 << 10000 << 300 << 0 << "" << -1;
+        QTest::newRow("late answer to the request before")
+            << "stale" << 0 << 10000 << 300 << 0 << "" << -1;
+        QTest::newRow("datagram cut short first")
+            << "truncated" << 0 << 10000 << 300 << 0 << "" << -1;
+        QTest::newRow("integers as strings and strings as integers")
+            << "wrong-types" << 0 << 10000 << 300 << 0 << "" << -2;
+        QTest::newRow("strings that fill the datagram")
+            << "long-strings" << 0 << 10000 << 300 << 0 << "" << -2;
+        QTest::newRow("one binding too few")
+            << "short-answer" << 0 << 10000 << 300 << kUnreachable << "" << 0;
+        QTest::newRow("get-next that goes backwards")
+            << "backwards" << 3 << 10000 << 300 << kIncomplete
+            << "Incomplete session table from %1: no answer after 3 rows" << 3;
     }
     void faults() {
         QFETCH(QString, mode);
@@ -95,6 +112,8 @@ private Q_SLOTS:
         const QStringList got = rawRows(r.out);
         if (rows == -1)
             QCOMPARE(got, m_normalRows);
+        else if (rows == -2)
+            QVERIFY2(got.size() >= m_normalRows.size(), qPrintable(QString::number(got.size())));
         else if (rows == 0)
             QVERIFY(got.isEmpty());
         else
@@ -170,6 +189,17 @@ private Q_SLOTS:
         QFile stat(QDir(CurrentPath()).filePath(statFiles.first()));
         QVERIFY(stat.open(QIODevice::ReadOnly));
         QVERIFY(stat.readAll().contains(";Incomplete;broken\r\n"));
+    }
+
+    // A community that loses its write access part-way: the sessions hung up before stay hung
+    // up, the refused one is an error, and the command says so in its exit status.
+    void writeAccessLostPartWay() {
+        CHostileAgent agent("patton", "readonly-after", 1);
+        QVERIFY(!agent.endpoint().isEmpty());
+        const CCliResult r = RunCli(cli({"hangup", agent.endpoint(), "x", "Eve", "grace"}));
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QString("Eve\t101\tIF-1:LNK-3:DSP-7\tHung up\n"
+                                "grace\t104\tIF-2:LNK-2:DSP-10\tHang-up Error\n"));
     }
 
     // -o to what is not a regular file is written in place.
