@@ -1,7 +1,8 @@
 # Quorvia Session Viewer
 #   make demo   start the simulated network and show what the program reads from it, on the
 #               command line and in the desktop program
-#   make test   install what is missing, build, run every test, then again under ASan+UBSan
+#   make test   install what is missing, build, run every test, then again under ASan+UBSan,
+#               and the tests that run collection workers under ThreadSanitizer
 
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
@@ -12,7 +13,7 @@ CTEST_ARGS ?= --output-on-failure -j$(JOBS)
 CLI = $(BUILD)/src/cli/quorvia-cli
 GUI = $(BUILD)/src/gui/quorvia
 
-.PHONY: all deps build build-asan test test-plain test-asan test-tsan demo bench format clean fuzz
+.PHONY: all deps build build-asan test test-plain test-asan test-tsan test-tsan-workers demo bench format clean fuzz
 
 all: build
 
@@ -40,12 +41,22 @@ test-plain: build
 test-asan: build-asan
 	cd $(BUILD_ASAN) && ctest $(CTEST_ARGS)
 
-# Worker tests under ThreadSanitizer (not part of `make test`).
+# Every test under ThreadSanitizer.
 test-tsan: deps $(BUILD_TSAN)/build.ninja
 	cmake --build $(BUILD_TSAN) -j$(JOBS)
 	cd $(BUILD_TSAN) && ctest $(CTEST_ARGS)
 
-test: test-plain test-asan
+# The tests that run collection workers next to the window's or the command line's thread,
+# under ThreadSanitizer; only what they need is built.
+TSAN_TESTS = core_collect_tst_worker core_hangup_tst_autohangup cli_tst_cli_collect \
+  cli_tst_cli_hostile gui_tst_sessionwindow gui_tst_sessioncommands
+empty :=
+space := $(empty) $(empty)
+test-tsan-workers: deps $(BUILD_TSAN)/build.ninja
+	cmake --build $(BUILD_TSAN) -j$(JOBS) --target quorvia-cli $(TSAN_TESTS)
+	cd $(BUILD_TSAN) && ctest $(CTEST_ARGS) -R '^($(subst $(space),|,$(TSAN_TESTS)))$$'
+
+test: test-plain test-asan test-tsan-workers
 
 demo: build
 	scripts/demo $(CLI) $(GUI)
