@@ -2,6 +2,8 @@
 #   make demo   start the simulated network and show what the program reads from it, on the
 #               command line and in the desktop program
 #   make test   install what is missing, build, run every test, then again under ASan+UBSan
+#               (the plain run also builds the Debian package and checks it)
+#   make package  the Debian package, with CPack
 
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
@@ -12,7 +14,7 @@ CTEST_ARGS ?= --output-on-failure -j$(JOBS)
 CLI = $(BUILD)/src/cli/quorvia-cli
 GUI = $(BUILD)/src/gui/quorvia
 
-.PHONY: all deps build build-asan test test-plain test-asan test-tsan demo bench format clean fuzz
+.PHONY: all deps build build-asan test test-plain test-asan test-tsan demo bench format clean fuzz package
 
 all: build
 
@@ -46,6 +48,10 @@ test-tsan: deps $(BUILD_TSAN)/build.ninja
 	cd $(BUILD_TSAN) && ctest $(CTEST_ARGS)
 
 test: test-plain test-asan
+
+# The Debian package quorvia_VERSION_ARCH.deb, in the build tree.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 demo: build
 	scripts/demo $(CLI) $(GUI)
