@@ -7,13 +7,14 @@ set(CPACK_PACKAGE_VENDOR "The Quorvia maintainers")
 set(CPACK_PACKAGE_CONTACT "The Quorvia maintainers <maintainers@quorvia.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "user sessions of dial-up remote access servers over SNMP")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Quorvia Session Viewer asks remote access servers (Ascend MAX, Livingston and Lucent\n"
-    "PortMaster, Patton, VersaNet, Cisco AS5x00) over SNMPv1 which users are connected\n"
-    "and shows one row per session. Operators hang users up, mail them, telnet to their\n"
-    "units, export and print the lists, and enforce per-user limits on a timer.\n"
+    "Quorvia Session Viewer asks remote access servers (Ascend MAX,\n"
+    "Livingston and Lucent PortMaster, Patton, VersaNet, Cisco AS5x00) over\n"
+    "SNMPv1 which users are connected and shows one row per session.\n"
+    "Operators hang users up, mail them, telnet to their units, export and\n"
+    "print the lists, and enforce per-user limits on a timer.\n"
     "\n"
-    "This package holds the desktop program (quorvia) and its command-line front end\n"
-    "(quorvia-cli).")
+    "This package holds the desktop program (quorvia) and its command-line\n"
+    "front end (quorvia-cli).")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
