@@ -3,6 +3,8 @@
 #               command line and in the desktop program
 #   make test   install what is missing, build, run every test, then again under ASan+UBSan,
 #               and the tests that run collection workers under ThreadSanitizer
+#               (the plain run also builds the Debian package and checks it)
+#   make package  the Debian package, with CPack
 
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
@@ -13,7 +15,7 @@ CTEST_ARGS ?= --output-on-failure -j$(JOBS)
 CLI = $(BUILD)/src/cli/quorvia-cli
 GUI = $(BUILD)/src/gui/quorvia
 
-.PHONY: all deps build build-asan test test-plain test-asan test-tsan test-tsan-workers demo bench format clean fuzz
+.PHONY: all deps build build-asan test test-plain test-asan test-tsan test-tsan-workers demo bench format clean fuzz package
 
 all: build
 
@@ -57,6 +59,10 @@ test-tsan-workers: deps $(BUILD_TSAN)/build.ninja
 	cd $(BUILD_TSAN) && ctest $(CTEST_ARGS) -R '^($(subst $(space),|,$(TSAN_TESTS)))$$'
 
 test: test-plain test-asan test-tsan-workers
+
+# The Debian package quorvia_VERSION_ARCH.deb, in the build tree.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 demo: build
 	scripts/demo $(CLI) $(GUI)

@@ -8,7 +8,9 @@ if(NOT rc EQUAL 0)
 endif()
 foreach(f bin/quorvia bin/quorvia-cli share/applications/quorvia.desktop
           share/mime/packages/quorvia.xml share/icons/hicolor/scalable/apps/quorvia.svg
-          share/doc/quorvia/manual.html share/man/man1/quorvia.1 share/man/man1/quorvia-cli.1)
+          share/doc/quorvia/manual.html share/man/man1/quorvia.1.gz share/man/man1/quorvia-cli.1.gz
+          share/doc/quorvia/copyright share/doc/quorvia/changelog.Debian.gz
+          share/bash-completion/completions/quorvia-cli)
   if(NOT EXISTS "${PREFIX}/${f}")
     message(FATAL_ERROR "missing after install: ${f}")
   endif()

@@ -13,6 +13,7 @@
 #include "print/PdfReport.h"
 #include "print/PrintSettings.h"
 #include "print/ReportTitle.h"
+#include "view/ColumnMatch.h"
 #include "view/ListSettings.h"
 #include "view/Reports.h"
 #include "view/SessionView.h"
@@ -46,15 +47,17 @@ const QStringList kFormats = {"text", "html", "csv", "json", "pdf", "raw"};
 struct Options {
     QStringList positional;
     QString format = QStringLiteral("text");
-    QString saveFile;   // --save: also write the session file
-    QString outputFile; // -o: the output goes to this file
-    QString statsFile;  // --stats: append the run's statistics line
+    QString saveFile;        // --save: also write the session file
+    QString outputFile;      // -o: the output goes to this file
+    QString statsFile;       // --stats: append the run's statistics line
     bool autoHangup = false; // --auto-hangup: the automatic hang-up pass after a group run
     bool dryRun = false;     // --dry-run: find what the pass would hang up, touch nothing
     QString pageSize;        // --page-size: paper of a PDF
     // The title of a PDF: the unit or group, and when it was polled (0: now).
     QString subject;
     qint64 polledAt = 0;
+    // --match COLUMN=REGEX, every one of them: only the rows that match are printed.
+    QList<CColumnMatch> matches;
 };
 
 // Parses the options of a command; `allowed` names the options it takes besides --format
@@ -76,6 +79,23 @@ bool parseOptions(const QString& command, const QStringList& args, const QString
         }
         if (name == "--dry-run" && allowed.contains(name)) {
             o.dryRun = true;
+            continue;
+        }
+        if (name == "--match" && allowed.contains(name)) {
+            if (!inlineValue) {
+                if (i + 1 >= args.size()) {
+                    PrintErr(QStringLiteral("quorvia-cli %1: --match needs a value").arg(command));
+                    return false;
+                }
+                value = args.at(++i);
+            }
+            CColumnMatch match;
+            QString error;
+            if (!CColumnMatch::Parse(value, &match, &error)) {
+                PrintErr(QStringLiteral("quorvia-cli %1: %2").arg(command, error));
+                return false;
+            }
+            o.matches << match;
             continue;
         }
         QString* target = nullptr;
@@ -131,7 +151,7 @@ bool parseOptions(const QString& command, const QStringList& args, const QString
 }
 
 // The document's table as read: member names, then one line per row, cells by tabs.
-QByteArray rawTable(const CQuorviaDoc& doc) {
+QByteArray rawTable(const CSessionTable& doc) {
     QStringList lines = {CSessionTable::memberNames().join('\t')};
     const QString missing = QStringLiteral("<missing>");
     for (int row = 0; row < doc.rowCount(); ++row) {
@@ -151,15 +171,29 @@ QByteArray rawTable(const CQuorviaDoc& doc) {
 // The list as the desktop program builds it on the completion that ends a run (or on
 // opening a session file): rebuilt, sorted, logins analysed; then rendered. Nothing, after
 // saying why, when it cannot be rendered.
+// With --match, only the matching rows are rendered and the count goes to standard error.
 std::optional<QByteArray> render(CQuorviaDoc& doc, const Options& o) {
-    if (o.format == "raw")
-        return rawTable(doc);
+    const auto matchStatus = [&](int matched, int total) {
+        if (!o.matches.isEmpty())
+            PrintErr(QStringLiteral("%1 of %2 sessions match").arg(matched).arg(total));
+    };
+    if (o.format == "raw") {
+        CSessionTable table = doc;
+        const int matched = CColumnMatch::KeepMatching(table, o.matches);
+        matchStatus(matched, doc.rowCount());
+        return rawTable(table);
+    }
     CSessionView view;
     view.list.InitColumns();
     view.Rebuild(doc, CListSettings::Read());
+    const int listed = view.list.rowCount();
+    const int matched = CColumnMatch::KeepMatching(view.list, o.matches);
+    matchStatus(matched, listed);
+    // The totals of a filtered report count what it shows.
+    const int total = o.matches.isEmpty() ? doc.rowCount() : matched;
     const QString now = CGetInfoThread::GetTime(0);
     if (o.format == "html")
-        return HtmlReport(view.list, doc.rowCount(), now);
+        return HtmlReport(view.list, total, now);
     if (o.format == "csv")
         return CsvReport(view.list);
     if (o.format == "json")
@@ -170,7 +204,7 @@ std::optional<QByteArray> render(CQuorviaDoc& doc, const Options& o) {
         QString error;
         const QByteArray pdf = PdfReport(view.list, CPrintSettings::load(),
                                          PdfPageSizeFromText(o.pageSize).value_or(PdfPageSize::A4),
-                                         ReportTitleLine(subject, polled, doc.rowCount()), &error);
+                                         ReportTitleLine(subject, polled, total), &error);
         if (pdf.isEmpty()) {
             PrintErr(QStringLiteral("quorvia-cli: %1").arg(error));
             return std::nullopt;
@@ -309,11 +343,11 @@ int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuo
 
 int RunView(CliContext& ctx) {
     Options opt;
-    if (!parseOptions("view", ctx.args, {"--save", "--stats"}, opt))
+    if (!parseOptions("view", ctx.args, {"--save", "--stats", "--match"}, opt))
         return ExitUsage;
     if (opt.positional.size() != 2) {
         PrintErr("Usage: quorvia-cli view HOST COMMUNITY [--format F] [-o FILE] [--page-size "
-                 "SIZE] [--save FILE.quor] [--stats FILE]");
+                 "SIZE] [--save FILE.quor] [--stats FILE] [--match COLUMN=REGEX]...");
         return ExitUsage;
     }
     CHostParams hp;
@@ -328,12 +362,13 @@ int RunView(CliContext& ctx) {
 
 int RunGroup(CliContext& ctx) {
     Options opt;
-    if (!parseOptions("group", ctx.args, {"--save", "--stats", "--auto-hangup", "--dry-run"},
-                      opt))
+    if (!parseOptions("group", ctx.args,
+                      {"--save", "--stats", "--auto-hangup", "--dry-run", "--match"}, opt))
         return ExitUsage;
     if (opt.positional.size() != 1) {
         PrintErr("Usage: quorvia-cli group NAME [--format F] [-o FILE] [--page-size SIZE] "
-                 "[--save FILE.quor] [--stats FILE] [--auto-hangup [--dry-run]]");
+                 "[--save FILE.quor] [--stats FILE] [--auto-hangup [--dry-run]] "
+                 "[--match COLUMN=REGEX]...");
         return ExitUsage;
     }
     CHostParams hp;
@@ -350,10 +385,11 @@ int RunGroup(CliContext& ctx) {
 
 int RunShow(CliContext& ctx) {
     Options opt;
-    if (!parseOptions("show", ctx.args, {}, opt))
+    if (!parseOptions("show", ctx.args, {"--match"}, opt))
         return ExitUsage;
     if (opt.positional.size() != 1) {
-        PrintErr("Usage: quorvia-cli show FILE.quor [--format F] [-o FILE] [--page-size SIZE]");
+        PrintErr("Usage: quorvia-cli show FILE.quor [--format F] [-o FILE] [--page-size SIZE] "
+                 "[--match COLUMN=REGEX]...");
         return ExitUsage;
     }
     const QString file = opt.positional.at(0);

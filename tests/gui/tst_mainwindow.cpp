@@ -327,9 +327,9 @@ private Q_SLOTS:
 
         // Three selected rows: three lines, one tab between cells, each ending in CR LF.
         view->selectRow(0);
-        view->selectionModel()->select(model->index(1, 0),
+        view->selectionModel()->select(view->model()->index(1, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        view->selectionModel()->select(model->index(3, 0),
+        view->selectionModel()->select(view->model()->index(3, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
         const int columns = int(view->list().headers.size());
         const QString text = view->SelectedRowsText();

@@ -4,11 +4,15 @@
 #include "GuiFixture.h"
 
 #include "ChildFrame.h"
+#include "Commands.h"
 #include "HostBar.h"
+#include "HostileAgent.h"
 #include "MainFrame.h"
 #include "QuorviaView.h"
 #include "RootDialog.h"
+#include "UnitsPane.h"
 
+#include "app/HostParams.h"
 #include "app/SettingsStore.h"
 #include "collect/QuorviaDoc.h"
 
@@ -90,10 +94,19 @@ private:
             names << l.cell(r, l.column("Username")).trimmed();
         return names;
     }
+    // The user names the window shows, top to bottom.
+    QStringList shownUsers() const {
+        QStringList names;
+        const QAbstractItemModel* m = view()->model();
+        const int column = view()->list().column("Username");
+        for (int r = 0; r < m->rowCount(); ++r)
+            names << m->index(r, column).data().toString().trimmed();
+        return names;
+    }
     // Selects the rows of the named users (the first row of each).
     void select(const QStringList& names) {
         view()->clearSelection();
-        const QStringList shown = users();
+        const QStringList shown = shownUsers();
         for (const QString& n : names) {
             const int r = int(shown.indexOf(n));
             QVERIFY2(r >= 0, qPrintable(n));
@@ -122,9 +135,10 @@ private Q_SLOTS:
     void init() {
         m_messages = std::make_unique<CMessageRecorder>(CMessageBox::IdOk);
         CRootDialog::Forget();
-        QVERIFY(WriteGroupsFile({{"Mix",
-                                  {{"pt", m_tb.endpoint("patton"), "patton"},
-                                   {"pm", m_tb.endpoint("portmaster"), "portmaster", m_console}}}}));
+        QVERIFY(
+            WriteGroupsFile({{"Mix",
+                              {{"pt", m_tb.endpoint("patton"), "patton"},
+                               {"pm", m_tb.endpoint("portmaster"), "portmaster", m_console}}}}));
         m_frame = std::make_unique<CMainFrame>();
         m_frame->NewSession();
         m_frame->InitialShowWindow();
@@ -370,6 +384,103 @@ private Q_SLOTS:
         QVERIFY(view()->isBusy() || finished.count() > 0);
         QVERIFY(finished.count() > 0 || finished.wait(30000));
         QCOMPARE(atEnd, before); // nobody was hung up
+    }
+
+    // The filter: typed into the field, it shows the matching rows and counts them; the
+    // commands take only what is shown and selected; a refresh keeps it; Escape clears it.
+    void filteredRowsAreWhatCommandsTake() {
+        runGroup("Mix");
+        CChildFrame* child = m_frame->activeChild();
+        const QStringList all = users();
+        QVERIFY(all.contains("grace") && all.contains("bob"));
+        QVERIFY(child->countPane()->isHidden());
+        m_frame->action(Command::ViewFilter)->trigger();
+        QTRY_VERIFY(child->filterField()->hasFocus());
+        QTest::keyClicks(child->filterField(), "username:gRaCe");
+        QCOMPARE(shownUsers(), QStringList({"grace"}));
+        QCOMPARE(child->countPane()->text(), QString("1 of %1 sessions").arg(all.size()));
+        QVERIFY(!child->countPane()->isHidden());
+
+        // Select all selects what is shown: copy and export take that one row.
+        view()->selectAll();
+        QCOMPARE(view()->SelectedRowsText().count("\r\n"), 1);
+        QVERIFY(view()->SelectedRowsText().contains("grace"));
+        QTemporaryDir dir;
+        CMainFrame::setFileNameHandler(
+            [&](QWidget*, const QString&, const QString&) { return dir.filePath("out.txt"); });
+        view()->OnExportText();
+        QFile out(dir.filePath("out.txt"));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QByteArray exported = out.readAll();
+        QVERIFY(exported.contains("grace"));
+        QVERIFY(!exported.contains("bob"));
+
+        // Hang-up of the filtered selection: grace goes, nobody else.
+        view()->OnHangup();
+        QVERIFY(waitAction());
+        QVERIFY2(m_messages->messages.isEmpty(), qPrintable(m_messages->messages.join('|')));
+        QStringList left = all;
+        left.removeAll("grace");
+        QCOMPARE(users(), left);
+        QCOMPARE(shownUsers(), QStringList());
+
+        // A new run keeps the filter; the unit let grace go.
+        QSignalSpy finished(view(), &CQuorviaView::runFinished);
+        view()->OnRefreshview();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(child->filterField()->text(), QString("username:gRaCe"));
+        QCOMPARE(shownUsers(), QStringList());
+        QCOMPARE(child->countPane()->text(),
+                 QString("0 of %1 sessions").arg(view()->list().rowCount()));
+        child->filterField()->setText("BOB");
+        QCOMPARE(shownUsers(), QStringList({"bob"}));
+
+        // Escape clears the text (and does not stop anything); every row comes back.
+        QTest::keyClick(child->filterField(), Qt::Key_Escape);
+        QCOMPARE(child->filterField()->text(), QString());
+        QCOMPARE(shownUsers().size(), view()->list().rowCount());
+        QVERIFY(child->countPane()->isHidden());
+    }
+
+    // The units pane of a group window: a unit that answers, one that needed a retry and one
+    // that never answers, each with its state; the View menu's switch hides it, remembered.
+    void unitsPaneShowsEachUnitsState() {
+        CHostileAgent slow("patton", "drop-first");
+        QVERIFY(!slow.endpoint().isEmpty());
+        QVERIFY(WriteGroupsFile({{"Health",
+                                  {{"good", m_tb.endpoint("portmaster"), "portmaster"},
+                                   {"slow", slow.endpoint(), "patton"},
+                                   {"dead", m_tb.endpoint("patton"), "wrong"}}}}));
+        m_frame->hostBar()->LoadConfig();
+        // Time enough that a loaded machine does not make the good unit retry.
+        CHostParams::Fields f = HostParams().get();
+        f.timeout = "1500";
+        f.retries = "1";
+        HostParams().set(f);
+        runGroup("Health");
+        CChildFrame* child = m_frame->activeChild();
+        CUnitsPane* pane = child->unitsPane();
+        QVERIFY(!pane->isHidden());
+        QCOMPARE(pane->topLevelItemCount(), 3);
+        QCOMPARE(pane->stateOf("good"), QString("answering"));
+        QCOMPARE(pane->stateOf("slow"), QString("slow"));
+        QCOMPARE(pane->stateOf("dead"), QString("unreachable"));
+        const QTreeWidgetItem* good = pane->topLevelItem(0);
+        QCOMPARE(good->text(CUnitsPane::ColMake), QString("Livingston"));
+        QCOMPARE(good->text(CUnitsPane::ColSessions).toInt(),
+                 int(view()->doc().m_csaAlias.count("good")));
+        QVERIFY(pane->topLevelItem(1)->text(CUnitsPane::ColRetries).toInt() > 0);
+        QCOMPARE(pane->topLevelItem(2)->text(CUnitsPane::ColLastAnswer), QString("never"));
+
+        QAction* toggle = m_frame->action(Command::ViewUnitsPane);
+        QVERIFY(toggle->isChecked());
+        toggle->trigger();
+        QVERIFY(pane->isHidden());
+        QCOMPARE(Value(Setting::ShowUnitsPane), 0);
+        // A single-unit window never shows it.
+        toggle->trigger();
+        enterHost(m_tb.endpoint("patton"), "patton");
+        QVERIFY(m_frame->activeChild()->unitsPane()->isHidden());
     }
 };
 

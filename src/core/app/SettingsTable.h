@@ -52,6 +52,8 @@
     X(WalkMaxSeconds, "QuorviaSettings", "WalkMaxSeconds", Int, 300, nullptr) \
     /* A unit that answers is shown as slow from this poll time on (ms; 0: never) */ \
     X(SlowPollMs, "QuorviaSettings", "SlowPollMs", Int, 5000, nullptr) \
+    /* Group windows show the units pane below their list */ \
+    X(ShowUnitsPane, "QuorviaSettings", "ShowUnitsPane", Int, 1, nullptr) \
     /* Start-up */ \
     X(EnableAutoStart, "Startup", "EnableAutoStart", Int, 0, nullptr) \
     X(StartSesssions, "Startup", "StartSesssions", Int, 0, nullptr) \

@@ -7,6 +7,7 @@
 #include "HostBar.h"
 #include "MainFrame.h"
 #include "RootDialog.h"
+#include "SessionFilterModel.h"
 #include "SessionModel.h"
 #include "SystemInformation.h"
 
@@ -41,7 +42,17 @@
 CQuorviaView::CQuorviaView(CMainFrame* mainFrame, QWidget* parent)
     : QTableView(parent), m_pMainFrame(mainFrame), m_pDoc(std::make_unique<CQuorviaDoc>()) {
     m_pModel = new CSessionModel(&m_session.list, this);
-    setModel(m_pModel);
+    // The filter sits between the list and the window; a source row is always a list row.
+    m_pFilter = new CSessionFilterModel(&m_session.list, this);
+    m_pFilter->setSourceModel(m_pModel);
+    setModel(m_pFilter);
+    const auto countChanged = [this] {
+        Q_EMIT shownCountChanged(m_pFilter->rowCount(), m_session.list.rowCount());
+    };
+    connect(m_pFilter, &QAbstractItemModel::modelReset, this, countChanged);
+    connect(m_pFilter, &QAbstractItemModel::rowsInserted, this, countChanged);
+    connect(m_pFilter, &QAbstractItemModel::rowsRemoved, this, countChanged);
+    connect(m_pFilter, &QAbstractItemModel::layoutChanged, this, countChanged);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -373,6 +384,7 @@ void CQuorviaView::rebuild(bool ending) {
     QApplication::restoreOverrideCursor();
     m_bRedrawOnly = false;
     viewport()->update();
+    Q_EMIT rebuilt();
 }
 
 void CQuorviaView::writePendingWidths() {
@@ -422,10 +434,7 @@ void CQuorviaView::onHeaderClicked(int column) {
 }
 
 QString CQuorviaView::SelectedRowsText() const {
-    QList<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows())
-        rows << index.row();
-    std::sort(rows.begin(), rows.end());
+    const QList<int> rows = selectedRowNumbers();
     QString text;
     const int columns = int(m_session.list.headers.size());
     for (int row : rows) {
@@ -435,6 +444,79 @@ QString CQuorviaView::SelectedRowsText() const {
         text += cells.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
     }
     return text;
+}
+
+void CQuorviaView::setFilterText(const QString& text) {
+    // Rows selected before the keystroke stay selected while they are shown.
+    const QList<int> selected = selectedRowNumbers();
+    const int current =
+        currentIndex().isValid() ? m_pFilter->mapToSource(currentIndex()).row() : -1;
+    m_pFilter->setFilterText(text);
+    const int lastColumn = m_pFilter->columnCount() - 1;
+    QItemSelection keep;
+    int first = -1, last = -1;
+    const auto flush = [&] {
+        if (first >= 0)
+            keep.select(m_pFilter->index(first, 0), m_pFilter->index(last, lastColumn));
+    };
+    for (int row : selected) {
+        const int shown = m_pFilter->mapFromSource(m_pModel->index(row, 0)).row();
+        if (shown < 0)
+            continue;
+        if (shown == last + 1 && first >= 0) {
+            last = shown;
+            continue;
+        }
+        flush();
+        first = last = shown;
+    }
+    flush();
+    if (current >= 0) {
+        const QModelIndex shown = m_pFilter->mapFromSource(m_pModel->index(current, 0));
+        if (shown.isValid())
+            selectionModel()->setCurrentIndex(shown, QItemSelectionModel::NoUpdate);
+    }
+    if (!keep.isEmpty())
+        selectionModel()->select(keep, QItemSelectionModel::Select);
+    Q_EMIT shownCountChanged(m_pFilter->rowCount(), m_session.list.rowCount());
+}
+
+QString CQuorviaView::filterText() const {
+    return m_pFilter->filterText();
+}
+
+int CQuorviaView::shownRowCount() const {
+    return m_pFilter->rowCount();
+}
+
+CSessionList CQuorviaView::shownList() const {
+    if (!m_pFilter->isFiltering())
+        return m_session.list;
+    CSessionList shown = m_session.list;
+    shown.rows.clear();
+    const int rows = m_pFilter->rowCount();
+    shown.rows.reserve(rows);
+    for (int r = 0; r < rows; ++r)
+        shown.rows.append(
+            m_session.list.rows.at(m_pFilter->mapToSource(m_pFilter->index(r, 0)).row()));
+    return shown;
+}
+
+QList<CUnitPoll> CQuorviaView::unitPolls(QList<QPair<QString, QString>>* groupUnits) const {
+    std::unique_lock<std::mutex> lock;
+    if (m_pWorker)
+        lock = std::unique_lock(m_pWorker->tableLock());
+    const CQuorviaDoc& d = *m_pDoc;
+    if (groupUnits) {
+        groupUnits->clear();
+        if (d.m_bMulti) {
+            for (qsizetype u = 0; u < d.m_csaUnitGroup.size(); ++u) {
+                if (d.m_csaUnitGroup.at(u) == d.m_strGroupName)
+                    groupUnits->append({d.m_csaUnitAlias.value(u), d.m_csaUnitHost.value(u)});
+            }
+        }
+    }
+    return d.m_unitPolls;
 }
 
 void CQuorviaView::CopySelection() {
@@ -528,7 +610,8 @@ void CQuorviaView::OnExportHtml() {
     const QString file = CMainFrame::askFileName(this, QStringLiteral("To Html"),
                                                  QStringLiteral("HTML Files (*.htm *.html)"));
     if (!file.isEmpty())
-        DumpHtml(m_session.list, file, m_pDoc->rowCount());
+        DumpHtml(shownList(), file,
+                 m_pFilter->isFiltering() ? shownRowCount() : m_pDoc->rowCount());
 }
 
 void CQuorviaView::OnExportText() {
@@ -541,7 +624,7 @@ void CQuorviaView::OnExportText() {
     const QString file = CMainFrame::askFileName(this, QStringLiteral("To Text File"),
                                                  QStringLiteral("Text Files (*.txt *.log)"));
     if (!file.isEmpty())
-        CreateReport(m_session.list, file, 1);
+        CreateReport(shownList(), file, 1);
 }
 
 void CQuorviaView::OnOptions() {
@@ -578,22 +661,24 @@ void CQuorviaView::OnExportPdf() {
         polled = RecordedText(QFileInfo(path).lastModified().toSecsSinceEpoch());
     if (polled.isEmpty())
         polled = CGetInfoThread::GetTime(0);
-    CListPrinter::ExportPdf(m_session.list, file,
-                            ReportTitleLine(title(), polled, m_pDoc->rowCount()));
+    CListPrinter::ExportPdf(
+        shownList(), file,
+        ReportTitleLine(title(), polled,
+                        m_pFilter->isFiltering() ? shownRowCount() : m_pDoc->rowCount()));
 }
 
 void CQuorviaView::OnFilePrint() {
-    CListPrinter::OnFilePrint(this, m_session.list);
+    CListPrinter::OnFilePrint(this, shownList());
 }
 
 void CQuorviaView::OnFilePrintPreview() {
-    CListPrinter::OnFilePrintPreview(this, m_session.list);
+    CListPrinter::OnFilePrintPreview(this, shownList());
 }
 
 QList<int> CQuorviaView::selectedRowNumbers() const {
     QList<int> rows;
     for (const QModelIndex& index : selectionModel()->selectedRows())
-        rows << index.row();
+        rows << m_pFilter->mapToSource(index).row();
     std::sort(rows.begin(), rows.end());
     return rows;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collect/UnitPoll.h"
 #include "view/SessionView.h"
 
 #include <QMap>
@@ -17,6 +18,7 @@ class QThread;
 class CMainFrame;
 class CQuorviaDoc;
 class CSessionModel;
+class CSessionFilterModel;
 class QLabel;
 
 // The session list of one session window. It starts and stops the window's collection
@@ -31,6 +33,16 @@ public:
     CQuorviaDoc& doc() const { return *m_pDoc; }
     const CSessionList& list() const { return m_session.list; }
     CSessionModel* sessionModel() const { return m_pModel; }
+    // What the window shows of the list: the rows the filter lets through, in list order.
+    CSessionFilterModel* filterModel() const { return m_pFilter; }
+    void setFilterText(const QString& text);
+    QString filterText() const;
+    // The list as shown: every row, or only the filtered ones (exports and printing take it).
+    CSessionList shownList() const;
+    int shownRowCount() const;
+    // The last poll of each unit, as the worker left it, and the units (alias, host) of the
+    // window's group in file order.
+    QList<CUnitPoll> unitPolls(QList<QPair<QString, QString>>* groupUnits = nullptr) const;
     void setPanes(QLabel* status, QLabel* identification, QLabel* clock);
 
     // Commands.
@@ -103,6 +115,10 @@ Q_SIGNALS:
     void runFinished();
     // A hang-up or e-mail command has ended.
     void actionFinished();
+    // The rows shown changed: how many are shown of how many the list has.
+    void shownCountChanged(int shown, int total);
+    // The list was rebuilt after a completion or a redraw.
+    void rebuilt();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -122,7 +138,7 @@ private:
     void showSortMark();
     void endAnimation();
     void connectSystemInfo(CGetInfoThread* worker);
-    // The selected rows' numbers, ascending.
+    // The selected rows' numbers in the list (not in the filtered view), ascending.
     QList<int> selectedRowNumbers() const;
     // Holds a command until the running hang-up or e-mail has ended; true when held.
     bool holdWhileActing(std::function<void()> command);
@@ -139,6 +155,7 @@ private:
     std::unique_ptr<CQuorviaDoc> m_pDoc;
     CSessionView m_session;
     CSessionModel* m_pModel;
+    CSessionFilterModel* m_pFilter;
     CGetInfoThread* m_pWorker = nullptr;
     CGetInfoThread* m_pInfoWorker = nullptr;
     QLabel* m_pPanes[3] = {nullptr, nullptr, nullptr};

@@ -17,6 +17,8 @@ enum class Command : int {
     ViewStatusBar = 59393,
     ViewHostBar = 59394,
     ViewLaunchMinimized = 32804,
+    ViewFilter = 32840,
+    ViewUnitsPane = 32841,
     SessionView = 32778,
     SessionSysInfo = 32779,
     SessionOptions = 32780,

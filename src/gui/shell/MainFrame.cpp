@@ -256,6 +256,26 @@ void CMainFrame::createMenus() {
     m_pStatusBarToggle->setChecked(true);
     connect(m_pStatusBarToggle, &QAction::toggled, this,
             [this](bool on) { statusBar()->setVisible(on); });
+    viewMenu->addSeparator();
+    QAction* filter =
+        addCommand(viewMenu, Command::ViewFilter, QStringLiteral("&Filter\tCtrl+F"), "Ctrl+F",
+                   QStringLiteral("Type to show only the matching sessions\nFilter"));
+    connect(filter, &QAction::triggered, this, [this] {
+        if (CChildFrame* c = activeChild())
+            c->focusFilter();
+    });
+    QAction* unitsPane = addCommand(
+        viewMenu, Command::ViewUnitsPane, QStringLiteral("&Units Pane"), nullptr,
+        QStringLiteral("Show or hide each unit's last poll below a group's list\nUnits Pane"));
+    unitsPane->setCheckable(true);
+    unitsPane->setChecked(Value(Setting::ShowUnitsPane) != 0);
+    connect(unitsPane, &QAction::toggled, this, [this](bool on) {
+        Store(Setting::ShowUnitsPane, on ? 1 : 0);
+        for (CChildFrame* c : children())
+            c->setUnitsPaneWanted(on);
+    });
+    m_sessionActions << filter;
+    viewMenu->addSeparator();
     m_pLaunchMinimized = addCommand(viewMenu, Command::ViewLaunchMinimized, QStringLiteral("&Launch Minimized"), nullptr,
                                     QStringLiteral("Launch Quorvia In System Tray"));
     m_pLaunchMinimized->setCheckable(true);
