@@ -22,8 +22,8 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -487,8 +487,8 @@ void onEndWatch(int) {
 // True when the section holds refresh options of its own.
 bool hasRefreshSection(const QString& section) {
     for (const char* key : {"AutoRefreshSecs", "CKHtml", "CKText", "CKLog", "HTMLFileName",
-                            "TextFileName", "LogFileName", "AutoHangup", "EmailText",
-                            "EmailHTML", "IncLogs", "Overwrite", "SesLimit"})
+                            "TextFileName", "LogFileName", "AutoHangup", "EmailText", "EmailHTML",
+                            "IncLogs", "Overwrite", "SesLimit"})
         if (!GetProfileString(section, QString::fromLatin1(key)).isEmpty())
             return true;
     return false;

@@ -55,11 +55,12 @@ private Q_SLOTS:
         QVERIFY(m_silent.bind(QHostAddress::LocalHost, 0));
         const QByteArray text =
             "[ZivavUzoz]\r\n[Group]\r\nGroupname=Net\r\nAlias=pt\r\nHost=" +
-            m_tb.endpoint("patton").toUtf8() + "\r\nCommunity=patton\r\nAlias=pm\r\nHost=" +
-            m_tb.endpoint("portmaster").toUtf8() +
+            m_tb.endpoint("patton").toUtf8() +
+            "\r\nCommunity=patton\r\nAlias=pm\r\nHost=" + m_tb.endpoint("portmaster").toUtf8() +
             "\r\nCommunity=portmaster\r\n\r\n[Group]\r\nGroupname=Slow\r\nAlias=pt\r\nHost=" +
-            m_tb.endpoint("patton").toUtf8() + "\r\nCommunity=patton\r\nAlias=mute\r\nHost=" +
-            QByteArray("127.0.0.1:") + QByteArray::number(m_silent.localPort()) +
+            m_tb.endpoint("patton").toUtf8() +
+            "\r\nCommunity=patton\r\nAlias=mute\r\nHost=" + QByteArray("127.0.0.1:") +
+            QByteArray::number(m_silent.localPort()) +
             "\r\nCommunity=public\r\n\r\n[EndZivavUzoz]\r\n";
         QFile f(ConfigFilePath());
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -83,8 +84,8 @@ private Q_SLOTS:
         Store("Net", Setting::RefreshCKLog, 1);
         Store("Net", Setting::RefreshLogFileName, dir.filePath("stats.log"));
         const QString metrics = dir.filePath("watch.prom");
-        const CCliResult r = RunCli(cli({"watch", "--group", "Net", "--count", "2", "--every",
-                                         "1", "--metrics", metrics}));
+        const CCliResult r = RunCli(
+            cli({"watch", "--group", "Net", "--count", "2", "--every", "1", "--metrics", metrics}));
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(r.out.count("Recorded: "), 2);
         const QStringList status = r.err.split('\n', Qt::SkipEmptyParts);
@@ -117,16 +118,15 @@ private Q_SLOTS:
         QCOMPARE(value("quorvia_runs_total{group=Net}"), 2.0);
         QCOMPARE(value("quorvia_unit_up{" + pt + "}"), 1.0);
         QCOMPARE(value("quorvia_unit_up{" + pm + "}"), 1.0);
-        const double sessions = value("quorvia_unit_sessions{" + pt + "}") +
-                                value("quorvia_unit_sessions{" + pm + "}");
+        const double sessions =
+            value("quorvia_unit_sessions{" + pt + "}") + value("quorvia_unit_sessions{" + pm + "}");
         QVERIFY(sessions > 0);
         QCOMPARE(value("quorvia_group_sessions{group=Net}"), sessions);
         QVERIFY(value("quorvia_unit_snmp_requests{" + pt + "}") > 0);
         QCOMPARE(value("quorvia_unit_snmp_timeouts{" + pt + "}"), 0.0);
         QVERIFY(value("quorvia_unit_poll_duration_seconds{" + pm + "}") > 0);
         const double now = double(QDateTime::currentSecsSinceEpoch());
-        QVERIFY(qAbs(value("quorvia_unit_last_success_timestamp_seconds{" + pm + "}") - now) <
-                120);
+        QVERIFY(qAbs(value("quorvia_unit_last_success_timestamp_seconds{" + pm + "}") - now) < 120);
         QVERIFY(value("quorvia_run_duration_seconds{group=Net}") > 0);
         QCOMPARE(value("quorvia_hangup_sessions{group=Net}"), 0.0);
         // No temporary file is left beside the exports and the metrics.

@@ -21,6 +21,7 @@
 #include "collect/QuorviaDoc.h"
 #include "view/Reports.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -163,8 +164,8 @@ private Q_SLOTS:
         QTest::newRow("host only") << true << false << 0 << false << true << false;
         QTest::newRow("both, single host")
             << true << true << int(CRefQuery::SingleHost) << true << true << false;
-        QTest::newRow("both, group") << true << true << int(CRefQuery::Group) << true << true
-                                     << true;
+        QTest::newRow("both, group")
+            << true << true << int(CRefQuery::Group) << true << true << true;
         QTest::newRow("both, cancelled") << true << true << -1 << true << false << false;
     }
     void switchingOn() {
@@ -249,7 +250,8 @@ private Q_SLOTS:
     void ticksWriteNumberedExports_data() {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QStringList>("files");
-        QTest::newRow("with a dot") << "list.txt" << QStringList{"list.txt", "list1.txt", "list2.txt"};
+        QTest::newRow("with a dot")
+            << "list.txt" << QStringList{"list.txt", "list1.txt", "list2.txt"};
         QTest::newRow("without a dot") << "list" << QStringList{"list", "list1", "list2"};
     }
     void ticksWriteNumberedExports() {
@@ -284,8 +286,7 @@ private Q_SLOTS:
             QVERIFY2(text.contains("Username;"), qPrintable(name));
         }
         QVERIFY(readAll(dir.filePath("list.htm")).contains("<table border=1>"));
-        const QString log =
-            StatLogFileName(dir.filePath("stats.log"), CGetInfoThread::GetTime(2));
+        const QString log = StatLogFileName(dir.filePath("stats.log"), CGetInfoThread::GetTime(2));
         const QList<QByteArray> lines = readAll(log).split('\n');
         QVERIFY2(lines.size() - 1 >= 3, readAll(log).constData());
         for (const QByteArray& line : lines.mid(0, lines.size() - 1))
@@ -336,6 +337,8 @@ private Q_SLOTS:
         CQuorviaView* v = view();
         auto* proxy = new QSortFilterProxyModel(v);
         proxy->setSourceModel(v->sessionModel());
+        new QAbstractItemModelTester(v->sessionModel(),
+                                     QAbstractItemModelTester::FailureReportingMode::QtTest, proxy);
         v->setModel(proxy);
         QSignalSpy finished(v, &CQuorviaView::runFinished);
         startGroupRefresh(v, "Net", 1);
@@ -371,8 +374,7 @@ private Q_SLOTS:
         for (const QModelIndex& i : v->selectionModel()->selectedRows())
             now << v->sessionModel()->rowKey(proxy->mapToSource(i).row());
         QCOMPARE(now, selected);
-        QCOMPARE(v->sessionModel()->rowKey(proxy->mapToSource(v->currentIndex()).row()),
-                 current);
+        QCOMPARE(v->sessionModel()->rowKey(proxy->mapToSource(v->currentIndex()).row()), current);
         QCOMPARE(keyOf(v->rowAt(0)), topKey);
     }
 
@@ -418,6 +420,67 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
         QVERIFY(v->refreshOn());
         v->OnSessionEnableautorefresh();
+    }
+
+    // The model follows a rebuilt list with row moves, insertions, removals and changes that
+    // a model checker accepts, ending with exactly the list's rows; a session keeps its
+    // persistent index wherever it moves.
+    void modelFollowsListInPlace_data() {
+        QTest::addColumn<QStringList>("before"); // "alias user session" per row, "*": changed
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("same") << QStringList{"a u 1", "a v 2"} << QStringList{"a u 1", "a v 2"};
+        QTest::newRow("changed cells") << QStringList{"a u 1", "a v 2"}
+                                       << QStringList{"a u 1*", "a v 2"};
+        QTest::newRow("resorted") << QStringList{"a u 1", "a v 2", "b w 3", "b x 4"}
+                                  << QStringList{"b x 4", "a u 1", "b w 3", "a v 2"};
+        QTest::newRow("gone and new") << QStringList{"a u 1", "a v 2", "b w 3"}
+                                      << QStringList{"c y 9", "a v 2", "b z 8"};
+        QTest::newRow("emptied") << QStringList{"a u 1", "a v 2"} << QStringList{};
+        QTest::newRow("look-alikes") << QStringList{"a u N/A", "a u N/A", "a v 2"}
+                                     << QStringList{"a v 2", "a u N/A"};
+    }
+    void modelFollowsListInPlace() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        CSessionList list;
+        list.headers = {"Username", "Elapsed", "Session #", "Alias"};
+        const auto rowsOf = [](const QStringList& specs) {
+            QList<CListRow> rows;
+            for (const QString& spec : specs) {
+                const QStringList f = spec.split(' ');
+                const bool changed = f.at(2).endsWith('*');
+                QString session = f.at(2);
+                session.remove('*');
+                rows.append({{f.at(1), changed ? "00:09:00" : "00:01:00", session, f.at(0)}});
+            }
+            return rows;
+        };
+        list.rows = rowsOf(before);
+        CSessionModel model(&list);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<QPersistentModelIndex> held;
+        for (int r = 0; r < model.rowCount(); ++r)
+            held << QPersistentModelIndex(model.index(r, 0));
+        const QStringList keysBefore = [&] {
+            QStringList k;
+            for (int r = 0; r < model.rowCount(); ++r)
+                k << model.rowKey(r);
+            return k;
+        }();
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        list.rows = rowsOf(after);
+        model.sync();
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(model.rowCount(), list.rowCount());
+        for (int r = 0; r < list.rowCount(); ++r)
+            for (int c = 0; c < list.headers.size(); ++c)
+                QCOMPARE(model.data(model.index(r, c), Qt::DisplayRole).toString(),
+                         list.cell(r, c));
+        for (int i = 0; i < held.size(); ++i) {
+            if (held.at(i).isValid())
+                QCOMPARE(model.rowKey(held.at(i).row()), keysBefore.at(i));
+        }
     }
 
     // Start-up: three groups, three windows taking slots 1 to 3 in order and refreshing their

@@ -61,8 +61,8 @@ QByteArray CWatchMetrics::Text() const {
     perUnit("quorvia_unit_complete", "gauge",
             "1 when the unit's session table was read whole in the last run, else 0.",
             [](const CUnitPoll& u) {
-                const bool whole = u.state == CUnitPoll::State::Answering ||
-                                   u.state == CUnitPoll::State::Slow;
+                const bool whole =
+                    u.state == CUnitPoll::State::Answering || u.state == CUnitPoll::State::Slow;
                 return QByteArray(whole ? "1" : "0");
             });
     perUnit("quorvia_unit_poll_duration_seconds", "gauge", "How long the unit's last poll took.",

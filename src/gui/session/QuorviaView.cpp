@@ -30,8 +30,6 @@
 
 #include <QAbstractProxyModel>
 #include <QApplication>
-#include <QPointer>
-#include <QScrollBar>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileInfo>
@@ -39,8 +37,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QThread>
 
 #include <mutex>
@@ -160,8 +160,7 @@ void CQuorviaView::OnSessionEnableautorefresh() {
         d.m_bMulti = 1;
     };
     if (f.host.isEmpty() && f.groupName.isEmpty() && d.m_strGroupName.isEmpty()) {
-        CMessageBox::show(
-            QStringLiteral("No Refresh Sessions Selected.  Auto-Refresh Aborted."));
+        CMessageBox::show(QStringLiteral("No Refresh Sessions Selected.  Auto-Refresh Aborted."));
         return;
     }
     if (d.m_strGroupName.isEmpty() && !f.groupName.isEmpty()) {
@@ -207,11 +206,17 @@ void CQuorviaView::TimerProc() {
     // A run still going (or a hang-up under way) takes this tick; the next one tries again.
     if (!m_pDoc->m_bAutoRefresh)
         return;
-    if (isBusy() || isActing()) {
+    // A tick that finds the last one still asking the user something (a host that does not
+    // resolve) waits too: its boxes would pile up otherwise.
+    if (isBusy() || isActing() || m_bInTick) {
         ++m_nDroppedTicks;
         return;
     }
+    m_bInTick = true;
+    const QPointer<CQuorviaView> self(this);
     OnRefreshview();
+    if (self)
+        m_bInTick = false;
 }
 
 void CQuorviaView::OnStartNotify() {

@@ -191,6 +191,7 @@ private:
     QTimer m_refreshTimer;
     int m_nStartSlot = 0;
     int m_nDroppedTicks = 0;
+    bool m_bInTick = false;
     bool m_bSyncing = false;
     QSet<QString> m_selectedKeys;
     QString m_currentKey, m_topKey;
