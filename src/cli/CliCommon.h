@@ -43,3 +43,4 @@ int RunGroup(CliContext& ctx);
 int RunShow(CliContext& ctx);
 int RunHangup(CliContext& ctx);
 int RunMailTest(CliContext& ctx);
+int RunWatch(CliContext& ctx);

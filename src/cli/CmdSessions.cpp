@@ -15,11 +15,16 @@
 #include "print/ReportTitle.h"
 #include "view/ColumnMatch.h"
 #include "view/ListSettings.h"
+#include "view/RefreshExports.h"
+#include "view/RefreshOptions.h"
 #include "view/Reports.h"
 #include "view/SessionView.h"
+#include "view/WatchMetrics.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -58,6 +63,8 @@ struct Options {
     qint64 polledAt = 0;
     // --match COLUMN=REGEX, every one of them: only the rows that match are printed.
     QList<CColumnMatch> matches;
+    // The watcher: a signal ends the watch after the run, it does not stop the run.
+    bool finishRunOnSignal = false;
 };
 
 // Parses the options of a command; `allowed` names the options it takes besides --format
@@ -286,13 +293,15 @@ int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuo
     sa.sa_handler = onInterrupt;
     sigemptyset(&sa.sa_mask);
     struct sigaction old {};
-    sigaction(SIGINT, &sa, &old);
+    if (!opt.finishRunOnSignal)
+        sigaction(SIGINT, &sa, &old);
     g_running = worker;
     worker->start(nullptr, kind);
     loop.exec();
     worker->stop();
     g_running = nullptr;
-    sigaction(SIGINT, &old, nullptr);
+    if (!opt.finishRunOnSignal)
+        sigaction(SIGINT, &old, nullptr);
     const bool groupsFileFailed = worker->m_bGroupsFileFailed;
     const QString statLogError = worker->m_strStatLogError;
     const QStringList readProblems = worker->m_csaIncompleteTexts;
@@ -498,4 +507,195 @@ int RunMailTest(CliContext& ctx) {
     }
     PrintOut(QStringLiteral("Test message sent to %1").arg(Value(Setting::MailAdmin)));
     return ExitOk;
+}
+
+namespace {
+
+// SIGINT and SIGTERM end the watch once the run under way has written its files; a second
+// one ends it at once.
+std::atomic<int> g_endWatch{0};
+
+void onEndWatch(int) {
+    if (g_endWatch.fetch_add(1) >= 1)
+        _exit(130);
+}
+
+// True when the section holds refresh options of its own.
+bool hasRefreshSection(const QString& section) {
+    for (const char* key : {"AutoRefreshSecs", "CKHtml", "CKText", "CKLog", "HTMLFileName",
+                            "TextFileName", "LogFileName", "AutoHangup", "EmailText", "EmailHTML",
+                            "IncLogs", "Overwrite", "SesLimit"})
+        if (!GetProfileString(section, QString::fromLatin1(key)).isEmpty())
+            return true;
+    return false;
+}
+
+// Waits until the given time, or until a signal asks the watch to end.
+void waitUntil(qint64 msSinceEpoch) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (g_endWatch.load() > 0 || QDateTime::currentMSecsSinceEpoch() >= msSinceEpoch)
+            loop.quit();
+    });
+    poll.start(50);
+    loop.exec();
+}
+
+} // namespace
+
+int RunWatch(CliContext& ctx) {
+    const char* usage = "Usage: quorvia-cli watch (HOST COMMUNITY | --group NAME) [--every SECS] "
+                        "[--count N] [--section NAME] [--metrics FILE] [--format F] [-o FILE] "
+                        "[--match COLUMN=REGEX]...";
+    QStringList args = ctx.args;
+    QString group, section, metricsFile, every, count;
+    // The watcher's own options; the rest are those of view and group.
+    for (int i = 0; i < args.size();) {
+        const QString a = args.at(i);
+        QString* target = a == "--group"     ? &group
+                          : a == "--section" ? &section
+                          : a == "--metrics" ? &metricsFile
+                          : a == "--every"   ? &every
+                          : a == "--count"   ? &count
+                                             : nullptr;
+        if (!target) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= args.size() || args.at(i + 1).isEmpty()) {
+            PrintErr(QStringLiteral("quorvia-cli watch: %1 needs a value").arg(a));
+            return ExitUsage;
+        }
+        *target = args.at(i + 1);
+        args.remove(i, 2);
+    }
+    Options opt;
+    if (!parseOptions("watch", args, {"--match"}, opt))
+        return ExitUsage;
+    if (opt.format == "pdf") {
+        PrintErr("quorvia-cli watch: the pdf format is not offered here");
+        return ExitUsage;
+    }
+    if (opt.positional.size() != (group.isEmpty() ? 2 : 0)) {
+        PrintErr(QString::fromLatin1(usage));
+        return ExitUsage;
+    }
+    bool ok = true;
+    const int runs = count.isEmpty() ? 0 : count.toInt(&ok);
+    if (!ok || runs < 0) {
+        PrintErr("quorvia-cli watch: --count takes a whole number of runs (0: until stopped)");
+        return ExitUsage;
+    }
+    if (section.isEmpty())
+        section = !group.isEmpty() && hasRefreshSection(group) ? group : QStringLiteral("Refresh");
+    const CRefreshOptions refresh = CRefreshOptions::Read(section);
+    const int seconds = every.isEmpty() ? refresh.autoRefreshSecs : every.toInt(&ok);
+    if (!ok || seconds < 1 || seconds > 86500) {
+        PrintErr("quorvia-cli watch: --every takes 1 to 86500 seconds");
+        return ExitUsage;
+    }
+
+    CHostParams hp;
+    CQuorviaDoc doc;
+    if (group.isEmpty()) {
+        if (!SetUnit(hp, opt.positional.at(0), opt.positional.at(1)))
+            return ExitUnreachable;
+        doc.m_strTitle = opt.positional.at(0);
+    } else {
+        hp.readSnmpSettings();
+        CHostParams::Fields f = hp.get();
+        f.groupName = group;
+        hp.set(f);
+        doc.m_strTitle = group;
+        doc.m_bMulti = 1;
+        doc.m_nInitColumns = 1;
+    }
+    refresh.ApplyTo(doc);
+    const QString textBaseName = doc.m_strTextFileName;
+    opt.autoHangup = refresh.autoHangup != 0;
+    opt.finishRunOnSignal = true;
+
+    struct sigaction sa {};
+    sa.sa_handler = onEndWatch;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+
+    const int kind = group.isEmpty() ? CGetInfoThread::RunUnit : CGetInfoThread::RunGroup;
+    const qint64 intervalMs = qint64(seconds) * 1000;
+    int result = ExitOk;
+    qint64 nextStart = QDateTime::currentMSecsSinceEpoch();
+    for (int run = 1; runs == 0 || run <= runs; ++run) {
+        const qint64 started = QDateTime::currentMSecsSinceEpoch();
+        QElapsedTimer clock;
+        clock.start();
+        if (!doc.m_bMulti)
+            doc.ClearDataArrays();
+        // Text and HTML exports and the statistics line follow the section's switches.
+        result = collect(ctx, kind, opt, hp, doc);
+        QStringList problems;
+        int hungUp = 0;
+        if (result != ExitGroupsFile) {
+            CSessionView view;
+            view.list.InitColumns();
+            view.Rebuild(doc, CListSettings::Read());
+            const CRefreshExports written =
+                CRefreshExports::Write(view.list, doc, textBaseName, refresh.incLogs);
+            problems = written.problems +
+                       written.Mail(doc.m_bEmailHTML != 0, doc.m_bEmailText != 0, doc.m_strTitle);
+            if (doc.m_bAutoHangup) {
+                int read = 0;
+                for (const CUnitPoll& u : doc.m_unitPolls)
+                    read += u.sessions;
+                hungUp = qMax(0, read - doc.rowCount());
+            }
+        }
+        if (!problems.isEmpty() && result == ExitOk)
+            result = ExitFailure;
+        int down = 0;
+        for (const CUnitPoll& u : doc.m_unitPolls)
+            down += u.state == CUnitPoll::State::Unreachable ? 1 : 0;
+        QString line = QStringLiteral("%1 run %2: %3 sessions, %4 units")
+                           .arg(CGetInfoThread::GetTime(1))
+                           .arg(run)
+                           .arg(doc.rowCount())
+                           .arg(doc.m_unitPolls.size());
+        if (down)
+            line += QStringLiteral(" (%1 unreachable)").arg(down);
+        if (hungUp)
+            line += QStringLiteral(", %1 hung up").arg(hungUp);
+        line += QStringLiteral(", %1 ms").arg(clock.elapsed());
+        if (result != ExitOk)
+            line += QStringLiteral(", exit status %1").arg(result);
+        PrintErr(line);
+        for (const QString& p : problems)
+            PrintErr(QStringLiteral("quorvia-cli watch: ") + p);
+        if (!metricsFile.isEmpty()) {
+            CWatchMetrics m;
+            m.group = group;
+            m.units = doc.m_unitPolls;
+            m.sessions = doc.rowCount();
+            m.hungUp = hungUp;
+            m.runMs = clock.elapsed();
+            m.finished = QDateTime::currentDateTime();
+            m.runs = run;
+            m.lastRunOk = result == ExitOk;
+            QString why;
+            if (!CFileTarget::write(metricsFile, m.Text(), &why))
+                PrintErr(QStringLiteral("quorvia-cli watch: cannot write the metrics ") + why);
+        }
+        if (g_endWatch.load() > 0 || (runs != 0 && run >= runs))
+            break;
+        // A run longer than the interval makes the next one start at the next whole interval,
+        // as a window's refresh does.
+        nextStart = started + intervalMs;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        while (nextStart < now)
+            nextStart += intervalMs;
+        waitUntil(nextStart);
+        if (g_endWatch.load() > 0)
+            break;
+    }
+    return result;
 }

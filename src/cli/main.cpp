@@ -25,6 +25,9 @@ const char* const kUsage =
     "                           (--password PASS[:PORT] for PortMaster units;\n"
     "                           --group NAME USER... over the units of a group)\n"
     "  mail-test                send the test message to the administrator\n"
+    "  watch (HOST COMMUNITY | --group NAME)   poll again and again, as a refreshing window\n"
+    "                           does: the list each run, the exports, statistics line, mail\n"
+    "                           and automatic hang-up that the refresh options ask for\n"
     "\n"
     "Options of view, group and show:\n"
     "  --format F               text (default: the text export of the list, sorted and\n"
@@ -38,7 +41,7 @@ const char* const kUsage =
     "  --match COLUMN=REGEX     print only the rows whose COLUMN (a column title such as\n"
     "                           \"IP Address\", or its key such as IpAddress) contains a\n"
     "                           match of REGEX; repeatable, all must match; the count of\n"
-    "                           matching rows goes to standard error"
+    "                           matching rows goes to standard error\n"
     "Options of view and group:\n"
     "  --save FILE.quor         also write the session file\n"
     "  --stats FILE             append the run's statistics line to the day's file of FILE\n"
@@ -47,6 +50,16 @@ const char* const kUsage =
     "  --dry-run                print the sessions the pass would hang up and the rule\n"
     "                           each breaks; no unit is touched and no mail sent\n"
     "  Ctrl+C stops the run; the rows read so far are printed.\n"
+    "Options of watch (and --format, -o, --match as for view):\n"
+    "  --every SECS             seconds from the start of one run to the next (default:\n"
+    "                           the section's AutoRefreshSecs)\n"
+    "  --count N                end after N runs (default 0: until stopped)\n"
+    "  --section NAME           refresh options to use (default: the group's own section\n"
+    "                           when it has one, else \"Refresh\")\n"
+    "  --metrics FILE           after every run, replace FILE with the run's figures in the\n"
+    "                           Prometheus text format\n"
+    "  One status line per run goes to standard error. SIGINT or SIGTERM ends the watch\n"
+    "  after the run under way has written its files; the exit status is the last run's.\n"
     "\n"
     "HOST is a name or a dotted IPv4 address, optionally followed by :PORT (default 161).\n"
     "\n"
@@ -137,6 +150,8 @@ int main(int argc, char** argv) {
         return RunShow(ctx);
     if (command == "hangup")
         return RunHangup(ctx);
+    if (command == "watch")
+        return RunWatch(ctx);
     if (command == "mail-test")
         return RunMailTest(ctx);
     PrintErr(QStringLiteral("quorvia-cli: unknown command '%1' (see --help)").arg(command));

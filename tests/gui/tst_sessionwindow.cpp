@@ -265,7 +265,8 @@ private Q_SLOTS:
         doc.m_strHtmlFileName = html;
         QComboBox* groups = m_frame->hostBar()->groupBox();
         groups->setCurrentIndex(groups->findText("Pair"));
-        QSignalSpy completions(view()->sessionModel(), &QAbstractItemModel::modelReset);
+        // Each rebuild puts its totals line in the main window's status bar.
+        QSignalSpy completions(view(), &CQuorviaView::mainStatus);
         m_frame->hostBar()->OnEnter(true);
         QVERIFY(waitRun());
         QVERIFY(completions.size() >= 3); // after each unit, and at the end

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/RefreshOptions.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -7,19 +9,6 @@
 namespace Ui {
 class CRefreshDialog;
 }
-
-// The options of a window's automatic refresh, kept in a settings section: "Refresh" for
-// the refresh command, a start-up group's own section for that group.
-struct CRefreshOptions {
-    int autoRefreshSecs = 30;
-    QString htmlFileName, textFileName, logFileName;
-    int ckHtml = 0, ckText = 0, ckLog = 0, incLogs = 0, overwrite = 1, autoHangup = 0,
-        emailText = 0, emailHtml = 0, sesLimit = 0;
-
-    // The section's values as the dialog shows them (empty file names take their defaults).
-    static CRefreshOptions Read(const QString& section);
-    void Write(const QString& section) const;
-};
 
 // "Automatic Refresh Options".
 class CRefreshDialog : public QDialog {

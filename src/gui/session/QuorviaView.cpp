@@ -6,6 +6,8 @@
 
 #include "HostBar.h"
 #include "MainFrame.h"
+#include "RefQuery.h"
+#include "RefreshDialog.h"
 #include "RootDialog.h"
 #include "SessionFilterModel.h"
 #include "SessionModel.h"
@@ -23,8 +25,11 @@
 #include "print/ListPrinter.h"
 #include "print/ReportTitle.h"
 #include "view/ListSettings.h"
+#include "view/RefreshExports.h"
+#include "view/RefreshOptions.h"
 #include "view/Reports.h"
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -33,8 +38,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QThread>
 
 #include <mutex>
@@ -90,10 +97,18 @@ CQuorviaView::CQuorviaView(CMainFrame* mainFrame, QWidget* parent)
     m_session.setStatusHandler([this](const QString& text) { setPane(0, text); });
     m_clock.setInterval(1000);
     connect(&m_clock, &QTimer::timeout, this, &CQuorviaView::onClockTick);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &CQuorviaView::TimerProc);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!m_bSyncing)
+            rememberPlace();
+    });
     InitColumns();
 }
 
 CQuorviaView::~CQuorviaView() {
+    // The main window may be going too: nothing is reported to it any more.
+    blockSignals(true);
+    m_refreshTimer.stop();
     m_clock.stop();
     KillSession();
 }
@@ -124,12 +139,115 @@ QString CQuorviaView::title() const {
     return m_pDoc->m_strTitle;
 }
 
-void CQuorviaView::DisableRefresh() {
+bool CQuorviaView::DisableRefresh() {
+    if (!m_pDoc->m_bAutoRefresh)
+        return false;
+    KillRefreshTimer();
+    // File names, mail switches and the interval stay for the next time.
     m_pDoc->m_bCKHtml = 0;
     m_pDoc->m_bCKText = 0;
     m_pDoc->m_bCKLog = 0;
     m_pDoc->m_bAutoHangup = 0;
+    m_pDoc->m_nFileCounter = 1;
+    Q_EMIT mainStatus(QStringLiteral("Auto-Refresh Disabled For: ") + title());
+    return true;
+}
+
+bool CQuorviaView::refreshOn() const {
+    return m_pDoc->m_bAutoRefresh != 0;
+}
+
+void CQuorviaView::OnSessionEnableautorefresh() {
+    if (DisableRefresh())
+        return;
+    const CHostParams::Fields f = HostParams().get();
+    CQuorviaDoc& d = *m_pDoc;
+    const auto adoptGroup = [&] {
+        // The next run is a group run, titled with the group, with the "Alias" column.
+        d.m_strGroupName = f.groupName;
+        d.m_bTitlePending = 1;
+        if (!d.m_bMulti)
+            d.m_nInitColumns = 1;
+        d.m_bMulti = 1;
+    };
+    if (f.host.isEmpty() && f.groupName.isEmpty() && d.m_strGroupName.isEmpty()) {
+        CMessageBox::show(QStringLiteral("No Refresh Sessions Selected.  Auto-Refresh Aborted."));
+        return;
+    }
+    if (d.m_strGroupName.isEmpty() && !f.groupName.isEmpty()) {
+        if (f.host.isEmpty()) {
+            adoptGroup();
+        } else {
+            CRefQuery query(this);
+            if (query.exec() != QDialog::Accepted)
+                return;
+            if (query.choice() == CRefQuery::Group)
+                adoptGroup();
+        }
+    }
+    CRefreshDialog dialog(QStringLiteral("Refresh"), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const CRefreshOptions o = dialog.options();
+    o.ApplyTo(d);
+    m_bIncLogs = o.incLogs;
+    m_strTextBaseName = d.m_strTextFileName;
+    SetRefreshTimer();
+}
+
+void CQuorviaView::SetRefreshTimer() {
+    m_pDoc->m_bAutoRefresh = 1;
+    m_refreshTimer.start(qMax(1, m_pDoc->m_nAutoRefreshSecs) * 1000);
+    Q_EMIT refreshChanged(true);
+    // The first run does not wait for the first tick.
+    if (!isBusy() && !isActing())
+        OnRefreshview();
+}
+
+void CQuorviaView::KillRefreshTimer() {
+    const bool was = m_pDoc->m_bAutoRefresh != 0;
     m_pDoc->m_bAutoRefresh = 0;
+    m_refreshTimer.stop();
+    KillStatusBarTimer();
+    if (was)
+        Q_EMIT refreshChanged(false);
+}
+
+void CQuorviaView::TimerProc() {
+    // A run still going (or a hang-up under way) takes this tick; the next one tries again.
+    if (!m_pDoc->m_bAutoRefresh)
+        return;
+    // A tick that finds the last one still asking the user something (a host that does not
+    // resolve) waits too: its boxes would pile up otherwise.
+    if (isBusy() || isActing() || m_bInTick) {
+        ++m_nDroppedTicks;
+        return;
+    }
+    m_bInTick = true;
+    const QPointer<CQuorviaView> self(this);
+    OnRefreshview();
+    if (self)
+        m_bInTick = false;
+}
+
+void CQuorviaView::OnStartNotify() {
+    if (m_nStartSlot <= 0)
+        return;
+    const QString group =
+        GetProfileString(QStringLiteral("Startup"), QString::number(m_nStartSlot - 1));
+    if (group.isEmpty())
+        return;
+    const CRefreshOptions o = CRefreshOptions::Read(group);
+    CQuorviaDoc& d = *m_pDoc;
+    o.ApplyTo(d);
+    m_bIncLogs = o.incLogs;
+    m_strTextBaseName = d.m_strTextFileName;
+    if (!d.m_bMulti)
+        d.m_nInitColumns = 1;
+    d.m_bMulti = 1;
+    d.m_strGroupName = group;
+    d.m_bTitlePending = 1;
+    SetRefreshTimer();
 }
 
 void CQuorviaView::InitColumns() {
@@ -278,6 +396,7 @@ void CQuorviaView::OnStop() {
 }
 
 void CQuorviaView::KillSession() {
+    KillRefreshTimer();
     endAnimation();
     if (m_pAction) {
         // The window goes: no more messages; the command ends after its current request,
@@ -349,7 +468,6 @@ void CQuorviaView::endAnimation() {
 void CQuorviaView::rebuild(bool ending) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setUpdatesEnabled(false);
-    m_pModel->beginRebuild();
     const qsizetype columnsBefore = m_session.list.headers.size();
     CRebuildResult result;
     if (m_pWorker) {
@@ -358,7 +476,8 @@ void CQuorviaView::rebuild(bool ending) {
     } else {
         result = m_session.Rebuild(*m_pDoc, HostParams().get().list);
     }
-    m_pModel->endRebuild();
+    // The list follows the table in place, so the operator keeps the rows he is working on.
+    syncModel();
     // A group view's "Alias" column comes in 75 pixels wide, as every column does.
     if (m_session.list.headers.size() > columnsBefore) {
         m_bSizing = true;
@@ -375,16 +494,137 @@ void CQuorviaView::rebuild(bool ending) {
     // Exports run once per run, on the completion that ends it, never for a redraw.
     if (ending && !m_bRedrawOnly) {
         m_strPolled = CGetInfoThread::GetTime(0);
-        if (m_pDoc->m_bCKHtml)
-            DumpHtml(m_session.list, m_pDoc->m_strHtmlFileName, m_pDoc->rowCount());
-        if (m_pDoc->m_bCKText)
-            CreateReport(m_session.list, m_pDoc->m_strTextFileName, m_pDoc->m_bOverwrite);
+        writeRefreshExports();
         endAnimation();
     }
     QApplication::restoreOverrideCursor();
     m_bRedrawOnly = false;
     viewport()->update();
     Q_EMIT rebuilt();
+}
+
+void CQuorviaView::writeRefreshExports() {
+    CQuorviaDoc& d = *m_pDoc;
+    if (!d.m_bCKHtml && !d.m_bCKText)
+        return;
+    const CRefreshExports written =
+        CRefreshExports::Write(m_session.list, d, m_strTextBaseName, m_bIncLogs);
+    // Unattended: a file that cannot be written is told in the status line and the session
+    // log, never in a box that would wait for somebody at every tick.
+    for (const QString& problem : written.problems) {
+        setPane(0, problem);
+        Q_EMIT statusShown(problem);
+    }
+    const bool mailHtml = d.m_bEmailHTML && !written.htmlFile.isEmpty();
+    const bool mailText = d.m_bEmailText && !written.textFile.isEmpty();
+    if (!mailHtml && !mailText) {
+        Q_EMIT exportsDone(written.problems);
+        return;
+    }
+    // The mail server may take its time: the window goes on meanwhile, and a window closed
+    // before the mail is out no longer hears of it.
+    const QString subject = title();
+    QPointer<CQuorviaView> self(this);
+    QThread* mail = QThread::create([written, mailHtml, mailText, subject, self] {
+        const QStringList failed = written.Mail(mailHtml, mailText, subject);
+        QMetaObject::invokeMethod(qApp, [self, failed, written] {
+            if (!self)
+                return;
+            for (const QString& p : failed) {
+                self->setPane(0, p);
+                Q_EMIT self->statusShown(p);
+            }
+            Q_EMIT self->exportsDone(written.problems + failed);
+        });
+    });
+    connect(mail, &QThread::finished, mail, &QObject::deleteLater);
+    mail->start();
+}
+
+void CQuorviaView::setModel(QAbstractItemModel* model) {
+    QTableView::setModel(model);
+    if (!selectionModel())
+        return;
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_bSyncing)
+            rememberPlace();
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!m_bSyncing)
+            rememberPlace();
+    });
+}
+
+int CQuorviaView::sourceRow(const QModelIndex& index) const {
+    QModelIndex i = index;
+    while (i.isValid() && i.model() != m_pModel) {
+        const auto* proxy = qobject_cast<const QAbstractProxyModel*>(i.model());
+        if (!proxy)
+            return -1;
+        i = proxy->mapToSource(i);
+    }
+    return i.isValid() ? i.row() : -1;
+}
+
+QModelIndex CQuorviaView::viewIndex(int row) const {
+    // The chain of proxies from the model shown down to ours, then mapped back up.
+    QList<const QAbstractProxyModel*> chain;
+    for (const QAbstractItemModel* m = model(); m && m != m_pModel;) {
+        const auto* proxy = qobject_cast<const QAbstractProxyModel*>(m);
+        if (!proxy)
+            return {};
+        chain.prepend(proxy);
+        m = proxy->sourceModel();
+    }
+    QModelIndex i = m_pModel->index(row, 0);
+    for (const QAbstractProxyModel* proxy : chain)
+        i = proxy->mapFromSource(i);
+    return i;
+}
+
+void CQuorviaView::rememberPlace() {
+    m_selectedKeys.clear();
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        m_selectedKeys.insert(m_pModel->rowKey(sourceRow(index)));
+    m_currentKey = m_pModel->rowKey(sourceRow(currentIndex()));
+    m_topKey = m_pModel->rowKey(sourceRow(indexAt(QPoint(0, 0))));
+}
+
+void CQuorviaView::restorePlace() {
+    if (!model() || model()->rowCount() == 0)
+        return;
+    // The view lays itself out now, so that its scroll range fits the rows it has.
+    executeDelayedItemsLayout();
+    QItemSelection selection;
+    QModelIndex current, top;
+    const int lastColumn = model()->columnCount() - 1;
+    for (int r = 0; r < m_pModel->rowCount(); ++r) {
+        const QString key = m_pModel->rowKey(r);
+        const bool selected = m_selectedKeys.contains(key);
+        if (!selected && key != m_currentKey && key != m_topKey)
+            continue;
+        const QModelIndex index = viewIndex(r);
+        if (!index.isValid())
+            continue; // not shown (filtered out)
+        if (selected && lastColumn >= 0)
+            selection.select(index, index.sibling(index.row(), lastColumn));
+        if (key == m_currentKey)
+            current = index;
+        if (key == m_topKey)
+            top = index;
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (current.isValid())
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    if (top.isValid())
+        scrollTo(top, QAbstractItemView::PositionAtTop);
+}
+
+void CQuorviaView::syncModel() {
+    m_bSyncing = true;
+    m_pModel->sync();
+    restorePlace();
+    m_bSyncing = false;
 }
 
 void CQuorviaView::writePendingWidths() {
@@ -427,9 +667,8 @@ void CQuorviaView::onHeaderClicked(int column) {
     // The running command removes rows by their place in the list: no sorting meanwhile.
     if (isActing())
         return;
-    m_pModel->beginRebuild();
     m_session.list.OnColumnclick(column);
-    m_pModel->endRebuild();
+    syncModel();
     showSortMark();
 }
 
@@ -795,9 +1034,8 @@ void CQuorviaView::OnHangup() {
                     // line with the list.
                     if (done->isEmpty())
                         return;
-                    m_pModel->beginRebuild();
                     CHangUpCommand::RemoveRows(*done, m_session.list.rows);
-                    m_pModel->endRebuild();
+                    syncModel();
                 });
 }
 

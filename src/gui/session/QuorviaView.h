@@ -4,6 +4,7 @@
 #include "view/SessionView.h"
 
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <QTableView>
 #include <QTimer>
@@ -74,8 +75,29 @@ public:
     void OnLoaded();
     void setTitle(const QString& title);
     QString title() const;
-    // Refresh off for this window, with its exports, statistics log and automatic hang-up.
-    void DisableRefresh();
+    // Refresh off for this window, with its exports, statistics log and automatic hang-up;
+    // the main window's status bar says so. False when the refresh was not on.
+    bool DisableRefresh();
+
+    // Automatic refresh: the command switches it on (asking what to refresh and with which
+    // options) or off. The timer belongs to the window and ends with it.
+    void OnSessionEnableautorefresh();
+    bool refreshOn() const;
+    void SetRefreshTimer();
+    void KillRefreshTimer();
+    // A tick of the refresh timer: starts a run unless one is under way.
+    void TimerProc();
+    // The window took a start-up slot: it refreshes that slot's group with the group's options.
+    void OnStartNotify();
+    void setStartSlot(int slot) { m_nStartSlot = slot; }
+    int startSlot() const { return m_nStartSlot; }
+    int m_bIncLogs = 0;
+    QString m_strTextBaseName;
+    // Ticks that came while a run was under way and did nothing.
+    int droppedTicks() const { return m_nDroppedTicks; }
+
+    // The model the list is built in (the view may show it through a proxy).
+    void setModel(QAbstractItemModel* model) override;
 
     // A run of the collection worker is under way.
     bool isBusy() const;
@@ -119,6 +141,10 @@ Q_SIGNALS:
     void shownCountChanged(int shown, int total);
     // The list was rebuilt after a completion or a redraw.
     void rebuilt();
+    // The refresh of this window went on or off.
+    void refreshChanged(bool on);
+    // The exports of a refresh run have been written and mailed (problems: what failed).
+    void exportsDone(const QStringList& problems);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -133,6 +159,15 @@ private:
     void onClockTick();
     void onHeaderClicked(int column);
     void rebuild(bool ending);
+    // The refresh's exports after a run, their mail on a thread of its own.
+    void writeRefreshExports();
+    // The operator's place in the list: the sessions selected, the current one and the one
+    // at the top, by key, kept while the list follows the table and put back after it.
+    void rememberPlace();
+    void restorePlace();
+    QModelIndex viewIndex(int sourceRow) const;
+    int sourceRow(const QModelIndex& viewIndex) const;
+    void syncModel();
     void sizeColumns(bool autoSize);
     void writePendingWidths();
     void showSortMark();
@@ -170,4 +205,11 @@ private:
     std::shared_ptr<CHangUpCommand> m_pHangUp;
     std::atomic<bool> m_bClosing{false};
     QList<std::function<void()>> m_held;
+    QTimer m_refreshTimer;
+    int m_nStartSlot = 0;
+    int m_nDroppedTicks = 0;
+    bool m_bInTick = false;
+    bool m_bSyncing = false;
+    QSet<QString> m_selectedKeys;
+    QString m_currentKey, m_topKey;
 };

@@ -4,16 +4,25 @@
 
 #include <QAbstractTableModel>
 
-// The session list of a window as a table model: the list's columns and rows as they stand,
-// the row's icon in the first column and the cell text (cut short) as its tooltip.
+// The session list of a window as a table model: the list's columns and rows as they were
+// last taken over, the row's icon in the first column and the cell text (cut short) as its
+// tooltip. The model keeps its own copy of the rows so that it can follow a rebuilt list in
+// place: rows that are still there are changed, moved, and the others removed or inserted,
+// so that selections, the current row and the scroll position survive a refresh.
 class CSessionModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit CSessionModel(CSessionList* list, QObject* parent = nullptr);
 
-    // The list is about to change wholesale, and has changed (rebuild, sort, columns).
+    // The list is about to change wholesale, and has changed (columns, a file opened).
     void beginRebuild() { beginResetModel(); }
-    void endRebuild() { endResetModel(); }
+    void endRebuild();
+    // Follows the list as it stands now, in place when its columns are the same.
+    void sync();
+
+    // A session's identity in the list: its unit, user and session number (the cells under
+    // "Alias", "Username" and "Session #" that are shown).
+    QString rowKey(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -24,5 +33,11 @@ public:
     static constexpr int kTipLength = 79;
 
 private:
+    static QStringList keysOf(const QStringList& headers, const QList<CListRow>& rows);
+    QString cell(int row, int column) const;
+
     CSessionList* m_list;
+    QStringList m_headers;
+    QList<CListRow> m_rows;
+    QStringList m_keys; // rowKey of every row, made unique by the count of equal ones before it
 };

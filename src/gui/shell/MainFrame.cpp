@@ -104,6 +104,7 @@ CMainFrame::CMainFrame() {
     m_bShowIcon = Value(Setting::ShowIcon);
     m_bShowLights = Value(Setting::ShowLights);
     m_nStartSessions = Value(Setting::StartSesssions);
+    m_bAutoStartPending = m_bEnableAutoStart == 1 && m_nStartSessions > 0;
     m_nTile = Value(Setting::Tile);
     for (int i = 1; i <= kRecentFiles; ++i) {
         const QString path = GetProfileString(kRecentSection, QStringLiteral("File%1").arg(i));
@@ -117,6 +118,7 @@ CMainFrame::CMainFrame() {
     setCentralWidget(m_pMdi);
     connect(m_pMdi, &QMdiArea::subWindowActivated, this, [this] {
         updateMenus();
+        updateRefreshCheck();
         if (CChildFrame* child = activeChild())
             setWindowTitle(QStringLiteral("Quorvia Session Viewer - ") + child->windowTitle());
         else
@@ -316,8 +318,13 @@ void CMainFrame::createMenus() {
     add(session, Command::EmailThisUser, QStringLiteral("E-mai&l This User"), nullptr,
         QStringLiteral("E-mail This User"), &CQuorviaView::OnPopupEmailthisuser);
     session->addSeparator();
-    add(session, Command::SessionEnableAutoRefresh, QStringLiteral("&Enable Auto-Refresh...\tCtrl+A"), "Ctrl+A",
-        QStringLiteral("Enable/Disable Automatic Refresh\nAuto-Refresh"), nullptr);
+    QAction* autoRefresh = add(session, Command::SessionEnableAutoRefresh,
+                               QStringLiteral("&Enable Auto-Refresh...\tCtrl+A"), "Ctrl+A",
+                               QStringLiteral("Enable/Disable Automatic Refresh\nAuto-Refresh"),
+                               &CQuorviaView::OnSessionEnableautorefresh);
+    // Checked while the active window refreshes; a click only asks, the window decides.
+    autoRefresh->setCheckable(true);
+    connect(autoRefresh, &QAction::triggered, this, &CMainFrame::updateRefreshCheck);
     QAction* disableAll = addCommand(
         session, Command::DisableAllRefresh, QStringLiteral("Disa&ble All Refresh Sessions\tCtrl+D"), "Ctrl+D",
         QStringLiteral("Disable Auto-Refresh For All Sessions\nDisable All Refresh"));
@@ -412,11 +419,15 @@ void CMainFrame::RestoreBarState() {
 }
 
 void CMainFrame::OnDisableAllRefresh() {
-    for (CChildFrame* child : children()) {
-        CQuorviaView* v = child->view();
-        v->DisableRefresh();
-        m_pMessage->setText(QStringLiteral("Auto-Refresh Disabled For: ") + v->title());
-        m_pMessage->repaint();
+    // Each window that refreshed says so in the status bar as it stops.
+    for (CChildFrame* child : children())
+        child->view()->DisableRefresh();
+}
+
+void CMainFrame::updateRefreshCheck() {
+    if (QAction* a = m_actions.value(Command::SessionEnableAutoRefresh)) {
+        const CQuorviaView* v = activeView();
+        a->setChecked(v && v->refreshOn());
     }
 }
 
@@ -535,12 +546,27 @@ void CMainFrame::addRecent(const QString& path) {
 CChildFrame* CMainFrame::NewSession() {
     CChildFrame* child = createChild();
     child->view()->setTitle(QStringLiteral("Session %1").arg(++m_nNewCount));
+    takeStartSlot(child->view());
     return child;
+}
+
+void CMainFrame::takeStartSlot(CQuorviaView* view) {
+    if (!m_bAutoStartPending || m_nStartSessions <= 0)
+        return;
+    view->setStartSlot(++m_nSlotsTaken);
+    // Once its window is set up, the view starts its group's refresh.
+    QMetaObject::invokeMethod(view, &CQuorviaView::OnStartNotify, Qt::QueuedConnection);
+    if (m_nSlotsTaken >= m_nStartSessions)
+        m_bAutoStartPending = false;
 }
 
 CChildFrame* CMainFrame::createChild() {
     auto* child = new CChildFrame(this);
     CQuorviaView* view = child->view();
+    connect(view, &CQuorviaView::refreshChanged, this, [this, child] {
+        if (activeChild() == child)
+            updateRefreshCheck();
+    });
     // The caption carries the active window's title, also when that title changes.
     connect(view, &CQuorviaView::titleChanged, this, [this, child](const QString& title) {
         if (activeChild() == child)

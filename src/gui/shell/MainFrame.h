@@ -42,8 +42,13 @@ public:
     // A menu command by its number.
     QAction* action(Command id) const { return m_actions.value(id); }
 
-    // A new, empty session window.
+    // A new, empty session window. While start-up slots are left it takes the next one and
+    // starts refreshing that slot's group; a window showing a file takes none.
     CChildFrame* NewSession();
+    // Start-up slots not yet taken.
+    int startSlotsLeft() const {
+        return m_bAutoStartPending ? qMax(0, m_nStartSessions - m_nSlotsTaken) : 0;
+    }
     // A session window showing a saved session; nullptr when the file cannot be read.
     CChildFrame* OpenSession(const QString& path);
     CChildFrame* activeChild() const;
@@ -132,6 +137,8 @@ protected:
 
 private:
     void createMenus();
+    void updateRefreshCheck();
+    void takeStartSlot(CQuorviaView* view);
     CChildFrame* createChild();
     QAction* addCommand(QMenu* menu, Command id, const QString& text, const char* keys,
                         const QString& prompt);
@@ -174,6 +181,9 @@ private:
 
     // Frame settings, read at construction and written at close.
     int m_bStartInTray = 0, m_bEnableAutoStart = 0, m_nStartSessions = 0, m_nTile = -1;
+    // Start-up: slots taken so far, and whether windows still take them.
+    int m_nSlotsTaken = 0;
+    bool m_bAutoStartPending = false;
     QString m_strPassword;
 
 public:

@@ -117,7 +117,9 @@ int CQuorviaApp::InitInstance(QStringList arguments, QString* error) {
     m_pFrame->InitialShowWindow();
 
     m_pFrame->hostBar()->LoadConfig();
-    for (int i = 1; i < m_pFrame->startSessions(); ++i)
+    // The first window took the first start-up slot (unless it shows a file); one more
+    // window for each slot left.
+    while (m_pFrame->startSlotsLeft() > 0)
         m_pFrame->NewSession();
     if (m_pFrame->tile() == 0)
         m_pFrame->TileVertically();
