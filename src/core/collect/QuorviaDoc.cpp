@@ -7,8 +7,8 @@
 #include "app/SettingsStore.h"
 
 #include <QBuffer>
-#include <QHash>
 #include <QFile>
+#include <QHash>
 #include <QtEndian>
 
 #include <limits>
