@@ -4,7 +4,8 @@
 // unit, or every unit of the group at once). Also times `quorvia-cli show` of a large session
 // file. Prints, for each case, our time, the floor and the ratio.
 //
-//   bench_collect [--delay MS] [--loss PCT] [--cli PATH] [--source DIR]
+//   bench_collect [--delay MS] [--loss PCT] [--cli PATH] [--source DIR] [--show-only]
+#include "app/AppPaths.h"
 #include "app/HostParams.h"
 #include "collect/GetInfoThread.h"
 #include "collect/QuorviaDoc.h"
@@ -19,6 +20,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -240,6 +242,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     double delay = 20, loss = 1;
+    bool showOnly = false;
     QString cli = QDir(QCoreApplication::applicationDirPath())
                       .filePath(QStringLiteral("../src/cli/quorvia-cli"));
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -252,10 +255,16 @@ int main(int argc, char** argv) {
         else if (args[i] == "--source")
             g_source = args[++i];
     }
+    if (args.contains(QStringLiteral("--show-only")))
+        showOnly = true;
 
     QTemporaryDir home;
     qputenv("QUORVIA_HOME", home.path().toLocal8Bit());
     qputenv("QUORVIA_SETTINGS", home.filePath("bench.ini").toLocal8Bit());
+    if (showOnly) {
+        showCase(cli, home.path(), 100000);
+        return 0;
+    }
     const QString data = home.filePath("data"), state = home.filePath("net");
     if (!runTool("python3", {g_source + "/bench/make_units.py", data})) {
         std::fprintf(stderr, "bench: cannot write the unit data\n");
