@@ -67,11 +67,15 @@ package: build
 demo: build
 	scripts/demo $(CLI) $(GUI)
 
-# Benchmarks, in an optimised tree of their own.
+# Benchmarks, in an optimised tree of their own. The collection cases run behind a relay that
+# adds DELAY ms of round trip, and LOSS percent loss for the lossy group.
+DELAY ?= 20
+LOSS ?= 1
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVIA_BUILD_TESTS=OFF
-	cmake --build build-bench -j$(JOBS)
+	cmake --build build-bench -j$(JOBS) --target bench_dual_logins bench_collect quorvia-cli
 	build-bench/bench/bench_dual_logins
+	build-bench/bench/bench_collect --cli build-bench/src/cli/quorvia-cli --delay $(DELAY) --loss $(LOSS)
 
 # libFuzzer targets in a clang tree of their own, each run for SECS seconds over a working
 # copy of its seed corpus; what they find is left in build-fuzz/crashes/TARGET.

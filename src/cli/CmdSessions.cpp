@@ -157,22 +157,28 @@ bool parseOptions(const QString& command, const QStringList& args, const QString
     return true;
 }
 
-// The document's table as read: member names, then one line per row, cells by tabs.
+// The document's table as read: member names, then one line per row, cells by tabs. Written
+// straight into the output, cell by cell: a large file is not held twice more as lines.
 QByteArray rawTable(const CSessionTable& doc) {
-    QStringList lines = {CSessionTable::memberNames().join('\t')};
-    const QString missing = QStringLiteral("<missing>");
-    for (int row = 0; row < doc.rowCount(); ++row) {
-        QStringList cells;
+    QByteArray out = CSessionTable::memberNames().join('\t').toLocal8Bit();
+    out += '\n';
+    const QByteArray missing = QByteArrayLiteral("<missing>");
+    const int rows = doc.rowCount();
+    out.reserve(out.size() + qsizetype(rows) * 16 * 10);
+    for (int row = 0; row < rows; ++row) {
         for (int c = 0; c < CSessionTable::kTextColumns; ++c) {
             const QStringList& col = doc.textColumn(c);
-            cells << (row < col.size() ? VisibleText(col.at(row)) : missing);
+            if (c)
+                out += '\t';
+            out += row < col.size() ? VisibleText(col.at(row)).toLocal8Bit() : missing;
         }
-        cells << (row < doc.m_cuaElapsedHours.size()
-                      ? QString::number(doc.m_cuaElapsedHours.at(row))
-                      : missing);
-        lines << cells.join('\t');
+        out += '\t';
+        out += row < doc.m_cuaElapsedHours.size()
+                   ? QByteArray::number(doc.m_cuaElapsedHours.at(row))
+                   : missing;
+        out += '\n';
     }
-    return (lines.join('\n') + '\n').toLocal8Bit();
+    return out;
 }
 
 // The list as the desktop program builds it on the completion that ends a run (or on

@@ -54,6 +54,10 @@
     X(SlowPollMs, "QuorviaSettings", "SlowPollMs", Int, 5000, nullptr) \
     /* Group windows show the units pane below their list */ \
     X(ShowUnitsPane, "QuorviaSettings", "ShowUnitsPane", Int, 1, nullptr) \
+    /* Units of a group polled at the same time (1: one after the other) */ \
+    X(ConcurrentUnits, "QuorviaSettings", "ConcurrentUnits", Int, 32, nullptr) \
+    /* Per-row requests to one unit kept in flight at once (1: one at a time) */ \
+    X(RequestWindow, "QuorviaSettings", "RequestWindow", Int, 4, nullptr) \
     /* Start-up */ \
     X(EnableAutoStart, "Startup", "EnableAutoStart", Int, 0, nullptr) \
     X(StartSesssions, "Startup", "StartSesssions", Int, 0, nullptr) \

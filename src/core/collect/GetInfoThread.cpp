@@ -11,11 +11,13 @@
 #include "app/TextConvert.h"
 #include "view/Reports.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
 
+#include <algorithm>
+#include <condition_variable>
 #include <ctime>
+#include <thread>
 
 CGetInfoThread::CGetInfoThread(CHostParams* hostParams, CQuorviaDoc* doc, QObject* parent)
     : QObject(parent), m_pHostParams(hostParams), m_pDoc(doc) {}
@@ -63,104 +65,15 @@ int CGetInfoThread::settingsRetries() const {
     return DecimalTextToInt(m_pHostParams->get().retries);
 }
 
-int CGetInfoThread::WalkNext(oid_var* items, int count, int mode) {
-    if (killed() || !m_walk)
-        return 0;
-    if (mode == 1) {
-        m_walk->maxRows = m_nWalkMaxRows;
-        m_walk->maxMs = m_nWalkMaxMs;
-    }
-    return SnmpGetNext(*m_walk, items, count, mode, m_strHost, m_strCommunity, timeoutMs(),
-                       retries());
-}
-
-void CGetInfoThread::WalkRows(oid_var* items, int count, const std::function<bool()>& row) {
-    sendStatus(QStringLiteral("Retrieving User Information . . ."));
-    int more = WalkNext(items, count, 1);
-    if (!more) {
-        sendStatus(QStringLiteral("Cannot Retrieve Call Status Information"));
-        noteWalk(QStringLiteral("session table"), true);
-        WalkNext(nullptr, 0, 2);
-        return;
-    }
-    while (more) {
-        const Check check = checkInterrupt();
-        if (check == Killed)
-            return;
-        if (check == Halt)
-            break;
-        const bool goOn = row();
-        more = WalkNext(items, count, 3);
-        if (!goOn)
-            break;
-    }
-    noteWalk(QStringLiteral("session table"), true);
-    WalkNext(nullptr, 0, 2);
-}
-
 QString CGetInfoThread::unitName() const {
     if (!m_strAlias.isEmpty())
         return m_strAlias;
     return m_strTitle.isEmpty() ? m_strHost : m_strTitle;
 }
 
-void CGetInfoThread::noteWalk(const QString& table, bool sessionTable) {
-    if (killed() || !m_walk)
-        return;
-    using End = CSnmpWalk::End;
-    const int rows = m_walk->rows;
-    QString why;
-    switch (m_walk->end) {
-    case End::NoAnswer:
-    case End::Failed:
-        why = rows ? QStringLiteral("no answer after %1 rows").arg(rows)
-                   : QStringLiteral("no answer");
-        break;
-    case End::RowLimit:
-        why = QStringLiteral("stopped at the limit of %1 rows").arg(rows);
-        break;
-    case End::TimeLimit:
-        why = QStringLiteral("stopped at the limit of %1 seconds, after %2 rows")
-                  .arg(m_nWalkMaxMs / 1000)
-                  .arg(rows);
-        break;
-    default:
-        return;
-    }
-    const bool failed =
-        sessionTable && rows == 0 && m_walk->end != End::RowLimit && m_walk->end != End::TimeLimit;
-    const QString text =
-        failed ? QStringLiteral("Cannot read the %1 from %2: %3").arg(table, unitName(), why)
-               : QStringLiteral("Incomplete %1 from %2: %3").arg(table, unitName(), why);
-    // The first thing that went wrong is what the unit's result says.
-    if (m_nUnitRead == ReadComplete) {
-        m_nUnitRead = failed ? ReadFailed : ReadIncomplete;
-        m_strUnitReadText = text;
-    }
-    sendStatus(text);
-}
-
-CGetInfoThread::Check CGetInfoThread::checkInterrupt() {
-    if (killed())
-        return Killed;
-    if (m_bUnreachable || stopRequested()) {
-        m_bStopped = 1;
-        if (m_bMulti)
-            withDoc([](CQuorviaDoc& d) { d.m_bAbortGroup = 1; });
-        return Halt;
-    }
-    return Go;
-}
-
-QString CGetInfoThread::hostNameFor(const QString& address) {
-    if (!m_bResolveHosts || address.isEmpty() || address == QLatin1String("000.000.000.000"))
-        return QString();
-    sendStatus(QStringLiteral("Resolving: [") + VisibleText(address) + ']');
-    return HostNameForAddress(address);
-}
-
 int CGetInfoThread::threadProc() {
     m_hStop.store(false);
+    m_stopSeen.store(false);
     m_strStatLogError.clear();
     m_csaIncompleteUnits.clear();
     m_csaIncompleteTexts.clear();
@@ -203,10 +116,301 @@ void CGetInfoThread::threadDone() {
         Q_EMIT runEnded();
 }
 
+CUnitJob CGetInfoThread::jobFor(const QString& alias, const QString& host, const QString& address,
+                                const QString& community) const {
+    CUnitJob job;
+    job.alias = alias;
+    job.host = host;
+    job.address = address;
+    job.community = community;
+    job.title = m_strTitle;
+    job.timeoutMs = timeoutMs();
+    job.retries = retries();
+    job.rowTimeoutMs = settingsTimeoutMs();
+    job.rowRetries = settingsRetries();
+    job.resolveHosts = m_bResolveHosts != 0;
+    job.walkMaxRows = m_nWalkMaxRows;
+    job.walkMaxMs = m_nWalkMaxMs;
+    job.showAll = Value(Setting::ShowAllLucent);
+    job.window = std::max(1, int(Value(Setting::RequestWindow)));
+    return job;
+}
+
+// The units of one run in flight, and what each has said that its owner has not heard yet.
+// Texts of the first unit not yet merged go out as they come; the others wait their turn, so
+// the owner hears every unit whole and in file order.
+class CUnitRun : public CCollectorSink {
+public:
+    struct Slot {
+        CUnitJob job;
+        std::atomic<bool> cancel{false};
+        QList<QPair<Event, QString>> held;
+        bool started = false, done = false;
+        CUnitOutcome outcome;
+        std::thread thread;
+    };
+
+    CUnitRun(CGetInfoThread* worker, const QList<CUnitJob>& jobs) : m_worker(worker) {
+        for (int i = 0; i < jobs.size(); ++i) {
+            auto slot = std::make_unique<Slot>();
+            slot->job = jobs.at(i);
+            slot->job.index = i;
+            m_slots.push_back(std::move(slot));
+        }
+    }
+    ~CUnitRun() override {
+        cancelFrom(0);
+        for (auto& s : m_slots)
+            if (s->thread.joinable())
+                s->thread.join();
+    }
+
+    void report(int unit, Event kind, const QString& text) override {
+        std::lock_guard emitting(m_emit);
+        {
+            std::lock_guard lock(m_lock);
+            if (unit != m_head) {
+                m_slots[size_t(unit)]->held.append({kind, text});
+                return;
+            }
+        }
+        say(kind, text);
+        // A kill seen while the owner heard this: the unit sends nothing more.
+        if (m_worker->killed())
+            cancelFrom(0);
+    }
+    bool takeStop(int unit) override {
+        std::lock_guard lock(m_lock);
+        return unit == m_head && m_worker->stopRequested();
+    }
+
+    int size() const { return int(m_slots.size()); }
+    Slot& slot(int i) { return *m_slots[size_t(i)]; }
+
+    // Starts units in file order while fewer than inFlight run.
+    void launch(int inFlight) {
+        std::lock_guard lock(m_lock);
+        int running = 0;
+        for (auto& s : m_slots)
+            running += s->started && !s->done ? 1 : 0;
+        for (auto& s : m_slots) {
+            if (running >= inFlight)
+                break;
+            if (s->started)
+                continue;
+            s->started = true;
+            ++running;
+            Slot* slot = s.get();
+            slot->thread = std::thread([this, slot] {
+                CUnitOutcome outcome = CUnitCollector::poll(slot->job, this, &slot->cancel);
+                std::lock_guard lock(m_lock);
+                slot->outcome = std::move(outcome);
+                slot->done = true;
+                m_changed.notify_all();
+            });
+        }
+    }
+
+    // Waits until the head unit is done; false when the run was killed meanwhile.
+    bool waitHead() {
+        std::unique_lock lock(m_lock);
+        while (!m_slots[size_t(m_head)]->done) {
+            if (m_worker->killed())
+                return false;
+            // A stop is for the unit whose texts are shown; the units after it will not be
+            // merged, so they end now.
+            if (m_worker->m_stopSeen.load()) {
+                for (size_t i = size_t(m_head) + 1; i < m_slots.size(); ++i)
+                    m_slots[i]->cancel.store(true);
+            }
+            m_changed.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        return !m_worker->killed();
+    }
+
+    // Makes the next unit the one whose texts go out, with what it said so far.
+    void advance(const std::function<void(int)>& announce) {
+        std::lock_guard emitting(m_emit);
+        QList<QPair<Event, QString>> held;
+        int head = 0;
+        {
+            std::lock_guard lock(m_lock);
+            head = ++m_head;
+            if (head >= int(m_slots.size()))
+                return;
+            held = std::move(m_slots[size_t(head)]->held);
+        }
+        announce(head);
+        for (const auto& e : held)
+            say(e.first, e.second);
+    }
+
+    void cancelFrom(int first) {
+        for (size_t i = size_t(std::max(first, 0)); i < m_slots.size(); ++i)
+            m_slots[i]->cancel.store(true);
+    }
+    // The merge's own texts go out in turn with the collectors'.
+    std::mutex& emitLock() { return m_emit; }
+
+private:
+    void say(Event kind, const QString& text) {
+        if (kind == Event::Identification)
+            m_worker->sendIdentification(text);
+        else
+            m_worker->sendStatus(text);
+    }
+
+    CGetInfoThread* m_worker;
+    std::vector<std::unique_ptr<Slot>> m_slots;
+    std::mutex m_lock, m_emit;
+    std::condition_variable m_changed;
+    int m_head = 0;
+};
+
+bool CGetInfoThread::runUnits(QList<CUnitJob> jobs, int inFlight,
+                              const std::function<bool(int)>& polled) {
+    if (jobs.isEmpty())
+        return true;
+    CUnitRun run(this, jobs);
+    const auto announce = [&](int i) {
+        const CUnitJob& job = run.slot(i).job;
+        if (job.lookUp && !killed())
+            Q_EMIT unitStarted(job.alias, job.host, job.index + 1, run.size());
+    };
+    announce(0);
+    for (int head = 0; head < run.size(); ++head) {
+        run.launch(std::max(1, inFlight));
+        if (!run.waitHead())
+            return false;
+        CUnitRun::Slot& slot = run.slot(head);
+        slot.thread.join();
+        // A stop the unit did not see ends the run after it all the same.
+        const bool stopPending = m_stopSeen.exchange(false);
+        {
+            std::lock_guard emitting(run.emitLock());
+            if (!mergeUnit(slot.job, slot.outcome, stopPending))
+                return false;
+        }
+        int abort = stopPending ? 1 : 0;
+        if (!withDoc([&](CQuorviaDoc& d) { abort |= d.m_bAbortGroup; }))
+            return false;
+        if (abort) {
+            run.cancelFrom(head + 1);
+            break;
+        }
+        if (polled && slot.outcome.reach != CUnitOutcome::Reach::NoDns && !polled(head))
+            return false;
+        run.advance(announce);
+    }
+    return !killed();
+}
+
+bool CGetInfoThread::mergeUnit(const CUnitJob& job, const CUnitOutcome& o, bool stopPending) {
+    using Reach = CUnitOutcome::Reach;
+    m_strAlias = job.alias;
+    if (o.reach == Reach::NoDns) {
+        if (!withDoc([&](CQuorviaDoc& d) {
+                d.m_strCommunity = job.community;
+                d.m_strAlias = job.alias;
+                d.m_strHost = o.address;
+            }))
+            return false;
+        sendStatus(
+            QStringLiteral("Host Not defined in DNS.\n\rCheck your hostname and try again."));
+        if (!killed())
+            Q_EMIT unitFinished(job.alias, true, 0);
+        CUnitPoll poll;
+        poll.alias = job.alias;
+        poll.host = job.host;
+        poll.state = CUnitPoll::State::Unreachable;
+        poll.text = QStringLiteral("Host Not defined in DNS.");
+        return withDoc([&](CQuorviaDoc& d) {
+            poll.lastAnswered = d.m_lastAnswered.value(poll.alias + '\n' + poll.host);
+            d.m_unitPolls.append(poll);
+        });
+    }
+    if (job.lookUp && !withDoc([&](CQuorviaDoc& d) {
+            d.m_strCommunity = job.community;
+            d.m_strAlias = job.alias;
+            d.m_strHost = o.address;
+        }))
+        return false;
+    m_strHost = o.address;
+    m_strCommunity = job.community;
+    m_strStatus = o.lastStatus;
+
+    bool stopped = o.stopped;
+    bool unreachable = o.unreachable;
+    if (o.reach == Reach::Answered) {
+        m_strSysDescr = o.sysDescr;
+        m_strSysUpTime = o.sysUpTime;
+        m_strSysContact = o.sysContact;
+        m_strSysName = o.sysName;
+        m_strSysLocation = o.sysLocation;
+        m_nUnitType = o.make;
+        if (!killed())
+            Q_EMIT systemInfoRead({"System Name:", "Contact:", "Location:", "Uptime:",
+                                   "Description:", "------------"},
+                                  {m_strSysName, m_strSysContact, m_strSysLocation, m_strSysUpTime,
+                                   m_strSysDescr, "------------------------"});
+    } else {
+        // A unit that did not answer is taken for the make of the last description this
+        // worker read, in file order: that make's collector shows its line from what it
+        // knows and, seeing no answer, counts the unit as stopped.
+        m_nUnitType = UnitMakeFromDescription(m_strSysDescr);
+        CUnitJob stale = job;
+        std::unique_ptr<CUnitCollector> c =
+            CUnitCollector::create(m_nUnitType, stale, nullptr, nullptr);
+        if (c) {
+            c->m_strSysDescr = m_strSysDescr;
+            c->m_strSysUpTime = m_strSysUpTime;
+            c->m_strSysName = m_strSysName;
+            const QString line = c->identification();
+            if (!line.isNull())
+                sendIdentification(line);
+            for (const QString& text : c->unreachableTexts())
+                sendStatus(text);
+            stopped = m_nUnitType != MakeThreeCom;
+        }
+    }
+    if (stopPending)
+        stopped = true;
+
+    CSessionTable rows = o.rows;
+    rows.freeSpare();
+    // Cells a collector left unset become empty text, so later units' rows stay aligned.
+    rows.fillUnsetCells();
+    if (!withDoc([&](CQuorviaDoc& d) {
+            d.takeUnit(rows, m_bMulti != 0);
+            if (stopped && m_bMulti)
+                d.m_bAbortGroup = 1;
+        }))
+        return false;
+    notePoll(job, o, unreachable);
+    if (o.read != ReadComplete) {
+        m_csaIncompleteUnits.append(unitName());
+        m_csaIncompleteTexts.append(o.readText);
+        m_nFailedUnits += o.read == ReadFailed ? 1 : 0;
+        withDoc([&](CQuorviaDoc& d) { d.m_csaIncomplete.append(o.readText); });
+        // The last word on the unit, so it stays in the status pane.
+        if (!stopped)
+            sendStatus(o.readText);
+    }
+    if (stopped)
+        sendStatus(QStringLiteral("Stopped!"));
+    if (killed())
+        return false;
+    Q_EMIT unitFinished(job.alias, unreachable, rows.rowCount(), o.read);
+    Q_EMIT completion(false);
+    if (m_bLogSwitch) {
+        m_csaStatUnit.append(m_bMulti ? job.alias : m_strTitle);
+        m_csaStatCount.append(QString::number(rows.rowCount()));
+    }
+    return true;
+}
+
 int CGetInfoThread::GetInfo() {
     m_bBusy.store(true);
-    m_bUnreachable = 0;
-    m_bStopped = 0;
     // The window's current values: a time-out changed in the options counts from this run on.
     const CHostParams::Fields hp = m_pHostParams->get();
     m_strTimeout = hp.timeout;
@@ -214,98 +418,38 @@ int CGetInfoThread::GetInfo() {
     m_bResolveHosts = hp.list.resolveHosts;
     m_nWalkMaxRows = Value(Setting::WalkMaxRows);
     m_nWalkMaxMs = Value(Setting::WalkMaxSeconds) * 1000;
-    m_nUnitRead = ReadComplete;
-    m_strUnitReadText.clear();
     ClearCSAArrays();
-    SnmpThreadCounters() = {};
-    QElapsedTimer pollClock;
-    pollClock.start();
 
-    int logSwitch = 0;
-    QString title;
+    QString host, community, alias;
     const bool alive = withDoc([&](CQuorviaDoc& d) {
         m_bMulti = d.m_bMulti;
         m_bUseStored = d.m_bUseStored;
         if (m_bMulti || m_bUseStored) {
-            m_strHost = d.m_strHost;
-            m_strCommunity = d.m_strCommunity;
-            m_strAlias = d.m_strAlias;
+            host = d.m_strHost;
+            community = d.m_strCommunity;
+            alias = d.m_strAlias;
             d.m_bUseStored = 0;
         } else {
-            m_strHost = d.m_strHost = hp.polledAddress;
-            m_strCommunity = d.m_strCommunity = hp.community;
-            m_strAlias.clear();
+            host = d.m_strHost = hp.polledAddress;
+            community = d.m_strCommunity = hp.community;
         }
-        if (m_strHost.isEmpty()) {
-            m_strHost = d.m_strHost = hp.polledAddress;
-            m_strCommunity = d.m_strCommunity = hp.community;
+        if (host.isEmpty()) {
+            host = d.m_strHost = hp.polledAddress;
+            community = d.m_strCommunity = hp.community;
         }
-        logSwitch = d.m_bCKLog;
-        title = d.m_strTitle;
-        m_strTitle = m_bMulti ? QString() : title;
-        m_walk = d.walkState();
+        m_bLogSwitch = d.m_bCKLog;
+        m_strTitle = m_bMulti ? QString() : d.m_strTitle;
         if (!m_bMulti)
             d.m_unitPolls.clear();
     });
     if (!alive)
         return 0;
+    m_strHost = host;
+    m_strCommunity = community;
+    m_strAlias = alias;
 
-    m_nUnitType = GetSystemInfo(m_strHost, m_strCommunity, m_strTimeout, m_strRetries);
-    if (killed())
+    if (!runUnits({jobFor(alias, host, host, community)}, 1, {}))
         return 0;
-    switch (m_nUnitType) {
-    case MakeAscend:
-        DoAscend();
-        break;
-    case MakePortMaster:
-        DoLucent();
-        break;
-    case MakePatton:
-        DoPatton();
-        break;
-    case MakeVersaNet:
-        DoVersaNet();
-        break;
-    case MakeCisco:
-        DoCisco();
-        break;
-    case MakeThreeCom:
-        DoThreeCom();
-        break;
-    default:
-        break;
-    }
-    if (killed())
-        return 0;
-
-    FreeCSAArrays();
-    // Cells a collector left unset become empty text, so later units' rows stay aligned.
-    fillUnsetCells();
-    if (!withDoc([&](CQuorviaDoc& d) { d.takeUnit(*this, m_bMulti != 0); }))
-        return 0;
-    notePoll(m_strAlias, m_bMulti ? m_strUnitHost : m_strHost, pollClock.elapsed());
-    if (m_nUnitRead != ReadComplete) {
-        m_csaIncompleteUnits.append(unitName());
-        m_csaIncompleteTexts.append(m_strUnitReadText);
-        m_nFailedUnits += m_nUnitRead == ReadFailed ? 1 : 0;
-        withDoc([&](CQuorviaDoc& d) { d.m_csaIncomplete.append(m_strUnitReadText); });
-        // The last word on the unit, so it stays in the status pane.
-        if (!m_bStopped)
-            sendStatus(m_strUnitReadText);
-    }
-    if (m_bStopped)
-        sendStatus(QStringLiteral("Stopped!"));
-    if (killed())
-        return 0;
-    Q_EMIT unitFinished(m_strAlias, m_bUnreachable != 0, int(m_csaUsername.size()), m_nUnitRead);
-    Q_EMIT completion(false);
-
-    if (logSwitch) {
-        if (!m_bMulti)
-            m_strAlias = title;
-        m_csaStatUnit.append(m_strAlias);
-        m_csaStatCount.append(QString::number(m_csaUsername.size()));
-    }
     if (!m_bMulti) {
         m_bBusy.store(false);
         writeStatLog();
@@ -328,6 +472,8 @@ int CGetInfoThread::GetMQUORInfo() {
                 group = d.m_strGroupName = hp.groupName;
             d.ClearDataArrays();
             d.m_unitPolls.clear();
+            m_bMulti = d.m_bMulti;
+            m_bLogSwitch = d.m_bCKLog;
         }))
         return 0;
     // The file is read outside the table lock: a syntax error puts a message before the user,
@@ -347,57 +493,39 @@ int CGetInfoThread::GetMQUORInfo() {
     if (!readOk)
         return 1;
 
-    CGroupLists units;
-    if (!withDoc([&](CQuorviaDoc& d) { units = d; }))
-        return 0;
-    const int total = int(units.m_csaUnitGroup.count(group));
-    int number = 0;
-    for (int i = 0; i < units.m_csaUnitGroup.size(); ++i) {
-        if (units.m_csaUnitGroup.at(i) != group)
+    m_strTimeout = hp.timeout;
+    m_strRetries = hp.retries;
+    m_bResolveHosts = hp.list.resolveHosts;
+    m_nWalkMaxRows = Value(Setting::WalkMaxRows);
+    m_nWalkMaxMs = Value(Setting::WalkMaxSeconds) * 1000;
+    m_strTitle.clear();
+    // A group's rows carry their unit's alias whatever the window's flag said.
+    m_bMulti = 1;
+
+    QList<CUnitJob> jobs;
+    QList<int> fileIndex;
+    for (int i = 0; i < read.m_csaUnitGroup.size(); ++i) {
+        if (read.m_csaUnitGroup.at(i) != group)
             continue;
-        if (!killed())
-            Q_EMIT unitStarted(units.m_csaUnitAlias.at(i), units.m_csaUnitHost.at(i), ++number,
-                               total);
-        const QString address = ResolveIP(units.m_csaUnitHost.at(i));
-        if (!withDoc([&](CQuorviaDoc& d) {
-                d.m_strCommunity = units.m_csaUnitCommunity.at(i);
-                d.m_strAlias = units.m_csaUnitAlias.at(i);
-                d.m_strHost = address;
-            }))
-            return 0;
-        if (address == QLatin1String("NONE")) {
-            sendStatus(
-                QStringLiteral("Host Not defined in DNS.\n\rCheck your hostname and try again."));
-            if (!killed())
-                Q_EMIT unitFinished(units.m_csaUnitAlias.at(i), true, 0);
-            CUnitPoll poll;
-            poll.alias = units.m_csaUnitAlias.at(i);
-            poll.host = units.m_csaUnitHost.at(i);
-            poll.state = CUnitPoll::State::Unreachable;
-            poll.text = QStringLiteral("Host Not defined in DNS.");
-            if (!withDoc([&](CQuorviaDoc& d) {
-                    poll.lastAnswered = d.m_lastAnswered.value(poll.alias + '\n' + poll.host);
-                    d.m_unitPolls.append(poll);
-                }))
-                return 0;
-            continue;
-        }
-        m_strUnitHost = units.m_csaUnitHost.at(i);
-        GetInfo();
-        int abort = 0;
-        if (!withDoc([&](CQuorviaDoc& d) { abort = d.m_bAbortGroup; }))
-            return 0;
-        if (abort)
-            break;
-        if (!withDoc([&](CQuorviaDoc& d) {
-                d.m_csaPolledAlias.append(units.m_csaUnitAlias.at(i));
-                d.m_csaPolledHost.append(units.m_csaUnitHost.at(i));
-                d.m_csaPolledCommunity.append(units.m_csaUnitCommunity.at(i));
-                d.m_csaPolledPassword.append(units.m_csaUnitPassword.at(i));
-                d.m_csaPolledAddress.append(d.m_strHost);
-            }))
-            return 0;
+        CUnitJob job = jobFor(read.m_csaUnitAlias.at(i), read.m_csaUnitHost.at(i), QString(),
+                              read.m_csaUnitCommunity.at(i));
+        job.lookUp = true;
+        jobs.append(job);
+        fileIndex.append(i);
     }
+    // Units merge one by one; each that was polled joins the polled lists.
+    const auto polled = [&](int unit) {
+        const int i = fileIndex.at(unit);
+        return withDoc([&](CQuorviaDoc& d) {
+            d.m_csaPolledAlias.append(read.m_csaUnitAlias.at(i));
+            d.m_csaPolledHost.append(read.m_csaUnitHost.at(i));
+            d.m_csaPolledCommunity.append(read.m_csaUnitCommunity.at(i));
+            d.m_csaPolledPassword.append(read.m_csaUnitPassword.at(i));
+            d.m_csaPolledAddress.append(d.m_strHost);
+        });
+    };
+    if (!runUnits(jobs, int(Value(Setting::ConcurrentUnits)), polled))
+        return 0;
     writeStatLog();
     int autoHangup = 0, sessionLimit = 0, abort = 0, rows = 0;
     if (!withDoc([&](CQuorviaDoc& d) {
@@ -417,27 +545,26 @@ int CGetInfoThread::GetMQUORInfo() {
     return 0;
 }
 
-void CGetInfoThread::notePoll(const QString& alias, const QString& host, qint64 durationMs) {
-    const CSnmpCounters counters = SnmpThreadCounters();
+void CGetInfoThread::notePoll(const CUnitJob& job, const CUnitOutcome& o, bool unreachable) {
     CUnitPoll poll;
-    poll.alias = alias;
-    poll.host = host;
-    poll.make = m_bUnreachable ? 0 : m_nUnitType;
-    poll.sessions = int(m_csaUsername.size());
-    poll.durationMs = durationMs;
-    poll.requests = counters.requests;
-    poll.timeouts = counters.timeouts;
-    poll.retries = counters.retries;
+    poll.alias = job.alias;
+    poll.host = job.host;
+    poll.make = unreachable ? 0 : m_nUnitType;
+    poll.sessions = o.rows.rowCount();
+    poll.durationMs = o.durationMs;
+    poll.requests = o.counters.requests;
+    poll.timeouts = o.counters.timeouts;
+    poll.retries = o.counters.retries;
     const bool recognised = poll.make != 0 && poll.make != MakeThreeCom;
-    poll.state = UnitPollState(!m_bUnreachable, recognised, m_nUnitRead != ReadComplete,
-                               poll.retries, poll.timeouts, durationMs, Value(Setting::SlowPollMs));
-    if (m_bUnreachable)
+    poll.state = UnitPollState(!unreachable, recognised, o.read != ReadComplete, poll.retries,
+                               poll.timeouts, o.durationMs, Value(Setting::SlowPollMs));
+    if (unreachable)
         poll.text = m_strStatus;
-    else if (m_nUnitRead != ReadComplete)
-        poll.text = m_strUnitReadText;
+    else if (o.read != ReadComplete)
+        poll.text = o.readText;
     withDoc([&](CQuorviaDoc& d) {
-        const QString key = alias + '\n' + host;
-        if (!m_bUnreachable)
+        const QString key = poll.alias + '\n' + poll.host;
+        if (!unreachable)
             d.m_lastAnswered.insert(key, QDateTime::currentDateTime());
         poll.lastAnswered = d.m_lastAnswered.value(key);
         d.m_unitPolls.append(poll);

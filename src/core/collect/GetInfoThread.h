@@ -3,6 +3,7 @@
 #include "SessionTable.h"
 #include "Snmp.h"
 #include "ThreadWrapper.h"
+#include "UnitCollector.h"
 
 #include <QObject>
 #include <QString>
@@ -32,7 +33,10 @@ public:
 
     // Stop: seen once, by the first check after it is set. Kill: stays set; once Kill has
     // returned, the worker touches the document no more.
-    void Stop() { m_hStop.store(true); }
+    void Stop() {
+        m_hStop.store(true);
+        m_stopSeen.store(true);
+    }
     void Kill();
     // The owner's busy flag: set from the start of a collection to the end of the run.
     bool isBusy() const { return m_bBusy.load(); }
@@ -51,18 +55,11 @@ public:
     // Any other text comes back unchanged.
     static QString ResolveIP(const QString& host);
 
-    // One unit (run kind 0, and each unit of a group run).
+    // One unit (run kind 0).
     int GetInfo();
-    // A group from the groups file; 1 when the file could not be read.
+    // A group from the groups file, its units polled up to "ConcurrentUnits" at a time and
+    // merged in file order; 1 when the file could not be read.
     int GetMQUORInfo();
-
-    // Collectors, one per make; each fills the worker's own table for the current unit.
-    int DoAscend();
-    int DoLucent();
-    int DoPatton();
-    int DoVersaNet();
-    int DoCisco();
-    int DoThreeCom() { return 0; }
 
     // Hang-up of one session of the document's table on the unit that carries it, with the
     // SNMP time-out and retries of the current settings. A row outside the table, or a
@@ -115,7 +112,6 @@ public:
     int m_bMulti = 0;
     int m_bUseStored = 0;
     QString m_strHost, m_strCommunity, m_strTimeout, m_strRetries, m_strAlias;
-    QString m_strTotalTimeUp; // Ascend: seconds the unit has been running
     // Per finished unit of the run: its alias (or the window title) and its row count.
     QStringList m_csaStatUnit, m_csaStatCount;
     int m_bUnreachable = 0;
@@ -168,32 +164,26 @@ protected:
     // the table lock; false when the row is not in the table or the run was killed.
     bool hangUpTexts(int row, QString* session, QString* modem, QString* service);
 
-    // One step of the document's table walk (modes as SnmpGetNext) with this unit's address,
-    // community and SNMP settings. Once the run is killed it asks nothing.
-    int WalkNext(oid_var* items, int count, int mode);
-    // A whole walk of one table as most makes read it: "Retrieving User Information . . .",
-    // the interruption check before each row, then row(); row() returns false to end the
-    // walk once the next step has been asked for. A walk that cannot start shows "Cannot
-    // Retrieve Call Status Information".
-    void WalkRows(oid_var* items, int count, const std::function<bool()>& row);
-    // Looks at how the walk just ended: a walk cut short by no answer or by its bounds leaves
-    // the unit's read incomplete (failed, when the session table gave no row at all).
-    void noteWalk(const QString& table, bool sessionTable);
-    // The name the unit goes by in texts: its alias, else the window title or its host.
+    // The name a unit goes by in texts: its alias, else the window title or its host.
     QString unitName() const;
-    // Adds how the current unit's poll went to the document's list of the run's units.
-    void notePoll(const QString& alias, const QString& host, qint64 durationMs);
     QString m_strTitle;
-    QString m_strUnitHost; // the host text of the group's unit being polled
-    int m_nWalkMaxRows = 0, m_nWalkMaxMs = 0;
 
-    // The check the collectors make at their interruption points.
-    enum Check { Go, Halt, Killed };
-    Check checkInterrupt();
+    // Polls the jobs' units, up to `inFlight` at once, and merges each into the document in
+    // order as soon as the units before it are merged. False when the run was killed.
+    friend class CUnitRun;
+    // polled(i) runs for each unit merged that the group goes on after.
+    bool runUnits(QList<CUnitJob> jobs, int inFlight, const std::function<bool(int)>& polled);
+    // One finished unit into the document, the owner's texts and the run's lists. False when
+    // the run was killed.
+    bool mergeUnit(const CUnitJob& job, const CUnitOutcome& outcome, bool stopPending);
+    // Adds how a unit's poll went to the document's list of the run's units.
+    void notePoll(const CUnitJob& job, const CUnitOutcome& outcome, bool unreachable);
+    // The job of a unit with this run's settings.
+    CUnitJob jobFor(const QString& alias, const QString& host, const QString& address,
+                    const QString& community) const;
+    std::atomic<bool> m_stopSeen{false};
+    int m_bLogSwitch = 0;
 
-    // Host name for an address text when "ResolveHosts" is on: the reverse look-up's name, or
-    // the address as read when it fails; empty when off or the address is empty or all zeros.
-    QString hostNameFor(const QString& address);
     // The warning mail of a session's user (kind 1 time, 2 multiple logins), with its log line.
     void warnUser(int row, int kind);
     // What the automatic pass reads: its settings.
@@ -209,6 +199,7 @@ protected:
     int settingsTimeoutMs() const;
     int settingsRetries() const;
     int m_bResolveHosts = 0;
+    int m_nWalkMaxRows = 0, m_nWalkMaxMs = 0;
 
     CHostParams* m_pHostParams;
     CQuorviaDoc* m_pDoc;
@@ -216,7 +207,4 @@ protected:
     std::atomic<bool> m_hKill{false};
     std::atomic<bool> m_bBusy{false};
     std::mutex m_docAccess;
-    // The document's walk state, shared so that a step still under way when the window closes
-    // never outlives it.
-    std::shared_ptr<CSnmpWalk> m_walk;
 };

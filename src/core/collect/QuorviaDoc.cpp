@@ -8,7 +8,10 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QHash>
 #include <QtEndian>
+
+#include <limits>
 
 namespace {
 
@@ -62,42 +65,56 @@ private:
     bool m_ok = true;
 };
 
+// Reads from the whole file held in memory: one pass, no call into the device per field.
 class Reader {
 public:
-    explicit Reader(QIODevice& d) : m_dev(d) {}
+    explicit Reader(const QByteArray& bytes)
+        : m_p(reinterpret_cast<const uchar*>(bytes.constData())), m_end(m_p + bytes.size()) {}
     QString error;
 
-    qint64 remaining() const {
-        const qint64 left = m_dev.size() - m_dev.pos();
-        return m_dev.isSequential() ? m_dev.bytesAvailable() : left;
-    }
+    qint64 remaining() const { return m_end - m_p; }
     bool u32(quint32* v) {
-        uchar b[4];
-        if (!get(reinterpret_cast<char*>(b), 4))
-            return false;
-        *v = qFromLittleEndian<quint32>(b);
+        if (remaining() < 4)
+            return fail(QStringLiteral("the file ends before its contents do"));
+        *v = qFromLittleEndian<quint32>(m_p);
+        m_p += 4;
         return true;
     }
-    bool str(QString* out) {
-        uchar b = 0;
-        if (!get(reinterpret_cast<char*>(&b), 1))
-            return false;
-        quint32 n = b;
-        if (b == 0xFF) {
-            uchar w[2];
-            if (!get(reinterpret_cast<char*>(w), 2))
-                return false;
-            n = qFromLittleEndian<quint16>(w);
+    // Texts that recur in a column (services, MTUs, aliases, "N/A") share one copy.
+    bool str(QString* out, QHash<QByteArray, QString>* shared = nullptr) {
+        if (remaining() < 1)
+            return fail(QStringLiteral("the file ends before its contents do"));
+        quint32 n = *m_p++;
+        if (n == 0xFF) {
+            if (remaining() < 2)
+                return fail(QStringLiteral("the file ends before its contents do"));
+            n = qFromLittleEndian<quint16>(m_p);
+            m_p += 2;
             if (n == 0xFFFF && !u32(&n))
                 return false;
         }
         if (qint64(n) > remaining())
             return fail(
                 QStringLiteral("a text of %1 bytes is longer than the rest of the file").arg(n));
-        QByteArray bytes(qsizetype(n), Qt::Uninitialized);
-        if (!get(bytes.data(), n))
-            return false;
-        *out = QString::fromLatin1(bytes);
+        const char* text = reinterpret_cast<const char*>(m_p);
+        m_p += n;
+        if (n == 0) {
+            *out = QString();
+            return true;
+        }
+        if (shared && n <= kSharedMaxBytes) {
+            const QByteArray key = QByteArray::fromRawData(text, qsizetype(n));
+            const auto it = shared->constFind(key);
+            if (it != shared->cend()) {
+                *out = *it;
+                return true;
+            }
+            *out = QString::fromLatin1(text, qsizetype(n));
+            if (shared->size() < kSharedMaxEntries)
+                shared->insert(QByteArray(text, qsizetype(n)), *out);
+            return true;
+        }
+        *out = QString::fromLatin1(text, qsizetype(n));
         return true;
     }
     bool fail(const QString& why) {
@@ -107,15 +124,19 @@ public:
     }
 
 private:
-    bool get(char* p, qint64 n) {
-        if (n == 0)
-            return true;
-        if (m_dev.read(p, n) != n)
-            return fail(QStringLiteral("the file ends before its contents do"));
-        return true;
-    }
-    QIODevice& m_dev;
+    static constexpr quint32 kSharedMaxBytes = 16;
+    static constexpr qsizetype kSharedMaxEntries = 4096;
+    const uchar* m_p;
+    const uchar* m_end;
 };
+
+// Whether a saved column tends to repeat its texts from row to row.
+bool repeats(QStringList CSessionTable::*col) {
+    return col == &CSessionTable::m_csaService || col == &CSessionTable::m_csaAlias ||
+           col == &CSessionTable::m_csaMTU || col == &CSessionTable::m_csaIdle ||
+           col == &CSessionTable::m_csaXmit || col == &CSessionTable::m_csaRecv ||
+           col == &CSessionTable::m_csaHostName;
+}
 
 } // namespace
 
@@ -185,7 +206,12 @@ int CQuorviaDoc::Serialize(QIODevice& file, bool storing) {
         return w.ok() ? 1 : 0;
     }
 
-    Reader r(file);
+    // One read of the whole file; a sequential device gives what it has.
+    return readSessionFile(file.readAll());
+}
+
+int CQuorviaDoc::readSessionFile(const QByteArray& bytes) {
+    Reader r(bytes);
     quint32 raw = 0;
     if (!r.u32(&raw)) {
         m_strError = r.error;
@@ -207,13 +233,18 @@ int CQuorviaDoc::Serialize(QIODevice& file, bool storing) {
     }
     m_cuaElapsedHours.clear();
     m_cuaElapsedHours.resize(rows);
+    QHash<QByteArray, QString> shared[14];
+    QString* cells[14];
+    for (int c = 0; c < 14; ++c)
+        cells[c] = (this->*kRecordColumns[c]).data();
+    quint32* hours = m_cuaElapsedHours.data();
     for (int row = 0; row < rows; ++row) {
         for (int c = 0; c < 14; ++c) {
-            if (c == kHoursAfter && !r.u32(&m_cuaElapsedHours[row])) {
+            if (c == kHoursAfter && !r.u32(&hours[row])) {
                 m_strError = r.error;
                 return 0;
             }
-            if (!r.str(&(this->*kRecordColumns[c])[row])) {
+            if (!r.str(&cells[c][row], repeats(kRecordColumns[c]) ? &shared[c] : nullptr)) {
                 m_strError = r.error;
                 return 0;
             }
@@ -247,6 +278,17 @@ int CQuorviaDoc::LoadFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) {
         m_strError = file.errorString();
         return 0;
+    }
+    // A mapped file is read in place; a file that cannot be mapped is read whole.
+    const qint64 size = file.size();
+    if (size > 0 && size < qint64(std::numeric_limits<qsizetype>::max())) {
+        if (uchar* mapped = file.map(0, size)) {
+            m_strError.clear();
+            const int ok = readSessionFile(
+                QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)));
+            file.unmap(mapped);
+            return ok;
+        }
     }
     return Serialize(file, false);
 }

@@ -89,5 +89,7 @@ public:
     std::shared_ptr<CSnmpWalk> walkState() const { return m_walk; }
 
 private:
+    // Reads a whole session file held in memory.
+    int readSessionFile(const QByteArray& bytes);
     std::shared_ptr<CSnmpWalk> m_walk = std::make_shared<CSnmpWalk>();
 };

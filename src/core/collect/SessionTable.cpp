@@ -66,3 +66,24 @@ void CSessionTable::takeUnit(const CSessionTable& unit, bool append) {
             m_cuaElapsedHours = unit.m_cuaElapsedHours;
     }
 }
+
+void CSessionTable::appendRow(const CSessionRow& r) {
+    // Columns a unit left short are filled first, so the row lands on its own index.
+    fillUnsetCells();
+    m_csaUsername.append(r.username);
+    m_csaElapsed.append(r.elapsed);
+    m_csaIdle.append(r.idle);
+    m_csaXmit.append(r.xmit);
+    m_csaRecv.append(r.recv);
+    m_csaInOctets.append(r.inOctets);
+    m_csaOutOctets.append(r.outOctets);
+    m_csaMTU.append(r.mtu);
+    m_csaModem.append(r.modem);
+    m_csaIpAddress.append(r.ipAddress);
+    m_csaHostName.append(r.hostName);
+    m_csaSession.append(r.session);
+    m_csaService.append(r.service);
+    m_csaAlias.append(r.alias);
+    m_csaCallRef.append(r.callRef);
+    m_cuaElapsedHours.append(r.elapsedHours);
+}

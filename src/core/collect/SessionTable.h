@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SessionRow.h"
+
 #include <QList>
 #include <QStringList>
 
@@ -45,6 +47,8 @@ public:
     // 0 hours. Done at the end of each unit, it keeps saved files and the rows of later units
     // of a group aligned with their user names.
     void fillUnsetCells();
+    // Appends one row record, a cell in every column.
+    void appendRow(const CSessionRow& row);
     // Moves a unit's rows in: each column whose source is not empty replaces (single unit)
     // or is appended to (group) its column here. An empty source column leaves its column.
     void takeUnit(const CSessionTable& unit, bool append);

@@ -1,5 +1,7 @@
 #include "Snmp.h"
 
+#include "SnmpSession.h"
+
 #include "app/MessageBox.h"
 #include "app/TextConvert.h"
 
@@ -38,108 +40,13 @@ bool parseOid(const QString& text, oid* out, size_t* len) {
     return true;
 }
 
-// Decides whether a response is the answer to the request sent.
-using Acceptor = std::function<bool(const netsnmp_pdu*)>;
-
-// A session to one agent for one request, closed when it goes out of scope.
-class Session {
+// A session to one agent for one request of the helpers below, whose requests, time-outs and
+// retries count for this thread.
+class Session : public CSnmpSession {
 public:
-    Session(const QString& agent, const QString& community, int timeout, int retries) {
-        SnmpInitialize();
-        const QByteArray peer = SnmpPeerName(agent).toLatin1();
-        if (peer.isEmpty())
-            return;
-        m_community = community.toLatin1();
-        netsnmp_session s;
-        snmp_sess_init(&s);
-        s.version = SNMP_VERSION_1;
-        s.peername = const_cast<char*>(peer.constData());
-        s.community = reinterpret_cast<u_char*>(m_community.data());
-        s.community_len = size_t(m_community.size());
-        s.timeout = long(timeout < 0 ? 0 : timeout) * 1000L;
-        s.retries = retries < 0 ? 0 : retries;
-        // No default handler: a datagram that is not a response to our request goes nowhere.
-        s.callback = nullptr;
-        m_handle = snmp_sess_open(&s);
-    }
-    ~Session() {
-        if (m_handle)
-            snmp_sess_close(m_handle);
-    }
-    bool isOpen() const { return m_handle != nullptr; }
-
-    // Sends one request carrying a copy of the bindings and waits for the answer that
-    // `accept` takes; anything else that arrives (another PDU type, an error status, other
-    // names) is dropped and the wait goes on, with the library's retries, until the time-out.
-    // The accepted response, or null when none came.
-    netsnmp_pdu* request(int command, const variable_list* bindings, const Acceptor& accept) {
-        netsnmp_pdu* pdu = snmp_pdu_create(command);
-        if (!pdu)
-            return nullptr;
-        if (bindings) {
-            pdu->variables = snmp_clone_varbind(const_cast<variable_list*>(bindings));
-            if (!pdu->variables) {
-                snmp_free_pdu(pdu);
-                return nullptr;
-            }
-        }
-        Wait wait{&accept};
-        if (snmp_sess_async_send(m_handle, pdu, &Session::received, &wait) == 0) {
-            snmp_free_pdu(pdu);
-            return nullptr;
-        }
-        ++SnmpThreadCounters().requests;
-        // A set of any size: a process with many files open may hold descriptors past
-        // FD_SETSIZE.
-        netsnmp_large_fd_set read;
-        netsnmp_large_fd_set_init(&read, FD_SETSIZE);
-        while (!wait.done) {
-            // block 1 on the way in: the library sets the time-out to the next retry.
-            int fds = 0, block = 1;
-            NETSNMP_LARGE_FD_ZERO(&read);
-            timeval tv{};
-            snmp_sess_select_info2(m_handle, &fds, &read, &tv, &block);
-            if (block)
-                break; // nothing outstanding: the request is gone
-            const int n = netsnmp_large_fd_set_select(fds, &read, nullptr, nullptr, &tv);
-            if (n > 0)
-                snmp_sess_read2(m_handle, &read);
-            else if (n == 0)
-                snmp_sess_timeout(m_handle);
-            else if (errno != EINTR)
-                break;
-        }
-        netsnmp_large_fd_set_cleanup(&read);
-        return wait.response;
-    }
-
-private:
-    struct Wait {
-        const Acceptor* accept;
-        bool done = false;
-        netsnmp_pdu* response = nullptr;
-    };
-    // The library calls this for a response that carries our request id (returning 0 keeps
-    // the request waiting), for each retry, and once more when the retries are used up.
-    static int received(int op, netsnmp_session*, int, netsnmp_pdu* pdu, void* magic) {
-        auto* wait = static_cast<Wait*>(magic);
-        if (op == NETSNMP_CALLBACK_OP_RESEND) {
-            ++SnmpThreadCounters().retries;
-            return 1; // a retry went out: still waiting
-        }
-        if (op == NETSNMP_CALLBACK_OP_TIMED_OUT)
-            ++SnmpThreadCounters().timeouts;
-        if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE) {
-            if (!pdu || pdu->command != SNMP_MSG_RESPONSE || !(*wait->accept)(pdu))
-                return 0;
-            wait->response = snmp_clone_pdu(pdu);
-        }
-        wait->done = true;
-        return 1;
-    }
-
-    QByteArray m_community;
-    void* m_handle = nullptr;
+    Session(const QString& agent, const QString& community, int timeout, int retries)
+        : CSnmpSession(agent, community, timeout, retries) {}
+    ~Session() { SnmpThreadCounters() += counters; }
 };
 
 struct PduGuard {
@@ -155,48 +62,6 @@ int bindingCount(const variable_list* v) {
     for (; v; v = v->next_variable)
         ++n;
     return n;
-}
-
-bool sameName(const variable_list* a, const variable_list* b) {
-    return a->name_length > 0 &&
-           snmp_oid_compare(a->name, a->name_length, b->name, b->name_length) == 0;
-}
-
-// A get or set is answered by error status 0 and exactly the names asked for, in order.
-Acceptor exactAnswer(const variable_list* asked) {
-    return [asked](const netsnmp_pdu* pdu) {
-        if (pdu->errstat != SNMP_ERR_NOERROR || bindingCount(pdu->variables) != bindingCount(asked))
-            return false;
-        const variable_list* a = asked;
-        for (const variable_list* v = pdu->variables; v; v = v->next_variable, a = a->next_variable)
-            if (!sameName(v, a))
-                return false;
-        return true;
-    };
-}
-
-// A get-next is answered by error status 0 with one binding per name asked, each past the
-// name it follows; or by noSuchName, the end of the agent's MIB, which returns the names asked.
-Acceptor nextAnswer(const variable_list* asked) {
-    return [asked](const netsnmp_pdu* pdu) {
-        if (bindingCount(pdu->variables) != bindingCount(asked))
-            return false;
-        const variable_list* a = asked;
-        if (pdu->errstat == SNMP_ERR_NOSUCHNAME) {
-            for (const variable_list* v = pdu->variables; v;
-                 v = v->next_variable, a = a->next_variable)
-                if (!sameName(v, a))
-                    return false;
-            return true;
-        }
-        if (pdu->errstat != SNMP_ERR_NOERROR)
-            return false;
-        for (const variable_list* v = pdu->variables; v; v = v->next_variable, a = a->next_variable)
-            if (v->name_length == 0 ||
-                snmp_oid_compare(v->name, v->name_length, a->name, a->name_length) <= 0)
-                return false;
-        return true;
-    };
 }
 
 bool inside(const variable_list* v, const std::vector<oid>& root) {
@@ -229,6 +94,11 @@ void CVarBindList::setHead(variable_list* head) {
 CSnmpCounters& SnmpThreadCounters() {
     thread_local CSnmpCounters counters;
     return counters;
+}
+
+CSnmpResult& SnmpLastResult() {
+    thread_local CSnmpResult result;
+    return result;
 }
 
 void SnmpInitialize() {
@@ -361,16 +231,17 @@ void SnmpPrettyPrint(QString& out, const variable_list* v) {
     }
 }
 
-int SnmpGet(oid_var* items, int count, const QString& agent, const QString& community, int timeout,
-            int retries) {
+int SnmpGet(CSnmpSession& session, oid_var* items, int count) {
+    CSnmpResult& why = SnmpLastResult();
+    why = CSnmpResult{CSnmpResult::Kind::BadRequest};
     CVarBindList list;
     for (int i = 0; i < count; ++i)
         if (!AddVariableBindingList(list, items[i].oid))
             return 0;
-    Session session(agent, community, timeout, retries);
     if (!session.isOpen())
         return 0;
-    PduGuard response{session.request(SNMP_MSG_GET, list.head(), exactAnswer(list.head()))};
+    PduGuard response{
+        session.request(SNMP_MSG_GET, list.head(), CSnmpSession::exactAnswer(list.head()), &why)};
     if (!response.pdu)
         return 0;
     int i = 0;
@@ -380,8 +251,16 @@ int SnmpGet(oid_var* items, int count, const QString& agent, const QString& comm
     return 1;
 }
 
+int SnmpGet(oid_var* items, int count, const QString& agent, const QString& community, int timeout,
+            int retries) {
+    Session session(agent, community, timeout, retries);
+    return SnmpGet(session, items, count);
+}
+
 int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
             const QString& community, int timeout, int retries) {
+    CSnmpResult& why = SnmpLastResult();
+    why = CSnmpResult{CSnmpResult::Kind::BadRequest};
     CVarBindList list;
     for (int i = 0; i < count; ++i) {
         const QString value = items[i].value ? *items[i].value : QString();
@@ -393,7 +272,8 @@ int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
     Session session(agent, community, timeout, retries);
     if (!session.isOpen())
         return 0;
-    PduGuard response{session.request(SNMP_MSG_SET, list.head(), exactAnswer(list.head()))};
+    PduGuard response{
+        session.request(SNMP_MSG_SET, list.head(), CSnmpSession::exactAnswer(list.head()), &why)};
     if (!response.pdu)
         return 0;
     int i = 0;
@@ -405,6 +285,14 @@ int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
 
 int SnmpGetNext(CSnmpWalk& walk, oid_var* items, int count, int mode, const QString& agent,
                 const QString& community, int timeout, int retries) {
+    // Only a step that asks needs a session.
+    if (mode == 2 || (mode != 1 && !walk.active))
+        return SnmpGetNext(nullptr, walk, items, count, mode);
+    Session session(agent, community, timeout, retries);
+    return SnmpGetNext(&session, walk, items, count, mode);
+}
+
+int SnmpGetNext(CSnmpSession* session, CSnmpWalk& walk, oid_var* items, int count, int mode) {
     using End = CSnmpWalk::End;
     auto finish = [&walk](End why) {
         walk.list.clear();
@@ -445,13 +333,14 @@ int SnmpGetNext(CSnmpWalk& walk, oid_var* items, int count, int mode, const QStr
             return finish(End::TimeLimit);
     }
 
-    Session session(agent, community, timeout, retries);
-    if (!session.isOpen())
+    if (!session || !session->isOpen())
         return finish(End::Failed);
-    PduGuard response{
-        session.request(SNMP_MSG_GETNEXT, walk.list.head(), nextAnswer(walk.list.head()))};
+    CSnmpResult& why = SnmpLastResult();
+    PduGuard response{session->request(SNMP_MSG_GETNEXT, walk.list.head(),
+                                       CSnmpSession::nextAnswer(walk.list.head()), &why)};
+    walk.result = why;
     if (!response.pdu)
-        return finish(End::NoAnswer);
+        return finish(why.kind == CSnmpResult::Kind::TimedOut ? End::NoAnswer : End::Failed);
     // noSuchName is the end of the agent's tables.
     if (response.pdu->errstat == SNMP_ERR_NOSUCHNAME)
         return finish(End::EndOfTable);

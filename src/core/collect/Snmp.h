@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SnmpSession.h"
+
 #include <QString>
 
 #include <chrono>
@@ -49,15 +51,15 @@ struct CSnmpWalk {
     // its caller ended before the table did keeps End::None.
     End end = End::None;
     int rows = 0;
+    // How the last step's request ended.
+    CSnmpResult result;
     std::chrono::steady_clock::time_point started;
 };
 
-// Requests this thread has sent, requests that got no answer after every retry, and the
-// retries sent; the worker resets them before each unit and reads them after.
-struct CSnmpCounters {
-    int requests = 0, timeouts = 0, retries = 0;
-};
+// Requests this thread has sent through the helpers that open a session of their own.
 CSnmpCounters& SnmpThreadCounters();
+// Why the last request of this thread ended as it did.
+CSnmpResult& SnmpLastResult();
 
 // Prepares the SNMP library; safe to call from any thread, any number of times.
 void SnmpInitialize();
@@ -74,6 +76,8 @@ QString SnmpTimeTicksText(unsigned long t);
 // Get of several objects in one request; 1 on success, 0 leaving the values untouched.
 int SnmpGet(oid_var* items, int count, const QString& agent, const QString& community, int timeout,
             int retries);
+// The same over a session the caller keeps.
+int SnmpGet(CSnmpSession& session, oid_var* items, int count);
 // Set of several objects of one kind (integer switch nonzero: INTEGER, else OCTET STRING);
 // on success the values are replaced with what the agent echoed.
 int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
@@ -83,6 +87,9 @@ int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
 // which. A walk that reaches walk.maxRows rows or runs walk.maxMs ends there as incomplete.
 int SnmpGetNext(CSnmpWalk& walk, oid_var* items, int count, int mode, const QString& agent,
                 const QString& community, int timeout, int retries);
+
+// The same step over a session the caller keeps (none needed to end a walk).
+int SnmpGetNext(CSnmpSession* session, CSnmpWalk& walk, oid_var* items, int count, int mode);
 
 // Splits a unit's host text ("name", "a.b.c.d", either with ":port") into the transport
 // address the library takes ("udp:HOST:PORT"); empty when the text is not usable.

@@ -394,32 +394,28 @@ private Q_SLOTS:
         QCOMPARE(r.endings, 1);
     }
 
-    // Killed mid-walk: the collector gives up at its next check, sends nothing more and
-    // leaves the window's table as it was.
+    // Killed mid-walk: the kill cancels the unit's session, so nothing more is sent, not even
+    // the row's own gets; nothing more is reported and the window's table stays as it was.
     void killMidWalk_data() {
         QTest::addColumn<QString>("community");
         QTest::addColumn<QString>("killAt");
-        // Requests the collector still makes before its next check: only the row's own gets,
-        // no further walk step.
-        QTest::addColumn<int>("requestsAfterKill");
         QTest::newRow("ascend sessions") << "ascend"
-                                         << "Retrieving Users: [jsmith]" << 0;
+                                         << "Retrieving Users: [jsmith]";
         QTest::newRow("ascend calls") << "ascend"
-                                      << "Retrieving Call Stats: [1001]" << 0;
+                                      << "Retrieving Call Stats: [1001]";
         QTest::newRow("portmaster") << "portmaster"
-                                    << "Retrieving Users: [Alice]" << 0;
+                                    << "Retrieving Users: [Alice]";
         QTest::newRow("patton") << "patton"
-                                << "Retrieving Users: [Eve]" << 0;
+                                << "Retrieving Users: [Eve]";
         QTest::newRow("versanet") << "versanet"
-                                  << "Retrieving Users: [Ivan]" << 1;
+                                  << "Retrieving Users: [Ivan]";
         QTest::newRow("cisco") << "cisco"
-                               << "Retrieving Users: [Lisa]" << 2;
+                               << "Retrieving Users: [Lisa]";
     }
 
     void killMidWalk() {
         QFETCH(QString, community);
         QFETCH(QString, killAt);
-        QFETCH(int, requestsAfterKill);
 
         UdpRelay relay;
         QVERIFY(relay.start(quint16(m_tb.endpoint(community).section(':', 1).toUInt())));
@@ -443,7 +439,7 @@ private Q_SLOTS:
         QCOMPARE(doc.m_csaUsername, QStringList{"earlier"});
         QCOMPARE(doc.m_csaModem, QStringList{"[9:9]"});
         QVERIFY(doc.m_csaElapsed.isEmpty());
-        QCOMPARE(relay.requests - atKill, requestsAfterKill);
+        QCOMPARE(relay.requests - atKill, 0);
     }
 
     // A unit that stops answering is recognised by what this worker read before; its

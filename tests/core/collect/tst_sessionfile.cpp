@@ -135,6 +135,56 @@ private Q_SLOTS:
         QVERIFY(!back.m_strError.isEmpty());
     }
 
+    // A large table read straight from the file: every cell back in place, texts that recur
+    // as well as unique ones; the same file with a broken tail fails as a buffer read does.
+    void largeRoundTrip() {
+        QTemporaryDir dir;
+        CQuorviaDoc doc;
+        const int rows = 100000;
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < CSessionTable::kTextColumns; ++c) {
+                QString cell;
+                if (c == 11 || c == 7) // service, MTU: a few values over and over
+                    cell = QStringLiteral("v%1").arg(r % 3);
+                else if (c == 0 && r % 9973 == 0) // now and then a name past 255 bytes
+                    cell = QString(300 + r % 7, QChar('a' + r % 26));
+                else if (c != 14 && (r + c) % 11 != 0) // and some empty cells
+                    cell = QStringLiteral("c%1r%2").arg(c).arg(r);
+                doc.textColumn(c).append(cell);
+            }
+            doc.m_cuaElapsedHours.append(quint32(r));
+        }
+        doc.m_strGroupName = "big";
+        const QString path = dir.filePath("big.quor");
+        QCOMPARE(doc.SaveFile(path), 1);
+        CQuorviaDoc back;
+        QCOMPARE(back.LoadFile(path), 1);
+        QCOMPARE(back.rowCount(), rows);
+        for (int c = 0; c < CSessionTable::kTextColumns - 1; ++c)
+            QVERIFY2(back.textColumn(c) == doc.textColumn(c), qPrintable(QString::number(c)));
+        QCOMPARE(back.m_cuaElapsedHours, doc.m_cuaElapsedHours);
+        QCOMPARE(back.m_strGroupName, QString("big"));
+        // A recurring text read into two rows is still a cell of its own.
+        back.m_csaService[0].append('x');
+        QCOMPARE(back.m_csaService.at(3), QString("v0"));
+
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        f.close();
+        const QByteArray broken = bytes.left(bytes.size() - 100);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(broken);
+        f.close();
+        CQuorviaDoc fromFile, fromBuffer;
+        QCOMPARE(fromFile.LoadFile(path), 0);
+        QCOMPARE(load(fromBuffer, broken), 0);
+        QVERIFY(!fromFile.m_strError.isEmpty());
+        QCOMPARE(fromFile.m_strError, fromBuffer.m_strError);
+        QCOMPARE(fromFile.rowCount(), rows);
+        QCOMPARE(fromFile.m_csaUsername.at(rows - 2), doc.m_csaUsername.at(rows - 2));
+    }
+
     void shortColumnsSaveAsEmptyCells() {
         // A unit whose call data was not read leaves columns short; they are saved as empty.
         CQuorviaDoc doc;

@@ -260,6 +260,98 @@ private Q_SLOTS:
         }
     }
 
+    // Units polled at the same time give the owner exactly what a serial run gives: the same
+    // rows in the same order, the same texts, completions, polled lists and unit records,
+    // a unit that does not answer and one whose name does not resolve included.
+    void concurrentMatchesSerial() {
+        writeGroups({{"Mixed",
+                      {{"dead", m_tb.endpoint("patton"), "wrong"},
+                       {"pm", m_tb.endpoint("portmaster"), "portmaster"},
+                       {"nodns", "no-such-host.invalid", "x"},
+                       {"asc", m_tb.endpoint("ascend"), "ascend"},
+                       {"3c", m_tb.endpoint("threecom"), "threecom"},
+                       {"pt", m_tb.endpoint("patton"), "patton"},
+                       {"vn", m_tb.endpoint("versanet"), "versanet"},
+                       {"cs", m_tb.endpoint("cisco"), "cisco"}}}});
+        struct Seen {
+            QStringList rows, statuses, polled;
+            QList<bool> completions;
+            QStringList polls;
+        };
+        const auto runWith = [&](int inFlight) {
+            Store(Setting::ConcurrentUnits, inFlight);
+            Run r;
+            r.hp.set({"", "", "", "Mixed", "300", "1"});
+            r.doc.m_bMulti = 1;
+            QStringList ids;
+            QObject::connect(r.w, &CGetInfoThread::identification, &r.doc,
+                             [&ids](const QString& s) { ids << s; });
+            Seen seen;
+            if (!r.go(CGetInfoThread::RunGroup))
+                return seen;
+            for (int i = 0; i < r.doc.rowCount(); ++i) {
+                QStringList cells;
+                for (int c = 0; c < CSessionTable::kTextColumns; ++c)
+                    cells << r.doc.textColumn(c).value(i);
+                cells << QString::number(r.doc.m_cuaElapsedHours.value(i));
+                seen.rows << cells.join('|');
+            }
+            seen.statuses = r.statuses + ids;
+            seen.completions = r.completions;
+            seen.polled = r.doc.m_csaPolledAlias + r.doc.m_csaPolledAddress;
+            for (const CUnitPoll& p : r.doc.m_unitPolls)
+                seen.polls << p.alias + ' ' + UnitPollStateText(p.state) + ' ' +
+                                  QString::number(p.sessions) + ' ' + p.text;
+            return seen;
+        };
+        const Seen serial = runWith(1);
+        const Seen concurrent = runWith(32);
+        Store(Setting::ConcurrentUnits, 32);
+        QVERIFY(serial.rows.size() > 10);
+        QCOMPARE(concurrent.rows, serial.rows);
+        QCOMPARE(concurrent.statuses, serial.statuses);
+        QCOMPARE(concurrent.completions, serial.completions);
+        QCOMPARE(concurrent.polled, serial.polled);
+        QCOMPARE(concurrent.polls, serial.polls);
+        QCOMPARE(serial.polls.first(),
+                 QString("dead unreachable 0 Error Retrieving System Information."));
+        QCOMPARE(serial.completions.size(), 8); // seven units polled, then the ending one
+    }
+
+    // Stop during a run of units polled at once: the unit being shown stops with what it has,
+    // the others end and are not merged, and no automatic hang-up follows.
+    void stopDuringConcurrentRun() {
+        CTestSettings slow(1500, 2); // the dead unit alone would take 4.5 s
+        writeGroups({{"Busy",
+                      {{"pm", m_tb.endpoint("portmaster"), "portmaster"},
+                       {"dead", "127.0.0.1:9", "x"},
+                       {"cs", m_tb.endpoint("cisco"), "cisco"},
+                       {"vn", m_tb.endpoint("versanet"), "versanet"}}}});
+        Store(Setting::ConcurrentUnits, 32);
+        Run r;
+        r.hp.set({"", "", "", "Busy", "1500", "2"});
+        r.doc.m_bMulti = 1;
+        r.doc.m_bAutoHangup = 1;
+        QObject::connect(
+            r.w, &CGetInfoThread::status, r.w,
+            [&r](const QString& s) {
+                if (s.startsWith("Retrieving Users: ["))
+                    r.w->Stop();
+            },
+            Qt::DirectConnection);
+        QVERIFY(r.go(CGetInfoThread::RunGroup));
+        QCOMPARE(r.completions, QList<bool>({false, true}));
+        QCOMPARE(r.doc.m_bAbortGroup, 1);
+        QVERIFY(r.statuses.contains("Stopped!"));
+        QVERIFY(r.doc.rowCount() >= 1);
+        QCOMPARE(r.doc.m_csaAlias.count("pm"), r.doc.rowCount());
+        QVERIFY(r.doc.m_csaPolledAlias.isEmpty());
+        QCOMPARE(r.doc.m_unitPolls.size(), 1);
+        // Nothing of the units after it reached the owner.
+        for (const QString& s : std::as_const(r.statuses))
+            QVERIFY2(!s.contains("Lisa") && !s.contains("Ivan"), qPrintable(s));
+    }
+
     void unreadableGroupsFile() {
         QFile f(ConfigFilePath());
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -1,24 +1,23 @@
-#include "GetInfoThread.h"
+#include "CiscoCollector.h"
 
 #include "CollectCommon.h"
-#include "QuorviaDoc.h"
-#include "Snmp.h"
 #include "TimeText.h"
 #include "app/TextConvert.h"
 
 #include <iterator>
 
-// One walk of the active call table; each call is completed from its modem (analog) or its
-// channel (digital), and from the counters of the interface that gives.
-int CGetInfoThread::DoCisco() {
+QString CCiscoCollector::identification() const {
     QString ios = TextAfterMarker(m_strSysDescr, QStringLiteral("Version"));
     const int comma = int(ios.indexOf(','));
     ios = comma >= 0 ? ios.left(comma) : QString();
-    sendIdentification(IdentificationHead(m_strSysName, m_strSysUpTime) + QStringLiteral(" IOS: ") +
-                       ios);
+    return IdentificationHead(m_strSysName, m_strSysUpTime) + QStringLiteral(" IOS: ") + ios;
+}
 
+// One walk of the active call table; each call is completed from its modem (analog) or its
+// channel (digital), and from the counters of the interface that gives.
+void CCiscoCollector::collect() {
     if (checkInterrupt() != Go)
-        return 0;
+        return;
 
     QString modemSlot, modemPort, part2, part1, part3, user, onLine, address, callType, session;
     oid_var items[] = {{".1.3.6.1.4.1.9.10.19.1.3.1.1.6", &modemSlot},
@@ -34,7 +33,7 @@ int CGetInfoThread::DoCisco() {
     constexpr int kItems = int(std::size(items));
 
     const QString na = QStringLiteral("N/A");
-    WalkRows(items, kItems, [&] {
+    walkRows(items, kItems, [&] {
         sendStatus(QStringLiteral("Retrieving Users: [") + VisibleText(user) + ']');
 
         // Whatever a failed get should have read stays "N/A".
@@ -47,43 +46,36 @@ int CGetInfoThread::DoCisco() {
             sessionText = na;
             oid_var channel[] = {
                 {".1.3.6.1.4.1.9.10.19.1.1.1.1.13." + part1 + '.' + part2 + '.' + part3, &ifIndex}};
-            SnmpGet(channel, 1, m_strHost, m_strCommunity, settingsTimeoutMs(), settingsRetries());
+            rowGet(channel, 1);
         } else {
             const QString modem = modemSlot + '.' + modemPort;
             oid_var modemItems[] = {{".1.3.6.1.4.1.9.9.47.1.3.1.1.1." + modem, &ifIndex},
                                     {".1.3.6.1.4.1.9.9.47.1.3.1.1.14." + modem, &xmit},
                                     {".1.3.6.1.4.1.9.9.47.1.3.1.1.15." + modem, &recv}};
-            SnmpGet(modemItems, 3, m_strHost, m_strCommunity, settingsTimeoutMs(),
-                    settingsRetries());
+            rowGet(modemItems, 3);
         }
-        QString mtu = na, inOctets = na, outOctets = na;
+        CSessionRow row;
+        row.mtu = row.inOctets = row.outOctets = na;
         if (ifIndex != na) {
-            oid_var counters[] = {{".1.3.6.1.2.1.2.2.1.4." + ifIndex, &mtu},
-                                  {".1.3.6.1.2.1.2.2.1.10." + ifIndex, &inOctets},
-                                  {".1.3.6.1.2.1.2.2.1.16." + ifIndex, &outOctets}};
-            SnmpGet(counters, 3, m_strHost, m_strCommunity, settingsTimeoutMs(), settingsRetries());
+            oid_var counters[] = {{".1.3.6.1.2.1.2.2.1.4." + ifIndex, &row.mtu},
+                                  {".1.3.6.1.2.1.2.2.1.10." + ifIndex, &row.inOctets},
+                                  {".1.3.6.1.2.1.2.2.1.16." + ifIndex, &row.outOctets}};
+            rowGet(counters, 3);
         }
-        const QString hostName = hostNameFor(address);
-
-        quint32 hours = 0;
-        m_csaUsername.append(user);
-        m_csaElapsed.append(NormaliseTicksText(onLine, &hours));
-        m_cuaElapsedHours.append(hours);
-        m_csaXmit.append(xmit);
-        m_csaRecv.append(recv);
-        m_csaModem.append('[' + modemSlot + ':' + modemPort + QStringLiteral("] + [") + part1 +
-                          ':' + part2 + ':' + part3 + ']');
-        m_csaIpAddress.append(address);
-        m_csaIdle.append(na);
-        m_csaService.append(CodeName(
-            callType, {"Unknown", "Unknown", "Analog", "Digital", "v.110", "v.120"}, "Unknown"));
-        m_csaAlias.append(m_strAlias);
-        m_csaMTU.append(mtu);
-        m_csaInOctets.append(inOctets);
-        m_csaOutOctets.append(outOctets);
-        m_csaSession.append(sessionText);
-        m_csaHostName.append(hostName);
+        row.hostName = hostNameFor(address);
+        row.username = user;
+        row.elapsed = NormaliseTicksText(onLine, &row.elapsedHours);
+        row.xmit = xmit;
+        row.recv = recv;
+        row.modem = '[' + modemSlot + ':' + modemPort + QStringLiteral("] + [") + part1 + ':' +
+                    part2 + ':' + part3 + ']';
+        row.ipAddress = address;
+        row.idle = na;
+        row.service = CodeName(
+            callType, {"Unknown", "Unknown", "Analog", "Digital", "v.110", "v.120"}, "Unknown");
+        row.alias = m_job.alias;
+        row.session = sessionText;
+        addRow(row);
         return true;
     });
-    return 0;
 }

@@ -1,23 +1,23 @@
-#include "GetInfoThread.h"
+#include "PattonCollector.h"
 
 #include "CollectCommon.h"
-#include "QuorviaDoc.h"
-#include "Snmp.h"
 #include "TimeText.h"
 #include "app/TextConvert.h"
 
 #include <iterator>
 
+QString CPattonCollector::identification() const {
+    return IdentificationHead(m_strSysName, m_strSysUpTime) + QStringLiteral(" Rev.") +
+           TextAfterMarker(m_strSysDescr, QStringLiteral("Revision"));
+}
+
 // One walk of the call table; connected calls (state 9) become sessions. The unit's active
 // call total lets the walk end as soon as all of them are found.
-int CGetInfoThread::DoPatton() {
-    sendIdentification(IdentificationHead(m_strSysName, m_strSysUpTime) + QStringLiteral(" Rev.") +
-                       TextAfterMarker(m_strSysDescr, QStringLiteral("Revision")));
-
+void CPattonCollector::collect() {
     QString totalText;
     oid_var total[] = {{".1.3.6.1.4.1.1768.5.25", &totalText}};
     int callTotal = -1; // no row count reaches it: the walk goes to the end of the table
-    if (SnmpGet(total, 1, m_strHost, m_strCommunity, timeoutMs(), retries())) {
+    if (get(total, 1)) {
         sendStatus(QStringLiteral("Active Call Total Retrieved."));
         callTotal = DecimalTextToInt(totalText);
     } else {
@@ -25,7 +25,7 @@ int CGetInfoThread::DoPatton() {
     }
 
     if (checkInterrupt() != Go)
-        return 0;
+        return;
 
     QString session, calling, user, onLine, recv, xmit, state, service, address, link, iface, dsp,
         mtu, idle, inOctets, outOctets;
@@ -41,31 +41,30 @@ int CGetInfoThread::DoPatton() {
     constexpr int kItems = int(std::size(items));
 
     int kept = 0;
-    WalkRows(items, kItems, [&] {
+    walkRows(items, kItems, [&] {
         if (state == QLatin1String("9")) {
             sendStatus(QStringLiteral("Retrieving Users: [") + VisibleText(user) + ']');
-            quint32 hours = 0;
-            m_csaUsername.append(user);
-            m_csaElapsed.append(NormaliseTicksText(onLine, &hours));
-            m_cuaElapsedHours.append(hours);
-            m_csaSession.append(session);
-            m_csaXmit.append(xmit);
-            m_csaRecv.append(recv);
-            m_csaModem.append(QStringLiteral("IF-") + iface + QStringLiteral(":LNK-") + link +
-                              QStringLiteral(":DSP-") + dsp);
-            m_csaIpAddress.append(address);
-            m_csaAlias.append(m_strAlias);
-            m_csaMTU.append(mtu);
-            m_csaInOctets.append(inOctets);
-            m_csaOutOctets.append(outOctets);
-            m_csaIdle.append(idle);
-            m_csaHostName.append(hostNameFor(address));
-            m_csaService.append(CodeName(
-                service, {"None", "PPP", "SLIP", "RLogin", "Telnet", "TCPRAW", "SHELL"}, "None"));
+            CSessionRow row;
+            row.username = user;
+            row.elapsed = NormaliseTicksText(onLine, &row.elapsedHours);
+            row.session = session;
+            row.xmit = xmit;
+            row.recv = recv;
+            row.modem = QStringLiteral("IF-") + iface + QStringLiteral(":LNK-") + link +
+                        QStringLiteral(":DSP-") + dsp;
+            row.ipAddress = address;
+            row.alias = m_job.alias;
+            row.mtu = mtu;
+            row.inOctets = inOctets;
+            row.outOctets = outOctets;
+            row.idle = idle;
+            row.hostName = hostNameFor(address);
+            row.service = CodeName(
+                service, {"None", "PPP", "SLIP", "RLogin", "Telnet", "TCPRAW", "SHELL"}, "None");
+            addRow(row);
             ++kept;
         }
         // Every connected call found: the step after it is the last.
         return kept != callTotal;
     });
-    return 0;
 }

@@ -1,8 +1,6 @@
-#include "GetInfoThread.h"
+#include "AscendCollector.h"
 
 #include "CollectCommon.h"
-#include "QuorviaDoc.h"
-#include "Snmp.h"
 #include "TimeText.h"
 #include "app/TextConvert.h"
 
@@ -23,27 +21,37 @@ bool IsValid(const QString& flag) {
 
 } // namespace
 
+QString CAscendCollector::identification() const {
+    const int lastSpace = int(m_strSysDescr.lastIndexOf(' '));
+    return IdentificationHead(m_strSysName, m_strSysUpTime) + QStringLiteral("  V:") +
+           m_strSysDescr.mid(lastSpace + 1);
+}
+
 // Two walks: the session table gives the users, the call status table (matched by call
 // reference) their times, modems and rates; each matched call adds its interface counters.
-int CGetInfoThread::DoAscend() {
-    const int lastSpace = int(m_strSysDescr.lastIndexOf(' '));
-    sendIdentification(IdentificationHead(m_strSysName, m_strSysUpTime) + QStringLiteral("  V:") +
-                       m_strSysDescr.mid(lastSpace + 1));
-
+void CAscendCollector::collect() {
     oid_var timeUpItem[] = {{".1.3.6.1.4.1.529.9.2.0", &m_strTotalTimeUp}};
-    if (SnmpGet(timeUpItem, 1, m_strHost, m_strCommunity, timeoutMs(), retries())) {
+    bool& unreachable = m_unreachable;
+    if (get(timeUpItem, 1)) {
         sendStatus(QStringLiteral("Total Time Up Retrieved"));
     } else {
         sendStatus(QStringLiteral("Unable To Retrieve Total Time Up."));
         // Without it no time on line can be worked out: the unit counts as stopped.
-        m_bUnreachable = 1;
+        unreachable = true;
     }
+    const auto check = [&]() {
+        if (unreachable && !killed()) {
+            m_stopped = true;
+            return Halt;
+        }
+        return checkInterrupt();
+    };
 
     // Phase 1: sessions.
-    Check check = checkInterrupt();
-    if (check == Killed)
-        return 0;
-    if (check == Go) {
+    Check checked = check();
+    if (checked == Killed)
+        return;
+    if (checked == Go) {
         QString valid, user, address, callRef, service;
         oid_var first[] = {{".1.3.6.1.4.1.529.12.3.1.3", &valid},
                            {".1.3.6.1.4.1.529.12.3.1.4", &user},
@@ -58,48 +66,50 @@ int CGetInfoThread::DoAscend() {
                               {".1.3.6.1.4.1.529.12.2.1.6", &service}};
         oid_var* items = first;
         sendStatus(QStringLiteral("Retrieving Session Information . . ."));
-        int more = WalkNext(items, 5, 1);
+        int more = walkNext(items, 5, 1);
         if (!more) {
-            check = checkInterrupt();
-            if (check == Killed)
-                return 0;
-            if (check == Go) {
-                WalkNext(nullptr, 0, 2);
+            checked = check();
+            if (checked == Killed)
+                return;
+            if (checked == Go) {
+                walkNext(nullptr, 0, 2);
                 sendStatus(QStringLiteral("Retrieving Session Information . . ."));
                 items = fallback;
-                more = WalkNext(items, 5, 1);
+                more = walkNext(items, 5, 1);
                 if (!more)
                     sendStatus(QStringLiteral("Unable To Retrieve SNMP Information."));
             }
         }
         while (more) {
-            check = checkInterrupt();
-            if (check == Killed)
-                return 0;
-            if (check == Halt)
+            checked = check();
+            if (checked == Killed)
+                return;
+            if (checked == Halt)
                 break; // phase 2 still runs for the sessions found so far
             if (IsValid(valid)) {
                 user = user.toLower();
-                m_csaCallRef.append(callRef);
-                m_csaUsername.append(user);
-                m_csaIpAddress.append(address);
-                m_csaService.append(AscendServiceName(service));
-                m_csaHostName.append(hostNameFor(address));
+                CSessionRow row;
+                row.callRef = callRef;
+                row.username = user;
+                row.ipAddress = address;
+                row.service = AscendServiceName(service);
+                row.hostName = hostNameFor(address);
+                addRow(row);
             }
             sendStatus(QStringLiteral("Retrieving Users: [") + VisibleText(user) + ']');
-            more = WalkNext(items, 5, 3);
+            more = walkNext(items, 5, 3);
         }
         noteWalk(QStringLiteral("session table"), true);
-        WalkNext(nullptr, 0, 2);
+        walkNext(nullptr, 0, 2);
     }
 
     // Phase 2: call status.
-    if (checkInterrupt() != Go)
-        return 0;
-    const int n = rowCount();
+    if (check() != Go)
+        return;
+    const int n = int(m_rows.size());
     if (n == 0) {
         sendStatus(QStringLiteral("No Users Found!"));
-        return 0;
+        return;
     }
 
     QString valid, callRef, start, recv, modemSlot, modemPort, xmit, ifIndex, lineSlot, linePort;
@@ -117,67 +127,56 @@ int CGetInfoThread::DoAscend() {
         {".1.3.6.1.4.1.529.11.2.1.7", &lineSlot},  {".1.3.6.1.4.1.529.11.2.1.8", &linePort}};
     oid_var* items = first;
     sendStatus(QStringLiteral("Retrieving Call Status Information . . ."));
-    int more = WalkNext(items, 10, 1);
+    int more = walkNext(items, 10, 1);
     if (!more) {
-        WalkNext(nullptr, 0, 2);
+        walkNext(nullptr, 0, 2);
         sendStatus(QStringLiteral("Retrieving Call Status Information . . ."));
         items = fallback;
-        more = WalkNext(items, 10, 1);
+        more = walkNext(items, 10, 1);
         if (!more) {
             // The sessions stay with what phase 1 gave them.
             sendStatus(QStringLiteral("Cannot Retrieve Call Status Information"));
             noteWalk(QStringLiteral("call status table"), false);
-            WalkNext(nullptr, 0, 2);
-            return 0;
+            walkNext(nullptr, 0, 2);
+            return;
         }
     }
 
-    m_csaModem = QStringList(n);
-    m_csaElapsed = QStringList(n);
-    m_csaXmit = QStringList(n);
-    m_csaRecv = QStringList(n);
-    m_csaSession = QStringList(n);
-    m_cuaElapsedHours = QList<quint32>(n, 0);
-    m_csaAlias = QStringList(n);
-    m_csaIdle = QStringList(n);
-    m_csaInOctets = QStringList(n);
-    m_csaOutOctets = QStringList(n);
-    m_csaMTU = QStringList(n);
-
     const long long timeUp = DecimalTextToInt(m_strTotalTimeUp);
+    QStringList callRefs;
+    for (const CSessionRow& r : m_rows)
+        callRefs.append(r.callRef);
+    // The interface counters of the matched calls, asked for together once the walk is done.
+    QList<int> matchedRows;
+    QList<QList<oid_var>> counterGets;
     int matched = 0;
     while (more) {
-        // Read whatever the call's state; a failed get leaves the three empty.
-        QString mtu, inOctets, outOctets;
-        oid_var counters[] = {{".1.3.6.1.2.1.2.2.1.4." + ifIndex, &mtu},
-                              {".1.3.6.1.2.1.2.2.1.10." + ifIndex, &inOctets},
-                              {".1.3.6.1.2.1.2.2.1.16." + ifIndex, &outOctets}};
-        SnmpGet(counters, 3, m_strHost, m_strCommunity, settingsTimeoutMs(), settingsRetries());
-
-        const Check check = checkInterrupt();
-        if (check == Killed)
-            return 0;
-        if (check == Halt)
+        const Check checkedRow = checkInterrupt();
+        if (checkedRow == Killed)
+            return;
+        if (checkedRow == Halt)
             break;
 
         if (IsValid(valid)) {
-            const int k = int(m_csaCallRef.indexOf(callRef));
+            const int k = int(callRefs.indexOf(callRef));
             if (k >= 0) {
+                CSessionRow& row = m_rows[k];
                 long long d = timeUp - DecimalTextToInt(start);
                 if (d < 0)
                     d = 0; // a call that began after the time-up reading
-                m_cuaElapsedHours[k] = quint32(d / 3600);
-                m_csaElapsed[k] = SecondsText(d);
-                m_csaModem[k] = '[' + modemSlot + ':' + modemPort + QStringLiteral("] + [") +
-                                lineSlot + ':' + linePort + ']';
-                m_csaXmit[k] = xmit;
-                m_csaRecv[k] = recv;
-                m_csaSession[k] = m_csaCallRef.at(k);
-                m_csaAlias[k] = m_strAlias;
-                m_csaMTU[k] = mtu;
-                m_csaInOctets[k] = inOctets;
-                m_csaOutOctets[k] = outOctets;
-                m_csaIdle[k] = QStringLiteral("N/A");
+                row.elapsedHours = quint32(d / 3600);
+                row.elapsed = SecondsText(d);
+                row.modem = '[' + modemSlot + ':' + modemPort + QStringLiteral("] + [") + lineSlot +
+                            ':' + linePort + ']';
+                row.xmit = xmit;
+                row.recv = recv;
+                row.session = row.callRef;
+                row.alias = m_job.alias;
+                row.idle = QStringLiteral("N/A");
+                matchedRows.append(k);
+                counterGets.append({{".1.3.6.1.2.1.2.2.1.4." + ifIndex, &row.mtu},
+                                    {".1.3.6.1.2.1.2.2.1.10." + ifIndex, &row.inOctets},
+                                    {".1.3.6.1.2.1.2.2.1.16." + ifIndex, &row.outOctets}});
                 // Once every session has its call, the rest of the table is of no use.
                 if (++matched == n)
                     break;
@@ -191,18 +190,21 @@ int CGetInfoThread::DoAscend() {
             if (m_strStatus != working)
                 sendStatus(working);
         }
-        more = WalkNext(items, 10, 3);
+        more = walkNext(items, 10, 3);
     }
+    // A failed get leaves the three empty.
+    rowGets(counterGets);
+    if (killed())
+        return;
 
     // Sessions without a call still carry their unit and their call reference as session.
-    for (int i = 0; i < n; ++i) {
-        const bool aliasWasEmpty = m_csaAlias.at(i).isEmpty();
-        if (m_csaSession.at(i).isEmpty())
-            m_csaAlias[i] = m_strAlias;
+    for (CSessionRow& row : m_rows) {
+        const bool aliasWasEmpty = row.alias.isEmpty();
+        if (row.session.isEmpty())
+            row.alias = m_job.alias;
         if (aliasWasEmpty)
-            m_csaSession[i] = m_csaCallRef.at(i);
+            row.session = row.callRef;
     }
     noteWalk(QStringLiteral("call status table"), false);
-    WalkNext(nullptr, 0, 2);
-    return 0;
+    walkNext(nullptr, 0, 2);
 }

@@ -1,0 +1,348 @@
+// Times whole collection runs on the simulated network behind a relay that adds a WAN round
+// trip (and, for one case, loss), each against its floor measured in the same run: the bare
+// get-next walk that reads the same rows with one request per row, run the same way (one
+// unit, or every unit of the group at once). Also times `quorvia-cli show` of a large session
+// file. Prints, for each case, our time, the floor and the ratio.
+//
+//   bench_collect [--delay MS] [--loss PCT] [--cli PATH] [--source DIR] [--show-only]
+#include "app/AppPaths.h"
+#include "app/HostParams.h"
+#include "collect/GetInfoThread.h"
+#include "collect/QuorviaDoc.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
+
+namespace {
+
+QString g_source = QStringLiteral(QUORVIA_SOURCE_DIR);
+const char* kTimeout = "1000";
+const char* kRetries = "1";
+
+bool runTool(const QString& program, const QStringList& args, QString* out = nullptr) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(120000))
+        return false;
+    if (out)
+        *out = QString::fromLocal8Bit(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The bare walk: get-next of every column at once, one request per row, to the end of the
+// first column.
+int floorWalk(const QString& agent, const QString& community, const QStringList& columns) {
+    netsnmp_session s;
+    snmp_sess_init(&s);
+    s.version = SNMP_VERSION_1;
+    const QByteArray peer = ("udp:" + agent).toLatin1();
+    QByteArray comm = community.toLatin1();
+    s.peername = const_cast<char*>(peer.constData());
+    s.community = reinterpret_cast<u_char*>(comm.data());
+    s.community_len = size_t(comm.size());
+    s.timeout = 1000L * 1000L;
+    s.retries = 1;
+    void* h = snmp_sess_open(&s);
+    if (!h)
+        return -1;
+    std::vector<std::vector<oid>> names;
+    for (const QString& c : columns) {
+        std::vector<oid> n;
+        for (const QString& part : c.mid(1).split('.'))
+            n.push_back(oid(part.toULong()));
+        names.push_back(n);
+    }
+    const std::vector<oid> root = names.front();
+    int rows = 0;
+    for (;;) {
+        netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_GETNEXT);
+        for (const auto& n : names)
+            snmp_add_null_var(pdu, n.data(), n.size());
+        netsnmp_pdu* response = nullptr;
+        if (snmp_sess_synch_response(h, pdu, &response) != STAT_SUCCESS || !response ||
+            response->errstat != SNMP_ERR_NOERROR) {
+            if (response)
+                snmp_free_pdu(response);
+            break;
+        }
+        const variable_list* v = response->variables;
+        if (!v || v->name_length <= root.size() ||
+            memcmp(v->name, root.data(), root.size() * sizeof(oid)) != 0) {
+            snmp_free_pdu(response);
+            break;
+        }
+        size_t i = 0;
+        for (; v && i < names.size(); v = v->next_variable, ++i)
+            names[i].assign(v->name, v->name + v->name_length);
+        snmp_free_pdu(response);
+        ++rows;
+    }
+    snmp_sess_close(h);
+    return rows;
+}
+
+double seconds(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+struct Result {
+    int rows = 0;
+    int completions = 0;
+};
+
+Result runWorker(int kind, const QString& address, const QString& community, const QString& group) {
+    CHostParams hp;
+    hp.set({address, address, community, group, kTimeout, kRetries});
+    CQuorviaDoc doc;
+    doc.m_bMulti = kind == CGetInfoThread::RunGroup ? 1 : 0;
+    auto* w = new CGetInfoThread(&hp, &doc);
+    Result r;
+    QEventLoop loop;
+    QObject::connect(w, &CGetInfoThread::runEnded, &loop, &QEventLoop::quit);
+    QObject::connect(w, &CGetInfoThread::completion, &loop, [&r] { ++r.completions; });
+    w->start(nullptr, kind);
+    loop.exec();
+    r.rows = doc.rowCount();
+    CThreadWrapper::dispose(w);
+    return r;
+}
+
+void writeGroups(const QString& agent, const QString& deadAgent) {
+    QByteArray text = "[ZivavUzoz]\r\n";
+    text += "[Group]\r\nGroupname=twenty\r\n";
+    for (int i = 1; i <= 20; ++i)
+        text += "Alias=pop" + QByteArray::number(i) + "\r\nHost=" + agent.toLatin1() +
+                "\r\nCommunity=pm40\r\nPortmaster=\r\n";
+    text += "\r\n[Group]\r\nGroupname=twentyone\r\nAlias=dead\r\nHost=" + deadAgent.toLatin1() +
+            "\r\nCommunity=silent\r\nPortmaster=\r\n";
+    for (int i = 1; i <= 20; ++i)
+        text += "Alias=pop" + QByteArray::number(i) + "\r\nHost=" + agent.toLatin1() +
+                "\r\nCommunity=pm40\r\nPortmaster=\r\n";
+    text += "\r\n[EndZivavUzoz]\r\n\r\n[DropDown]\r\n";
+    QFile f(ConfigFilePath());
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(text);
+}
+
+void line(const char* name, double ours, double floor, const char* target) {
+    std::printf("%-52s %8.3f s %8.3f s %6.2f x   (target %s)\n", name, ours, floor, ours / floor,
+                target);
+    std::fflush(stdout);
+}
+
+const QStringList kPortColumns = {".1.3.6.1.4.1.307.3.2.1.1.1.5",  ".1.3.6.1.4.1.307.3.2.1.1.1.2",
+                                  ".1.3.6.1.4.1.307.3.2.1.1.1.4",  ".1.3.6.1.4.1.307.3.2.1.1.1.9",
+                                  ".1.3.6.1.4.1.307.3.2.1.1.1.11", ".1.3.6.1.4.1.307.3.2.1.1.1.12",
+                                  ".1.3.6.1.4.1.307.3.2.1.1.1.6",  ".1.3.6.1.4.1.307.3.2.1.1.1.14",
+                                  ".1.3.6.1.4.1.307.3.2.1.1.1.10", ".1.3.6.1.4.1.307.3.2.1.1.1.16",
+                                  ".1.3.6.1.4.1.307.3.2.1.1.1.17"};
+const QStringList kAscendColumns = {".1.3.6.1.4.1.529.12.3.1.3", ".1.3.6.1.4.1.529.12.3.1.4",
+                                    ".1.3.6.1.4.1.529.12.3.1.5", ".1.3.6.1.4.1.529.12.3.1.1",
+                                    ".1.3.6.1.4.1.529.12.3.1.7"};
+
+double concurrentFloor(int units, const QString& agent, const QString& community) {
+    return seconds([&] {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < units; ++i)
+            threads.emplace_back([&] { floorWalk(agent, community, kPortColumns); });
+        for (auto& t : threads)
+            t.join();
+    });
+}
+
+// `quorvia-cli show FILE --format raw` of a session file of `rows` rows: seconds and peak
+// memory of the child.
+void showCase(const QString& cli, const QString& dir, int rows) {
+    CQuorviaDoc doc;
+    for (int r = 0; r < rows; ++r) {
+        CSessionRow row;
+        row.username = QStringLiteral("user%1").arg(r, 6, 10, QChar('0'));
+        row.ipAddress = QStringLiteral("010.%1.%2.%3")
+                            .arg(r / 65536 % 256, 3, 10, QChar('0'))
+                            .arg(r / 256 % 256, 3, 10, QChar('0'))
+                            .arg(r % 256, 3, 10, QChar('0'));
+        row.service = QStringLiteral("Network/PPP");
+        row.modem = QStringLiteral("S%1").arg(r % 48);
+        row.elapsed = QStringLiteral("%1:%2:%3")
+                          .arg(r % 24)
+                          .arg(r % 60, 2, 10, QChar('0'))
+                          .arg(r % 59, 2, 10, QChar('0'));
+        row.xmit = QStringLiteral("28800");
+        row.recv = QStringLiteral("26400");
+        row.session = QString::number(1024000 + r);
+        row.alias = QStringLiteral("pop%1").arg(r % 20);
+        row.hostName = QString();
+        row.idle = QStringLiteral("0:00:%1").arg(r % 60, 2, 10, QChar('0'));
+        row.mtu = QStringLiteral("1500");
+        row.inOctets = QString::number(481233 + r * 7);
+        row.outOctets = QString::number(2291847 + r * 11);
+        row.elapsedHours = quint32(r % 24);
+        doc.appendRow(row);
+    }
+    doc.m_bMulti = 1;
+    doc.m_strGroupName = QStringLiteral("big");
+    const QString path = QDir(dir).filePath(QStringLiteral("big.quor"));
+    doc.SaveFile(path);
+    const qint64 size = QFileInfo(path).size();
+    double best = 1e30;
+    long peakKb = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        QElapsedTimer t;
+        t.start();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            const QByteArray prog = cli.toLocal8Bit(), file = path.toLocal8Bit();
+            execl(prog.constData(), prog.constData(), "show", file.constData(), "--format", "raw",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        best = std::min(best, double(t.nsecsElapsed()) / 1e9);
+        peakKb = usage.ru_maxrss;
+    }
+    std::printf("%-52s %8.3f s   peak %ld MB for a %.1f MB file (%.1f x)   (target <= 0.25 s, "
+                "<= 3 x)\n",
+                qPrintable(QStringLiteral("show, %1-row session file, raw").arg(rows)), best,
+                peakKb / 1024, double(size) / 1e6, peakKb * 1024.0 / double(size));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    double delay = 20, loss = 1;
+    bool showOnly = false;
+    QString cli = QDir(QCoreApplication::applicationDirPath())
+                      .filePath(QStringLiteral("../src/cli/quorvia-cli"));
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == "--delay")
+            delay = args[++i].toDouble();
+        else if (args[i] == "--loss")
+            loss = args[++i].toDouble();
+        else if (args[i] == "--cli")
+            cli = args[++i];
+        else if (args[i] == "--source")
+            g_source = args[++i];
+    }
+    if (args.contains(QStringLiteral("--show-only")))
+        showOnly = true;
+
+    QTemporaryDir home;
+    qputenv("QUORVIA_HOME", home.path().toLocal8Bit());
+    qputenv("QUORVIA_SETTINGS", home.filePath("bench.ini").toLocal8Bit());
+    if (showOnly) {
+        showCase(cli, home.path(), 100000);
+        return 0;
+    }
+    const QString data = home.filePath("data"), state = home.filePath("net");
+    if (!runTool("python3", {g_source + "/bench/make_units.py", data})) {
+        std::fprintf(stderr, "bench: cannot write the unit data\n");
+        return 1;
+    }
+    const int base = 30000 + int(getpid() % 2000) * 10;
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    QString out;
+    if (!runTool(g_source + "/testbed/network",
+                 {"start", "--state", state, "--base-port", QString::number(base), "--owner", pid,
+                  "--extra-data", data},
+                 &out)) {
+        std::fprintf(stderr, "bench: the simulated network did not start:\n%s\n", qPrintable(out));
+        return 1;
+    }
+    const int unitPort = base + 1; // every port serves every community
+    const int relayPort = base + 50, lossyPort = base + 51;
+    QProcess relay, lossy;
+    relay.start(g_source + "/testbed/relay",
+                {"--listen", QString::number(relayPort), "--to", QString::number(unitPort),
+                 "--delay", QString::number(delay)});
+    lossy.start(g_source + "/testbed/relay",
+                {"--listen", QString::number(lossyPort), "--to", QString::number(unitPort),
+                 "--delay", QString::number(delay), "--loss", QString::number(loss), "--seed",
+                 "7"});
+    relay.waitForStarted();
+    lossy.waitForStarted();
+    QThread::msleep(500);
+    const QString agent = QStringLiteral("127.0.0.1:%1").arg(relayPort);
+    const QString lossyAgent = QStringLiteral("127.0.0.1:%1").arg(lossyPort);
+    // Nothing answers here: the unit is dead.
+    const QString deadAgent = QStringLiteral("127.0.0.1:%1").arg(base + 52);
+    SnmpInitialize();
+
+    std::printf("Relay: %g ms round trip; SNMP time-out %s ms, %s retry. Times are wall clock.\n",
+                delay, kTimeout, kRetries);
+    std::printf("%-52s %10s %10s %8s\n", "case", "ours", "floor", "ratio");
+    Result r;
+    // Warm the simulator's indexes of every data file.
+    floorWalk(agent, "portmaster1000", kPortColumns);
+    floorWalk(agent, "ascend300", kAscendColumns);
+    floorWalk(agent, "pm40", kPortColumns);
+
+    double ours =
+        seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "portmaster1000", {}); });
+    double floor = seconds([&] { floorWalk(agent, "portmaster1000", kPortColumns); });
+    line(qPrintable(QStringLiteral("PortMaster, %1 sessions").arg(r.rows)), ours, floor,
+         "<= 1.1 x");
+
+    ours = seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "ascend300", {}); });
+    floor = seconds([&] { floorWalk(agent, "ascend300", kAscendColumns); });
+    line(qPrintable(QStringLiteral("Ascend, %1 sessions").arg(r.rows)), ours, floor, "<= 1.3 x");
+
+    writeGroups(agent, deadAgent);
+    ours = seconds([&] { r = runWorker(CGetInfoThread::RunGroup, {}, {}, "twenty"); });
+    floor = concurrentFloor(20, agent, "pm40");
+    line(qPrintable(QStringLiteral("group, 20 units, %1 sessions").arg(r.rows)), ours, floor,
+         "<= 1.2 x");
+
+    ours = seconds([&] { r = runWorker(CGetInfoThread::RunGroup, {}, {}, "twentyone"); });
+    const double oneUnit = seconds([&] { floorWalk(agent, "pm40", kPortColumns); });
+    floor = (atoi(kRetries) + 1) * atoi(kTimeout) / 1000.0 + oneUnit;
+    line(qPrintable(QStringLiteral("group, 20 units + 1 dead, %1 sessions").arg(r.rows)), ours,
+         floor, "<= 1.5 x");
+
+    writeGroups(lossyAgent, deadAgent);
+    ours = seconds([&] { r = runWorker(CGetInfoThread::RunGroup, {}, {}, "twenty"); });
+    floor = concurrentFloor(20, lossyAgent, "pm40");
+    line(qPrintable(
+             QStringLiteral("group, 20 units at %1% loss, %2 sessions").arg(loss).arg(r.rows)),
+         ours, floor, "none given");
+
+    showCase(cli, home.path(), 100000);
+
+    relay.terminate();
+    lossy.terminate();
+    relay.waitForFinished();
+    lossy.waitForFinished();
+    runTool(g_source + "/testbed/network", {"stop", "--state", state});
+    return 0;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "UnitCollector.h"
+
+// Livingston and Lucent PortMaster: the port table.
+class CLucentCollector : public CUnitCollector {
+public:
+    using CUnitCollector::CUnitCollector;
+    QString identification() const override;
+    void collect() override;
+};

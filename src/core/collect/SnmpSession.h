@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <list>
+#include <memory>
+#include <vector>
+
+struct snmp_pdu;
+struct variable_list;
+
+// Why a request ended: an answer, no answer after every retry, an agent's error status (with
+// the index of the binding it names), a request that could not be built or sent, or a run
+// that gave up on it.
+struct CSnmpResult {
+    enum class Kind { Ok, TimedOut, AgentError, BadRequest, Cancelled };
+    Kind kind = Kind::Ok;
+    long status = 0;
+    long index = 0;
+    bool ok() const { return kind == Kind::Ok; }
+    // "time-out", "agent error 5 (binding 2)", "bad request", "cancelled"; empty when ok.
+    QString text() const;
+};
+
+// Requests sent, requests that got no answer after every retry, and retries sent.
+struct CSnmpCounters {
+    int requests = 0, timeouts = 0, retries = 0;
+    CSnmpCounters& operator+=(const CSnmpCounters& o) {
+        requests += o.requests;
+        timeouts += o.timeouts;
+        retries += o.retries;
+        return *this;
+    }
+};
+
+// One net-snmp session to one agent, kept for as long as its owner polls the unit. Requests
+// are asynchronous: several may be outstanding, each completed by its handler from wait().
+// A cancel flag set by another thread ends every outstanding request within a short slice.
+class CSnmpSession {
+public:
+    // Decides whether a response is the answer to the request sent.
+    using Acceptor = std::function<bool(const snmp_pdu*)>;
+    // The outcome of one request; response is the agent's answer when the result is ok or an
+    // agent error (it belongs to the session and is freed after the handler returns).
+    using Handler = std::function<void(const CSnmpResult&, const snmp_pdu* response)>;
+
+    CSnmpSession(const QString& agent, const QString& community, int timeoutMs, int retries,
+                 const std::atomic<bool>* cancel = nullptr, bool version2c = false);
+    ~CSnmpSession();
+    CSnmpSession(const CSnmpSession&) = delete;
+    CSnmpSession& operator=(const CSnmpSession&) = delete;
+
+    bool isOpen() const { return m_handle != nullptr; }
+    bool cancelled() const { return m_cancel && m_cancel->load(); }
+    int timeoutMs() const { return m_timeoutMs; }
+    int retries() const { return m_retries; }
+
+    // Sends a request carrying a copy of the bindings (a GetBulk takes nonRepeaters and
+    // maxRepetitions); done runs from wait() once it has ended. False when it could not be
+    // sent: done has then already run with the reason.
+    bool send(int command, const variable_list* bindings, Acceptor accept, Handler done,
+              long nonRepeaters = 0, long maxRepetitions = 0);
+    int outstanding() const { return int(m_pending.size()); }
+    // Waits for the next answer or time-out and runs the handlers of what ended; false when
+    // nothing is outstanding. A cancel ends every outstanding request as cancelled.
+    bool wait();
+    // One request, waited for: the accepted response (the caller frees it), or null.
+    snmp_pdu* request(int command, const variable_list* bindings, const Acceptor& accept,
+                      CSnmpResult* result = nullptr);
+
+    CSnmpCounters counters;
+
+    // Acceptors of the request kinds: a get or set is answered by exactly the names asked for;
+    // a get-next by one binding per name, each past the name it follows (or noSuchName); a
+    // GetBulk by bindings past the names asked for.
+    static Acceptor exactAnswer(const variable_list* asked);
+    static Acceptor nextAnswer(const variable_list* asked);
+    static Acceptor bulkAnswer(const variable_list* asked);
+
+private:
+    struct Pending;
+    static int received(int op, struct snmp_session*, int, snmp_pdu* pdu, void* magic);
+    void finish(Pending* p, const CSnmpResult& result, snmp_pdu* response);
+
+    void* m_handle = nullptr;
+    QByteArray m_community;
+    int m_timeoutMs = 0, m_retries = 0;
+    const std::atomic<bool>* m_cancel = nullptr;
+    std::list<std::unique_ptr<Pending>> m_pending, m_finished;
+    // Requests that ended inside the library's read, handled once it has returned.
+    std::vector<std::pair<Pending*, std::pair<CSnmpResult, snmp_pdu*>>> m_ended;
+};

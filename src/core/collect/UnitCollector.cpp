@@ -1,0 +1,319 @@
+#include "UnitCollector.h"
+
+#include "AscendCollector.h"
+#include "CiscoCollector.h"
+#include "HostLookup.h"
+#include "LucentCollector.h"
+#include "PattonCollector.h"
+#include "UnitType.h"
+#include "VersaNetCollector.h"
+#include "app/TextConvert.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QHostInfo>
+
+#include <algorithm>
+
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
+
+namespace {
+
+// A host text that begins with a letter is looked up (its first IPv4 address, a ":port"
+// kept); "NONE" when that fails. Any other text comes back unchanged.
+QString lookUpHost(const QString& host) {
+    if (host.isEmpty() || !host.at(0).isLetter())
+        return host;
+    QString name = host, port;
+    const int colon = int(host.lastIndexOf(':'));
+    if (colon > 0) {
+        name = host.left(colon);
+        port = host.mid(colon);
+    }
+    const QHostInfo info = QHostInfo::fromName(name);
+    for (const QHostAddress& a : info.addresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            return a.toString() + port;
+    return QStringLiteral("NONE");
+}
+
+// 3Com units are recognised but nothing is read from them.
+class CThreeComCollector : public CUnitCollector {
+public:
+    using CUnitCollector::CUnitCollector;
+    QString identification() const override { return QString(); }
+    void collect() override {}
+};
+
+} // namespace
+
+CUnitCollector::CUnitCollector(const CUnitJob& job, CCollectorSink* sink,
+                               const std::atomic<bool>* cancel)
+    : m_job(job), m_sink(sink), m_cancel(cancel) {}
+
+CUnitCollector::~CUnitCollector() = default;
+
+std::unique_ptr<CUnitCollector> CUnitCollector::create(int make, const CUnitJob& job,
+                                                       CCollectorSink* sink,
+                                                       const std::atomic<bool>* cancel) {
+    switch (make) {
+    case MakeAscend:
+        return std::make_unique<CAscendCollector>(job, sink, cancel);
+    case MakePortMaster:
+        return std::make_unique<CLucentCollector>(job, sink, cancel);
+    case MakePatton:
+        return std::make_unique<CPattonCollector>(job, sink, cancel);
+    case MakeVersaNet:
+        return std::make_unique<CVersaNetCollector>(job, sink, cancel);
+    case MakeCisco:
+        return std::make_unique<CCiscoCollector>(job, sink, cancel);
+    case MakeThreeCom:
+        return std::make_unique<CThreeComCollector>(job, sink, cancel);
+    default:
+        return nullptr;
+    }
+}
+
+CUnitOutcome CUnitCollector::poll(const CUnitJob& jobIn, CCollectorSink* sink,
+                                  const std::atomic<bool>* cancel) {
+    QElapsedTimer clock;
+    clock.start();
+    CUnitOutcome out;
+    CUnitJob job = jobIn;
+    if (job.lookUp) {
+        job.address = lookUpHost(job.host);
+        if (job.address == QLatin1String("NONE")) {
+            out.reach = CUnitOutcome::Reach::NoDns;
+            out.address = job.address;
+            return out;
+        }
+    }
+    out.address = job.address;
+    const auto say = [&](const QString& text) {
+        out.lastStatus = text;
+        if (!(cancel && cancel->load()))
+            sink->report(job.index, CCollectorSink::Event::Status, text);
+    };
+
+    // The system objects, over the session the make's collector goes on with.
+    say(QStringLiteral("Retrieving System Information . . ."));
+    auto session = std::make_unique<CSnmpSession>(job.address, job.community, job.timeoutMs,
+                                                  job.retries, cancel);
+    oid_var items[5] = {{".1.3.6.1.2.1.1.1.0", &out.sysDescr},
+                        {".1.3.6.1.2.1.1.3.0", &out.sysUpTime},
+                        {".1.3.6.1.2.1.1.4.0", &out.sysContact},
+                        {".1.3.6.1.2.1.1.5.0", &out.sysName},
+                        {".1.3.6.1.2.1.1.6.0", &out.sysLocation}};
+    const bool answered = !(cancel && cancel->load()) && SnmpGet(*session, items, 5) == 1;
+    if (cancel && cancel->load()) {
+        out.counters = session->counters;
+        return out;
+    }
+    if (!answered) {
+        say(QStringLiteral("Error Retrieving System Information."));
+        out.reach = CUnitOutcome::Reach::Unreachable;
+        out.counters = session->counters;
+        out.durationMs = clock.elapsed();
+        return out;
+    }
+    out.reach = CUnitOutcome::Reach::Answered;
+    out.unreachable = false;
+    say(QStringLiteral("System Information Retrieved"));
+    out.make = UnitMakeFromDescription(out.sysDescr);
+
+    std::unique_ptr<CUnitCollector> c = create(out.make, job, sink, cancel);
+    if (c) {
+        c->m_session = std::move(session);
+        c->m_strSysDescr = out.sysDescr;
+        c->m_strSysUpTime = out.sysUpTime;
+        c->m_strSysContact = out.sysContact;
+        c->m_strSysName = out.sysName;
+        c->m_strSysLocation = out.sysLocation;
+        c->m_strStatus = out.lastStatus;
+        const QString line = c->identification();
+        if (!line.isNull())
+            c->sendIdentification(line);
+        c->collect();
+        for (const CSessionRow& r : c->m_rows)
+            out.rows.appendRow(r);
+        out.stopped = c->m_stopped;
+        out.unreachable = c->m_unreachable;
+        out.read = c->m_read;
+        out.readText = c->m_readText;
+        out.lastStatus = c->m_strStatus;
+        out.counters = c->m_session->counters;
+        if (c->m_rowSession)
+            out.counters += c->m_rowSession->counters;
+    } else {
+        out.counters = session->counters;
+    }
+    out.durationMs = clock.elapsed();
+    return out;
+}
+
+CUnitCollector::Check CUnitCollector::checkInterrupt() {
+    if (killed())
+        return Killed;
+    if (m_sink->takeStop(m_job.index)) {
+        m_stopped = true;
+        return Halt;
+    }
+    return Go;
+}
+
+void CUnitCollector::sendStatus(const QString& text) {
+    m_strStatus = text;
+    if (!killed())
+        m_sink->report(m_job.index, CCollectorSink::Event::Status, text);
+}
+
+void CUnitCollector::sendIdentification(const QString& text) {
+    if (!killed())
+        m_sink->report(m_job.index, CCollectorSink::Event::Identification, text);
+}
+
+CSnmpSession& CUnitCollector::rowSession() {
+    if (m_job.rowTimeoutMs == m_job.timeoutMs && m_job.rowRetries == m_job.retries)
+        return *m_session;
+    if (!m_rowSession)
+        m_rowSession = std::make_unique<CSnmpSession>(
+            m_job.address, m_job.community, m_job.rowTimeoutMs, m_job.rowRetries, m_cancel);
+    return *m_rowSession;
+}
+
+int CUnitCollector::get(oid_var* items, int count) {
+    if (killed())
+        return 0;
+    return SnmpGet(*m_session, items, count);
+}
+
+int CUnitCollector::rowGet(oid_var* items, int count) {
+    if (killed())
+        return 0;
+    return SnmpGet(rowSession(), items, count);
+}
+
+QList<int> CUnitCollector::rowGets(QList<QList<oid_var>>& gets) {
+    QList<int> results(gets.size(), 0);
+    if (killed())
+        return results;
+    CSnmpSession& session = rowSession();
+    const int window = std::max(1, m_job.window);
+    QList<std::shared_ptr<CVarBindList>> lists(gets.size());
+    qsizetype next = 0;
+    int inFlight = 0;
+    const auto sendNext = [&] {
+        const qsizetype i = next++;
+        auto list = std::make_shared<CVarBindList>();
+        for (const oid_var& item : gets[i])
+            if (!AddVariableBindingList(*list, item.oid))
+                return;
+        lists[i] = list;
+        ++inFlight;
+        session.send(SNMP_MSG_GET, list->head(), CSnmpSession::exactAnswer(list->head()),
+                     [&, i](const CSnmpResult& r, const snmp_pdu* response) {
+                         --inFlight;
+                         if (!r.ok() || !response)
+                             return;
+                         results[i] = 1;
+                         qsizetype k = 0;
+                         for (const variable_list* v = response->variables; v && k < gets[i].size();
+                              v = v->next_variable, ++k)
+                             if (gets[i][k].value)
+                                 SnmpPrettyPrint(*gets[i][k].value, v);
+                     });
+    };
+    // Each answer is written to its own row's items whatever order the answers come in.
+    while (next < gets.size() || inFlight > 0) {
+        while (inFlight < window && next < gets.size() && !killed())
+            sendNext();
+        if (inFlight == 0)
+            break;
+        session.wait();
+    }
+    return results;
+}
+
+int CUnitCollector::walkNext(oid_var* items, int count, int mode) {
+    if (killed())
+        return 0;
+    if (mode == 1) {
+        m_walk.maxRows = m_job.walkMaxRows;
+        m_walk.maxMs = m_job.walkMaxMs;
+    }
+    return SnmpGetNext(m_session.get(), m_walk, items, count, mode);
+}
+
+void CUnitCollector::walkRows(oid_var* items, int count, const std::function<bool()>& row) {
+    sendStatus(QStringLiteral("Retrieving User Information . . ."));
+    int more = walkNext(items, count, 1);
+    if (!more) {
+        sendStatus(QStringLiteral("Cannot Retrieve Call Status Information"));
+        noteWalk(QStringLiteral("session table"), true);
+        walkNext(nullptr, 0, 2);
+        return;
+    }
+    while (more) {
+        const Check check = checkInterrupt();
+        if (check == Killed)
+            return;
+        if (check == Halt)
+            break;
+        const bool goOn = row();
+        more = walkNext(items, count, 3);
+        if (!goOn)
+            break;
+    }
+    noteWalk(QStringLiteral("session table"), true);
+    walkNext(nullptr, 0, 2);
+}
+
+QString CUnitCollector::unitName() const {
+    if (!m_job.alias.isEmpty())
+        return m_job.alias;
+    return m_job.title.isEmpty() ? m_job.address : m_job.title;
+}
+
+void CUnitCollector::noteWalk(const QString& table, bool sessionTable) {
+    if (killed())
+        return;
+    using End = CSnmpWalk::End;
+    const int rows = m_walk.rows;
+    QString why;
+    switch (m_walk.end) {
+    case End::NoAnswer:
+    case End::Failed:
+        why = rows ? QStringLiteral("no answer after %1 rows").arg(rows)
+                   : QStringLiteral("no answer");
+        break;
+    case End::RowLimit:
+        why = QStringLiteral("stopped at the limit of %1 rows").arg(rows);
+        break;
+    case End::TimeLimit:
+        why = QStringLiteral("stopped at the limit of %1 seconds, after %2 rows")
+                  .arg(m_job.walkMaxMs / 1000)
+                  .arg(rows);
+        break;
+    default:
+        return;
+    }
+    const bool failed =
+        sessionTable && rows == 0 && m_walk.end != End::RowLimit && m_walk.end != End::TimeLimit;
+    const QString text =
+        failed ? QStringLiteral("Cannot read the %1 from %2: %3").arg(table, unitName(), why)
+               : QStringLiteral("Incomplete %1 from %2: %3").arg(table, unitName(), why);
+    // The first thing that went wrong is what the unit's result says.
+    if (m_read == CUnitOutcome::ReadComplete) {
+        m_read = failed ? CUnitOutcome::ReadFailed : CUnitOutcome::ReadIncomplete;
+        m_readText = text;
+    }
+    sendStatus(text);
+}
+
+QString CUnitCollector::hostNameFor(const QString& address) {
+    if (!m_job.resolveHosts || address.isEmpty() || address == QLatin1String("000.000.000.000"))
+        return QString();
+    sendStatus(QStringLiteral("Resolving: [") + VisibleText(address) + ']');
+    return HostNameForAddress(address);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "SessionRow.h"
+#include "SessionTable.h"
+#include "Snmp.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// What a collector is told about its unit and the run.
+struct CUnitJob {
+    int index = 0;   // the unit's place in the run, in file order
+    QString alias;   // empty in a single-unit run
+    QString host;    // as the groups file or the host bar gives it
+    QString address; // where it is polled; looked up from host first when lookUp is set
+    bool lookUp = false;
+    QString community;
+    QString title; // the window's title, which names a single unit in texts
+    int timeoutMs = 3000, retries = 5;
+    // The time-out and retries the per-row gets use (the settings as they are when asked).
+    int rowTimeoutMs = 3000, rowRetries = 5;
+    bool resolveHosts = false;
+    int walkMaxRows = 0, walkMaxMs = 0;
+    int showAll = 0;
+    // Per-row requests kept in flight at once.
+    int window = 1;
+};
+
+// What a collector hands back.
+struct CUnitOutcome {
+    enum class Reach { NoDns, Unreachable, Answered };
+    enum Read { ReadComplete = 0, ReadIncomplete = 1, ReadFailed = 2 };
+    Reach reach = Reach::Unreachable;
+    QString address;
+    QString sysDescr, sysUpTime, sysContact, sysName, sysLocation;
+    int make = 0; // from this unit's own description; 0 when it did not answer
+    CSessionTable rows;
+    bool stopped = false;
+    // Set when the unit did not answer: its system objects, or a read its collector cannot do
+    // without.
+    bool unreachable = true;
+    int read = ReadComplete;
+    QString readText;
+    QString lastStatus;
+    CSnmpCounters counters;
+    qint64 durationMs = 0;
+};
+
+// Where a collector reports as it goes; called on the collector's thread.
+class CCollectorSink {
+public:
+    enum class Event { Status, Identification };
+    virtual ~CCollectorSink() = default;
+    virtual void report(int unit, Event kind, const QString& text) = 0;
+    // A pending stop meant for this unit, consumed by the asking.
+    virtual bool takeStop(int unit) = 0;
+};
+
+// Reads one unit's sessions over a session of its own. It knows nothing of the document or
+// the worker: it is given a job, reports texts to a sink and hands back an outcome. One
+// subclass per make, made by create().
+class CUnitCollector {
+public:
+    CUnitCollector(const CUnitJob& job, CCollectorSink* sink, const std::atomic<bool>* cancel);
+    virtual ~CUnitCollector();
+    CUnitCollector(const CUnitCollector&) = delete;
+    CUnitCollector& operator=(const CUnitCollector&) = delete;
+
+    // The collector of a make, or null for a make whose sessions are not read.
+    static std::unique_ptr<CUnitCollector>
+    create(int make, const CUnitJob& job, CCollectorSink* sink, const std::atomic<bool>* cancel);
+    // A whole unit: the look-up of its host when asked, the system objects, the make's
+    // collector. Returns at once with what it has once cancel is set.
+    static CUnitOutcome poll(const CUnitJob& job, CCollectorSink* sink,
+                             const std::atomic<bool>* cancel);
+
+    // The identification line from the unit's system objects; null when none is shown.
+    virtual QString identification() const = 0;
+    // Status texts the collector shows for a unit that does not answer, before it stops.
+    virtual QStringList unreachableTexts() const { return {}; }
+    // Reads the sessions.
+    virtual void collect() = 0;
+
+    // The system objects read at the start of the unit.
+    QString m_strSysDescr, m_strSysUpTime, m_strSysContact, m_strSysName, m_strSysLocation;
+
+protected:
+    enum Check { Go, Halt, Killed };
+    // The check made at each interruption point: the run killed, or a stop seen (once).
+    Check checkInterrupt();
+    bool killed() const { return m_cancel && m_cancel->load(); }
+
+    void sendStatus(const QString& text);
+    void sendIdentification(const QString& text);
+
+    // Get over the unit's session with the run's time-out, or with the per-row one.
+    int get(oid_var* items, int count);
+    int rowGet(oid_var* items, int count);
+    // Several per-row gets, up to the job's window in flight at once; each ends as a get
+    // alone would (values untouched on failure). Results in order, 1 or 0 each.
+    QList<int> rowGets(QList<QList<oid_var>>& gets);
+
+    // One walk step (modes of SnmpGetNext). Once the run is killed it asks nothing.
+    int walkNext(oid_var* items, int count, int mode);
+    // A whole walk of one table as most makes read it (see the makes' collectors).
+    void walkRows(oid_var* items, int count, const std::function<bool()>& row);
+    // Looks at how the walk just ended: a walk cut short leaves the unit's read incomplete.
+    void noteWalk(const QString& table, bool sessionTable);
+    QString unitName() const;
+    // Host name for an address when host names are resolved, else empty.
+    QString hostNameFor(const QString& address);
+
+    void addRow(const CSessionRow& row) { m_rows.append(row); }
+
+    CUnitJob m_job;
+    CCollectorSink* m_sink;
+    const std::atomic<bool>* m_cancel;
+    QList<CSessionRow> m_rows;
+    bool m_stopped = false;
+    // The unit stopped answering after its system objects were read.
+    bool m_unreachable = false;
+    int m_read = CUnitOutcome::ReadComplete;
+    QString m_readText;
+    QString m_strStatus;
+    CSnmpWalk m_walk;
+    std::unique_ptr<CSnmpSession> m_session, m_rowSession;
+
+private:
+    CSnmpSession& rowSession();
+};
