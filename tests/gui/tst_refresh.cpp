@@ -346,7 +346,8 @@ private Q_SLOTS:
         proxy->sort(0, Qt::DescendingOrder);
         const int rows = proxy->rowCount();
         QVERIFY(rows >= 4);
-        // A window a few rows high, scrolled down a little.
+        // A window a few rows high, scrolled down a little; the list has the window to itself.
+        m_frame->activeChild()->setUnitsPaneWanted(false);
         m_frame->activeChild()->resize(500, 160);
         QTest::qWait(50);
         v->scrollToBottom();

@@ -33,7 +33,7 @@ offers() {
     fi
 }
 
-offers "group|hangup|mail-test|show|sysinfo|view" ""
+offers "group|hangup|mail-test|show|sysinfo|view|watch" ""
 offers "group" gr
 offers "--help|--home" --h
 offers "--format" view host community --fo
