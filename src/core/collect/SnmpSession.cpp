@@ -50,6 +50,10 @@ struct CSnmpSession::Pending {
     Handler done;
     int asked = 0;
     bool ended = false;
+    // An error status the agent answered with; the request waits on for a real answer (a
+    // forged or stray datagram must not end it) and fails with this once the time-out comes.
+    bool refused = false;
+    int refusedStatus = 0, refusedIndex = 0;
 };
 
 CSnmpSession::CSnmpSession(const QString& agent, const QString& community, int timeoutMs,
@@ -148,20 +152,29 @@ int CSnmpSession::received(int op, struct snmp_session*, int, snmp_pdu* pdu, voi
     if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE) {
         if (!pdu || pdu->command != SNMP_MSG_RESPONSE)
             return 0;
-        // An agent's error status is an answer when it echoes the request's bindings;
-        // noSuchName to a get-next is left to the acceptor, as the end of the agent's objects.
+        // An agent's error status that echoes the request's bindings is remembered as the
+        // reason the request fails, but ends nothing: only an accepted answer does, so a
+        // datagram that is not the real answer never hides it. noSuchName to a get-next is
+        // left to the acceptor, as the end of the agent's objects.
         const bool echoed = bindingCount(pdu->variables) == p->asked;
-        if (pdu->errstat != SNMP_ERR_NOERROR && echoed && !p->accept(pdu)) {
-            result.kind = CSnmpResult::Kind::AgentError;
-            result.status = pdu->errstat;
-            result.index = pdu->errindex;
-        } else if (!p->accept(pdu)) {
+        if (!p->accept(pdu)) {
+            if (pdu->errstat != SNMP_ERR_NOERROR && echoed) {
+                p->refused = true;
+                p->refusedStatus = int(pdu->errstat);
+                p->refusedIndex = int(pdu->errindex);
+            }
             return 0;
         }
         response = snmp_clone_pdu(pdu);
     } else if (op == NETSNMP_CALLBACK_OP_TIMED_OUT) {
-        ++self->counters.timeouts;
-        result.kind = CSnmpResult::Kind::TimedOut;
+        if (p->refused) {
+            result.kind = CSnmpResult::Kind::AgentError;
+            result.status = p->refusedStatus;
+            result.index = p->refusedIndex;
+        } else {
+            ++self->counters.timeouts;
+            result.kind = CSnmpResult::Kind::TimedOut;
+        }
     } else {
         result.kind = CSnmpResult::Kind::BadRequest;
     }

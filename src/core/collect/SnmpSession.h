@@ -13,8 +13,8 @@ struct snmp_pdu;
 struct variable_list;
 
 // Why a request ended: an answer, no answer after every retry, an agent's error status (with
-// the index of the binding it names), a request that could not be built or sent, or a run
-// that gave up on it.
+// the index of the binding it names; the request still waited its time-out for a real answer),
+// a request that could not be built or sent, or a run that gave up on it.
 struct CSnmpResult {
     enum class Kind { Ok, TimedOut, AgentError, BadRequest, Cancelled };
     Kind kind = Kind::Ok;
