@@ -48,10 +48,10 @@ test-tsan: deps $(BUILD_TSAN)/build.ninja
 	cmake --build $(BUILD_TSAN) -j$(JOBS)
 	cd $(BUILD_TSAN) && ctest $(CTEST_ARGS)
 
-# The tests that run collection workers next to the window's or the command line's thread,
-# under ThreadSanitizer; only what they need is built.
+# The tests that run collection workers (concurrent group runs among them) next to the
+# command line's or a test's own thread, under ThreadSanitizer; only what they need is built.
 TSAN_TESTS = core_collect_tst_worker core_hangup_tst_autohangup cli_tst_cli_collect \
-  cli_tst_cli_hostile gui_tst_sessionwindow gui_tst_sessioncommands
+  cli_tst_cli_hostile
 empty :=
 space := $(empty) $(empty)
 test-tsan-workers: deps $(BUILD_TSAN)/build.ninja
