@@ -354,6 +354,24 @@ int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuo
     return ExitOk;
 }
 
+// Points the host parameters and the document at one unit (HOST COMMUNITY) or at a group of
+// the groups file; false when the unit's host cannot be used.
+bool AimAt(CHostParams& hp, CQuorviaDoc& doc, const QStringList& positional, const QString& group) {
+    if (group.isEmpty()) {
+        if (!SetUnit(hp, positional.at(0), positional.at(1)))
+            return false;
+        doc.m_strTitle = positional.at(0);
+        return true;
+    }
+    hp.readSnmpSettings();
+    CHostParams::Fields f = hp.get();
+    f.groupName = group;
+    hp.set(f);
+    doc.m_strTitle = group;
+    doc.m_bMulti = 1;
+    return true;
+}
+
 } // namespace
 
 int RunView(CliContext& ctx) {
@@ -455,18 +473,8 @@ int RunHangup(CliContext& ctx) {
     const QStringList users = opt.positional.mid(group.isEmpty() ? 2 : 0);
     CHostParams hp;
     CQuorviaDoc doc;
-    if (group.isEmpty()) {
-        if (!SetUnit(hp, opt.positional.at(0), opt.positional.at(1)))
-            return ExitUnreachable;
-        doc.m_strTitle = opt.positional.at(0);
-    } else {
-        hp.readSnmpSettings();
-        CHostParams::Fields f = hp.get();
-        f.groupName = group;
-        hp.set(f);
-        doc.m_strTitle = group;
-        doc.m_bMulti = 1;
-    }
+    if (!AimAt(hp, doc, opt.positional, group))
+        return ExitUnreachable;
     const bool multi = doc.m_bMulti;
     // Every session of the named users, on the unit that carries it.
     const auto hangUp = [&](CGetInfoThread& w) {
@@ -604,19 +612,10 @@ int RunWatch(CliContext& ctx) {
 
     CHostParams hp;
     CQuorviaDoc doc;
-    if (group.isEmpty()) {
-        if (!SetUnit(hp, opt.positional.at(0), opt.positional.at(1)))
-            return ExitUnreachable;
-        doc.m_strTitle = opt.positional.at(0);
-    } else {
-        hp.readSnmpSettings();
-        CHostParams::Fields f = hp.get();
-        f.groupName = group;
-        hp.set(f);
-        doc.m_strTitle = group;
-        doc.m_bMulti = 1;
+    if (!AimAt(hp, doc, opt.positional, group))
+        return ExitUnreachable;
+    if (doc.m_bMulti)
         doc.m_nInitColumns = 1;
-    }
     refresh.ApplyTo(doc);
     const QString textBaseName = doc.m_strTextFileName;
     opt.autoHangup = refresh.autoHangup != 0;

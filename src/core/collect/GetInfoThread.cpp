@@ -11,9 +11,6 @@
 #include "app/TextConvert.h"
 #include "view/Reports.h"
 
-#include <QHostAddress>
-#include <QHostInfo>
-
 #include <algorithm>
 #include <condition_variable>
 #include <ctime>
@@ -646,18 +643,5 @@ QString CGetInfoThread::GetTime(int kind) {
 }
 
 QString CGetInfoThread::ResolveIP(const QString& host) {
-    if (host.isEmpty() || !host.at(0).isLetter())
-        return host;
-    // Keep a ":port" behind the name.
-    QString name = host, port;
-    const int colon = int(host.lastIndexOf(':'));
-    if (colon > 0) {
-        name = host.left(colon);
-        port = host.mid(colon);
-    }
-    const QHostInfo info = QHostInfo::fromName(name);
-    for (const QHostAddress& a : info.addresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            return a.toString() + port;
-    return QStringLiteral("NONE");
+    return LookUpHost(host);
 }

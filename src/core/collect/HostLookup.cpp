@@ -3,6 +3,7 @@
 #include "app/TextConvert.h"
 
 #include <QHostAddress>
+#include <QHostInfo>
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -69,4 +70,20 @@ QString HostNameForAddress(const QString& address, const ReverseLookupFn& lookup
         return address;
     const QString name = lookup ? lookup(plain) : QString();
     return name.isEmpty() ? address : name;
+}
+
+QString LookUpHost(const QString& host) {
+    if (host.isEmpty() || !host.at(0).isLetter())
+        return host;
+    QString name = host, port;
+    const int colon = int(host.lastIndexOf(':'));
+    if (colon > 0) {
+        name = host.left(colon);
+        port = host.mid(colon);
+    }
+    const QHostInfo info = QHostInfo::fromName(name);
+    for (const QHostAddress& a : info.addresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            return a.toString() + port;
+    return QStringLiteral("NONE");
 }

@@ -10,8 +10,6 @@
 #include "app/TextConvert.h"
 
 #include <QElapsedTimer>
-#include <QHostAddress>
-#include <QHostInfo>
 
 #include <algorithm>
 
@@ -19,24 +17,6 @@
 #include <net-snmp/net-snmp-includes.h>
 
 namespace {
-
-// A host text that begins with a letter is looked up (its first IPv4 address, a ":port"
-// kept); "NONE" when that fails. Any other text comes back unchanged.
-QString lookUpHost(const QString& host) {
-    if (host.isEmpty() || !host.at(0).isLetter())
-        return host;
-    QString name = host, port;
-    const int colon = int(host.lastIndexOf(':'));
-    if (colon > 0) {
-        name = host.left(colon);
-        port = host.mid(colon);
-    }
-    const QHostInfo info = QHostInfo::fromName(name);
-    for (const QHostAddress& a : info.addresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            return a.toString() + port;
-    return QStringLiteral("NONE");
-}
 
 // 3Com units are recognised but nothing is read from them.
 class CThreeComCollector : public CUnitCollector {
@@ -82,7 +62,7 @@ CUnitOutcome CUnitCollector::poll(const CUnitJob& jobIn, CCollectorSink* sink,
     CUnitOutcome out;
     CUnitJob job = jobIn;
     if (job.lookUp) {
-        job.address = lookUpHost(job.host);
+        job.address = LookUpHost(job.host);
         if (job.address == QLatin1String("NONE")) {
             out.reach = CUnitOutcome::Reach::NoDns;
             out.address = job.address;
