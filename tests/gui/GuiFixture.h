@@ -6,11 +6,15 @@
 #include "app/AppPaths.h"
 #include "app/MessageBox.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QList>
 #include <QPair>
 #include <QStringList>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 struct CGuiUnit {
@@ -50,4 +54,25 @@ public:
 
 private:
     CMessageBox::Handler m_previous;
+};
+
+// Answers every modal dialog of class T that opens while it lives.
+template <typename T> class CDialogAnswerer {
+public:
+    explicit CDialogAnswerer(std::function<void(T*)> answer) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, answer] {
+            auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!d || d == m_last)
+                return;
+            m_last = d;
+            ++count;
+            answer(d);
+        });
+        m_timer.start(10);
+    }
+    int count = 0;
+
+private:
+    QTimer m_timer;
+    QDialog* m_last = nullptr;
 };

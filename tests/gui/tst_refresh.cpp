@@ -38,27 +38,6 @@
 
 namespace {
 
-// Answers every modal dialog of class T that opens while it lives.
-template <typename T> class CDialogAnswerer {
-public:
-    explicit CDialogAnswerer(std::function<void(T*)> answer) {
-        QObject::connect(&m_timer, &QTimer::timeout, [this, answer] {
-            auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (!d || d == m_last)
-                return;
-            m_last = d;
-            ++count;
-            answer(d);
-        });
-        m_timer.start(10);
-    }
-    int count = 0;
-
-private:
-    QTimer m_timer;
-    QDialog* m_last = nullptr;
-};
-
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
