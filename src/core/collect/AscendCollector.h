@@ -1,8 +1,11 @@
 #pragma once
 
+#include "SnmpSession.h"
 #include "UnitCollector.h"
 
-// Ascend MAX and MAX DUD: the session table, then the call status table.
+#include <atomic>
+
+// Ascend MAX and MAX DUD: the session table and the call status table, walked side by side.
 class CAscendCollector : public CUnitCollector {
 public:
     using CUnitCollector::CUnitCollector;
@@ -13,5 +16,14 @@ public:
     }
 
 private:
+    // The session table's walk, run beside the call status table's.
+    struct SessionWalk {
+        QList<CSessionRow> rows;
+        CSnmpWalk walk;
+        QString lastText;
+        std::atomic<bool> stopped{false}, done{false};
+    };
+    void walkSessions(CSnmpSession& session, SessionWalk& out);
+
     QString m_strTotalTimeUp; // seconds the unit has been running
 };

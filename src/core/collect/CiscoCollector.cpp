@@ -14,7 +14,8 @@ QString CCiscoCollector::identification() const {
 }
 
 // One walk of the active call table; each call is completed from its modem (analog) or its
-// channel (digital), and from the counters of the interface that gives.
+// channel (digital), and from the counters of the interface that gives, asked while the walk
+// goes on.
 void CCiscoCollector::collect() {
     if (checkInterrupt() != Go)
         return;
@@ -36,37 +37,55 @@ void CCiscoCollector::collect() {
     walkRows(items, kItems, [&] {
         sendStatus(QStringLiteral("Retrieving Users: [") + VisibleText(user) + ']');
 
-        // Whatever a failed get should have read stays "N/A".
-        QString ifIndex = na, xmit = na, recv = na, sessionText = session;
+        // Whatever a failed get should have read stays "N/A". The gets go out while the walk
+        // goes on; the interface's counters are asked once its index is known.
+        const int at = int(m_rows.size());
+        CSessionRow row;
+        row.mtu = row.inOctets = row.outOctets = na;
+        row.xmit = row.recv = na;
+        const auto askCounters = [this, at, na](const QString& ifIndex) {
+            if (ifIndex == na)
+                return;
+            queueRowGet({".1.3.6.1.2.1.2.2.1.4." + ifIndex, ".1.3.6.1.2.1.2.2.1.10." + ifIndex,
+                         ".1.3.6.1.2.1.2.2.1.16." + ifIndex},
+                        [this, at](const QStringList* values) {
+                            if (CSessionRow* r = rowAt(at); r && values && values->size() == 3) {
+                                r->mtu = values->at(0);
+                                r->inOctets = values->at(1);
+                                r->outOctets = values->at(2);
+                            }
+                        });
+        };
+        QString sessionText = session;
         if (callType == QLatin1String("3")) {
             // A digital call uses no modem: it runs at the channel's rate, and the unit's
             // session number means nothing for it.
-            xmit = recv = QStringLiteral("64000");
+            row.xmit = row.recv = QStringLiteral("64000");
             modemSlot = modemPort = QStringLiteral("0");
             sessionText = na;
-            oid_var channel[] = {
-                {".1.3.6.1.4.1.9.10.19.1.1.1.1.13." + part1 + '.' + part2 + '.' + part3, &ifIndex}};
-            rowGet(channel, 1);
+            queueRowGet({".1.3.6.1.4.1.9.10.19.1.1.1.1.13." + part1 + '.' + part2 + '.' + part3},
+                        [askCounters](const QStringList* values) {
+                            if (values && values->size() == 1)
+                                askCounters(values->at(0));
+                        });
         } else {
             const QString modem = modemSlot + '.' + modemPort;
-            oid_var modemItems[] = {{".1.3.6.1.4.1.9.9.47.1.3.1.1.1." + modem, &ifIndex},
-                                    {".1.3.6.1.4.1.9.9.47.1.3.1.1.14." + modem, &xmit},
-                                    {".1.3.6.1.4.1.9.9.47.1.3.1.1.15." + modem, &recv}};
-            rowGet(modemItems, 3);
-        }
-        CSessionRow row;
-        row.mtu = row.inOctets = row.outOctets = na;
-        if (ifIndex != na) {
-            oid_var counters[] = {{".1.3.6.1.2.1.2.2.1.4." + ifIndex, &row.mtu},
-                                  {".1.3.6.1.2.1.2.2.1.10." + ifIndex, &row.inOctets},
-                                  {".1.3.6.1.2.1.2.2.1.16." + ifIndex, &row.outOctets}};
-            rowGet(counters, 3);
+            queueRowGet({".1.3.6.1.4.1.9.9.47.1.3.1.1.1." + modem,
+                         ".1.3.6.1.4.1.9.9.47.1.3.1.1.14." + modem,
+                         ".1.3.6.1.4.1.9.9.47.1.3.1.1.15." + modem},
+                        [this, at, askCounters](const QStringList* values) {
+                            if (!values || values->size() != 3)
+                                return;
+                            if (CSessionRow* r = rowAt(at)) {
+                                r->xmit = values->at(1);
+                                r->recv = values->at(2);
+                            }
+                            askCounters(values->at(0));
+                        });
         }
         row.hostName = hostNameFor(address);
         row.username = user;
         row.elapsed = NormaliseTicksText(onLine, &row.elapsedHours);
-        row.xmit = xmit;
-        row.recv = recv;
         row.modem = '[' + modemSlot + ':' + modemPort + QStringLiteral("] + [") + part1 + ':' +
                     part2 + ':' + part3 + ']';
         row.ipAddress = address;
@@ -78,4 +97,5 @@ void CCiscoCollector::collect() {
         addRow(row);
         return true;
     });
+    drainRowGets();
 }

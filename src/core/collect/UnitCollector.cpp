@@ -123,6 +123,7 @@ CUnitOutcome CUnitCollector::poll(const CUnitJob& jobIn, CCollectorSink* sink,
         out.readText = c->m_readText;
         out.lastStatus = c->m_strStatus;
         out.counters = c->m_session->counters;
+        out.counters += c->m_sideCounters;
         if (c->m_rowSession)
             out.counters += c->m_rowSession->counters;
     } else {
@@ -176,52 +177,87 @@ int CUnitCollector::rowGet(oid_var* items, int count) {
 
 QList<int> CUnitCollector::rowGets(QList<QList<oid_var>>& gets) {
     QList<int> results(gets.size(), 0);
-    if (killed())
-        return results;
-    CSnmpSession& session = rowSession();
-    const int window = std::max(1, m_job.window);
-    QList<std::shared_ptr<CVarBindList>> lists(gets.size());
-    qsizetype next = 0;
-    int inFlight = 0;
-    const auto sendNext = [&] {
-        const qsizetype i = next++;
-        auto list = std::make_shared<CVarBindList>();
+    for (qsizetype i = 0; i < gets.size(); ++i) {
+        QStringList names;
         for (const oid_var& item : gets[i])
-            if (!AddVariableBindingList(*list, item.oid))
+            names.append(item.oid);
+        queueRowGet(names, [&gets, &results, i](const QStringList* values) {
+            if (!values)
                 return;
-        lists[i] = list;
-        ++inFlight;
-        session.send(SNMP_MSG_GET, list->head(), CSnmpSession::exactAnswer(list->head()),
-                     [&, i](const CSnmpResult& r, const snmp_pdu* response) {
-                         --inFlight;
-                         if (!r.ok() || !response)
-                             return;
-                         results[i] = 1;
-                         qsizetype k = 0;
-                         for (const variable_list* v = response->variables; v && k < gets[i].size();
-                              v = v->next_variable, ++k)
-                             if (gets[i][k].value)
-                                 SnmpPrettyPrint(*gets[i][k].value, v);
-                     });
-    };
-    // Each answer is written to its own row's items whatever order the answers come in.
-    while (next < gets.size() || inFlight > 0) {
-        while (inFlight < window && next < gets.size() && !killed())
-            sendNext();
-        if (inFlight == 0)
-            break;
-        session.wait();
+            results[i] = 1;
+            for (qsizetype k = 0; k < gets[i].size() && k < values->size(); ++k)
+                if (gets[i][k].value)
+                    *gets[i][k].value = values->at(k);
+        });
     }
+    drainRowGets();
     return results;
+}
+
+struct CUnitCollector::RowGet {
+    QStringList names;
+    RowGetDone done;
+    CVarBindList list;
+};
+
+void CUnitCollector::queueRowGet(const QStringList& names, RowGetDone done) {
+    auto get = std::make_shared<RowGet>();
+    get->names = names;
+    get->done = std::move(done);
+    m_rowGetQueue.push_back(std::move(get));
+    sendRowGets();
+}
+
+void CUnitCollector::sendRowGets() {
+    const int window = std::max(1, m_job.window);
+    while (m_rowGetsInFlight < window && !m_rowGetQueue.empty()) {
+        std::shared_ptr<RowGet> get = std::move(m_rowGetQueue.front());
+        m_rowGetQueue.pop_front();
+        bool built = !killed();
+        for (const QString& name : get->names)
+            built = built && AddVariableBindingList(get->list, name);
+        if (!built) {
+            get->done(nullptr);
+            continue;
+        }
+        ++m_rowGetsInFlight;
+        // Each answer goes to its own row's handler, whatever order the answers come in.
+        rowSession().send(SNMP_MSG_GET, get->list.head(),
+                          CSnmpSession::exactAnswer(get->list.head()),
+                          [this, get](const CSnmpResult& r, const snmp_pdu* response) {
+                              --m_rowGetsInFlight;
+                              if (r.ok() && response) {
+                                  QStringList values;
+                                  values.reserve(get->names.size());
+                                  const variable_list* v = response->variables;
+                                  for (qsizetype k = 0; k < get->names.size() && v;
+                                       ++k, v = v->next_variable) {
+                                      QString value;
+                                      SnmpPrettyPrint(value, v);
+                                      values.append(value);
+                                  }
+                                  get->done(&values);
+                              } else {
+                                  get->done(nullptr);
+                              }
+                              sendRowGets();
+                          });
+    }
+}
+
+void CUnitCollector::drainRowGets() {
+    // A handler that ends sends the next queued get, so once none is in flight none is queued.
+    sendRowGets();
+    CSnmpSession& session = rowSession();
+    while (m_rowGetsInFlight > 0 && session.wait()) {
+    }
 }
 
 int CUnitCollector::walkNext(oid_var* items, int count, int mode) {
     if (killed())
         return 0;
-    if (mode == 1) {
-        m_walk.maxRows = m_job.walkMaxRows;
-        m_walk.maxMs = m_job.walkMaxMs;
-    }
+    if (mode == 1)
+        prepareWalk(m_walk);
     return SnmpGetNext(m_session.get(), m_walk, items, count, mode);
 }
 
@@ -255,13 +291,23 @@ QString CUnitCollector::unitName() const {
     return m_job.title.isEmpty() ? m_job.address : m_job.title;
 }
 
-void CUnitCollector::noteWalk(const QString& table, bool sessionTable) {
+void CUnitCollector::prepareWalk(CSnmpWalk& walk) const {
+    walk.maxRows = m_job.walkMaxRows;
+    walk.maxMs = m_job.walkMaxMs;
+}
+
+void CUnitCollector::reportFromSide(const QString& text) {
+    if (!killed())
+        m_sink->report(m_job.index, CCollectorSink::Event::Status, text);
+}
+
+void CUnitCollector::noteWalk(const CSnmpWalk& walk, const QString& table, bool sessionTable) {
     if (killed())
         return;
     using End = CSnmpWalk::End;
-    const int rows = m_walk.rows;
+    const int rows = walk.rows;
     QString why;
-    switch (m_walk.end) {
+    switch (walk.end) {
     case End::NoAnswer:
     case End::Failed:
         why = rows ? QStringLiteral("no answer after %1 rows").arg(rows)
@@ -279,7 +325,7 @@ void CUnitCollector::noteWalk(const QString& table, bool sessionTable) {
         return;
     }
     const bool failed =
-        sessionTable && rows == 0 && m_walk.end != End::RowLimit && m_walk.end != End::TimeLimit;
+        sessionTable && rows == 0 && walk.end != End::RowLimit && walk.end != End::TimeLimit;
     const QString text =
         failed ? QStringLiteral("Cannot read the %1 from %2: %3").arg(table, unitName(), why)
                : QStringLiteral("Incomplete %1 from %2: %3").arg(table, unitName(), why);
@@ -291,9 +337,13 @@ void CUnitCollector::noteWalk(const QString& table, bool sessionTable) {
     sendStatus(text);
 }
 
-QString CUnitCollector::hostNameFor(const QString& address) {
+QString CUnitCollector::hostNameFor(const QString& address, bool fromSide) {
     if (!m_job.resolveHosts || address.isEmpty() || address == QLatin1String("000.000.000.000"))
         return QString();
-    sendStatus(QStringLiteral("Resolving: [") + VisibleText(address) + ']');
+    const QString text = QStringLiteral("Resolving: [") + VisibleText(address) + ']';
+    if (fromSide)
+        reportFromSide(text);
+    else
+        sendStatus(text);
     return HostNameForAddress(address);
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -104,16 +105,29 @@ protected:
     // Several per-row gets, up to the job's window in flight at once; each ends as a get
     // alone would (values untouched on failure). Results in order, 1 or 0 each.
     QList<int> rowGets(QList<QList<oid_var>>& gets);
+    // A per-row get sent while the unit's walk goes on: it rides on the walk's own waits, up to
+    // the job's window in flight, later ones queued in turn. done runs on this thread with the
+    // values in the order asked, or with null when the get failed; it may queue further gets.
+    using RowGetDone = std::function<void(const QStringList* values)>;
+    void queueRowGet(const QStringList& names, RowGetDone done);
+    // Waits until every queued get has ended.
+    void drainRowGets();
 
     // One walk step (modes of SnmpGetNext). Once the run is killed it asks nothing.
     int walkNext(oid_var* items, int count, int mode);
     // A whole walk of one table as most makes read it (see the makes' collectors).
     void walkRows(oid_var* items, int count, const std::function<bool()>& row);
     // Looks at how the walk just ended: a walk cut short leaves the unit's read incomplete.
-    void noteWalk(const QString& table, bool sessionTable);
+    void noteWalk(const QString& table, bool sessionTable) { noteWalk(m_walk, table, sessionTable); }
+    void noteWalk(const CSnmpWalk& walk, const QString& table, bool sessionTable);
+    // Sets up a walk this run makes before its first step: its bounds.
+    void prepareWalk(CSnmpWalk& walk) const;
+    // A status text from a thread of the collector's own other than the one it runs on.
+    void reportFromSide(const QString& text);
     QString unitName() const;
     // Host name for an address when host names are resolved, else empty.
-    QString hostNameFor(const QString& address);
+    // fromSide: asked from a thread of the collector's own other than the one it runs on.
+    QString hostNameFor(const QString& address, bool fromSide = false);
 
     void addRow(const CSessionRow& row) { m_rows.append(row); }
 
@@ -129,7 +143,17 @@ protected:
     QString m_strStatus;
     CSnmpWalk m_walk;
     std::unique_ptr<CSnmpSession> m_session, m_rowSession;
+    // Requests of sessions a collector opens beside its own (a walk run alongside another).
+    CSnmpCounters m_sideCounters;
+
+    // The rows of a per-row get's answer go to the row by its place in m_rows, never by a
+    // pointer: the list may grow while the get is in flight.
+    CSessionRow* rowAt(int index) { return index < m_rows.size() ? &m_rows[index] : nullptr; }
 
 private:
     CSnmpSession& rowSession();
+    struct RowGet;
+    void sendRowGets();
+    std::deque<std::shared_ptr<RowGet>> m_rowGetQueue;
+    int m_rowGetsInFlight = 0;
 };

@@ -10,8 +10,9 @@ QString CVersaNetCollector::identification() const {
     return IdentificationHead(m_strSysName, m_strSysUpTime) + ' ';
 }
 
-// One walk of the session table, each session completed by its port's counters. A session is
-// indexed by two numbers, kept as "part1.part2" for the hang-up to split again.
+// One walk of the session table, each session completed by its port's counters, asked while
+// the walk goes on. A session is indexed by two numbers, kept as "part1.part2" for the hang-up
+// to split again.
 void CVersaNetCollector::collect() {
     if (checkInterrupt() != Go)
         return;
@@ -35,10 +36,17 @@ void CVersaNetCollector::collect() {
         CSessionRow row;
         // A failed get leaves the counters "N/A".
         row.mtu = row.inOctets = row.outOctets = QStringLiteral("N/A");
-        oid_var counters[] = {{".1.3.6.1.4.1.2180.34.1.1.16." + index, &row.mtu},
-                              {".1.3.6.1.4.1.2180.34.1.1.9." + index, &row.inOctets},
-                              {".1.3.6.1.4.1.2180.34.1.1.10." + index, &row.outOctets}};
-        rowGet(counters, 3);
+        // The port's counters are asked while the walk goes on.
+        const int at = int(m_rows.size());
+        queueRowGet({".1.3.6.1.4.1.2180.34.1.1.16." + index, ".1.3.6.1.4.1.2180.34.1.1.9." + index,
+                     ".1.3.6.1.4.1.2180.34.1.1.10." + index},
+                    [this, at](const QStringList* values) {
+                        if (CSessionRow* r = rowAt(at); r && values && values->size() == 3) {
+                            r->mtu = values->at(0);
+                            r->inOctets = values->at(1);
+                            r->outOctets = values->at(2);
+                        }
+                    });
         row.hostName = hostNameFor(address);
 
         const int minutes = DecimalTextToInt(onLine);
@@ -56,4 +64,5 @@ void CVersaNetCollector::collect() {
         addRow(row);
         return true;
     });
+    drainRowGets();
 }

@@ -394,8 +394,8 @@ private Q_SLOTS:
         QCOMPARE(r.endings, 1);
     }
 
-    // Killed mid-walk: the kill cancels the unit's session, so nothing more is sent, not even
-    // the row's own gets; nothing more is reported and the window's table stays as it was.
+    // Killed mid-walk: the kill cancels the unit's sessions, so nothing more is sent, not even
+    // the rows' own gets; nothing more is reported and the window's table stays as it was.
     void killMidWalk_data() {
         QTest::addColumn<QString>("community");
         QTest::addColumn<QString>("killAt");
@@ -427,8 +427,11 @@ private Q_SLOTS:
         const RunReport r =
             run(*w, relay.endpoint(), community, [&](CGetInfoThread& worker, const QString& s) {
                 if (s == killAt) {
-                    atKill = relay.requests.load();
                     worker.Kill();
+                    // Requests already on their way (pipelined gets, the other walk) reach
+                    // the relay first; what it counts after that was sent after the kill.
+                    QThread::msleep(200);
+                    atKill = relay.requests.load();
                 }
             });
         QVERIFY(r.finished);
