@@ -120,6 +120,30 @@ private Q_SLOTS:
             QVERIFY2(!got.isEmpty() && got.size() <= rows, qPrintable(QString::number(got.size())));
     }
 
+    // Per-row gets kept in flight while the walk goes on, their answers coming back in
+    // reverse order: every answer still lands in its own row.
+    void answersOutOfOrder_data() {
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("ascend") << "ascend";
+        QTest::newRow("versanet") << "versanet";
+        QTest::newRow("cisco") << "cisco";
+    }
+    void answersOutOfOrder() {
+        QFETCH(QString, unit);
+        CHostileAgent normal(unit, "normal");
+        CHostileAgent reordering(unit, "reorder");
+        QVERIFY(!normal.endpoint().isEmpty() && !reordering.endpoint().isEmpty());
+        const CCliResult expected =
+            RunCli(cli({"view", normal.endpoint(), "x", "--format", "raw"}));
+        QCOMPARE(expected.exitCode, 0);
+        QVERIFY(rawRows(expected.out).size() > 1);
+        const CCliResult got =
+            RunCli(cli({"view", reordering.endpoint(), "x", "--format", "raw"}), {}, 30000);
+        QVERIFY2(got.exitCode == 0, qPrintable(got.err));
+        QCOMPARE(rawRows(got.out), rawRows(expected.out));
+        QVERIFY2(reordering.output().contains("reordered"), "no answers came out of order");
+    }
+
     // Control characters and a NUL in every string: shown as \xHH, one line per session.
     void controlCharacters() {
         CHostileAgent agent("portmaster", "control-chars");

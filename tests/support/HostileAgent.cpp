@@ -19,6 +19,13 @@ CHostileAgent::CHostileAgent(const QString& unit, const QString& mode, int after
     }
 }
 
+QString CHostileAgent::output() {
+    QByteArray out = m_process.readAllStandardOutput();
+    while (m_process.waitForReadyRead(200))
+        out += m_process.readAllStandardOutput();
+    return QString::fromLocal8Bit(out);
+}
+
 CHostileAgent::~CHostileAgent() {
     m_process.closeWriteChannel();
     if (!m_process.waitForFinished(3000)) {

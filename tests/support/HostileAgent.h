@@ -12,6 +12,8 @@ public:
     ~CHostileAgent();
     // "127.0.0.1:PORT", or empty when the agent did not come up.
     QString endpoint() const { return m_endpoint; }
+    // What the agent has printed since its port line (reports of some modes).
+    QString output();
 
 private:
     QProcess m_process;
