@@ -5,6 +5,7 @@
 // file. Prints, for each case, our time, the floor and the ratio.
 //
 //   bench_collect [--delay MS] [--loss PCT] [--cli PATH] [--source DIR] [--show-only]
+//                 [--case TEXT]   (only the cases whose name contains TEXT)
 #include "app/AppPaths.h"
 #include "app/HostParams.h"
 #include "collect/GetInfoThread.h"
@@ -37,6 +38,11 @@
 namespace {
 
 QString g_source = QStringLiteral(QUORVIA_SOURCE_DIR);
+QString g_case;
+
+bool wanted(const QString& name) {
+    return g_case.isEmpty() || name.contains(g_case, Qt::CaseInsensitive);
+}
 const char* kTimeout = "1000";
 const char* kRetries = "1";
 
@@ -113,6 +119,8 @@ double seconds(const std::function<void()>& f) {
 struct Result {
     int rows = 0;
     int completions = 0;
+    // Summed over the run's units: where the time went.
+    int requests = 0, timeouts = 0, retries = 0;
 };
 
 Result runWorker(int kind, const QString& address, const QString& community, const QString& group) {
@@ -128,6 +136,11 @@ Result runWorker(int kind, const QString& address, const QString& community, con
     w->start(nullptr, kind);
     loop.exec();
     r.rows = doc.rowCount();
+    for (const CUnitPoll& p : doc.m_unitPolls) {
+        r.requests += p.requests;
+        r.timeouts += p.timeouts;
+        r.retries += p.retries;
+    }
     CThreadWrapper::dispose(w);
     return r;
 }
@@ -149,9 +162,11 @@ void writeGroups(const QString& agent, const QString& deadAgent) {
     f.write(text);
 }
 
-void line(const char* name, double ours, double floor, const char* target) {
+void line(const char* name, double ours, double floor, const char* target, const Result& r) {
     std::printf("%-52s %8.3f s %8.3f s %6.2f x   (target %s)\n", name, ours, floor, ours / floor,
                 target);
+    std::printf("%-52s %d requests, %d time-outs, %d retries\n", "", r.requests, r.timeouts,
+                r.retries);
     std::fflush(stdout);
 }
 
@@ -254,6 +269,8 @@ int main(int argc, char** argv) {
             cli = args[++i];
         else if (args[i] == "--source")
             g_source = args[++i];
+        else if (args[i] == "--case")
+            g_case = args[++i];
     }
     if (args.contains(QStringLiteral("--show-only")))
         showOnly = true;
@@ -304,40 +321,49 @@ int main(int argc, char** argv) {
     std::printf("%-52s %10s %10s %8s\n", "case", "ours", "floor", "ratio");
     Result r;
     // Warm the simulator's indexes of every data file.
-    floorWalk(agent, "portmaster1000", kPortColumns);
-    floorWalk(agent, "ascend300", kAscendColumns);
-    floorWalk(agent, "pm40", kPortColumns);
+    if (wanted("PortMaster"))
+        floorWalk(agent, "portmaster1000", kPortColumns);
+    if (wanted("Ascend"))
+        floorWalk(agent, "ascend300", kAscendColumns);
+    if (wanted("group"))
+        floorWalk(agent, "pm40", kPortColumns);
 
-    double ours =
-        seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "portmaster1000", {}); });
-    double floor = seconds([&] { floorWalk(agent, "portmaster1000", kPortColumns); });
-    line(qPrintable(QStringLiteral("PortMaster, %1 sessions").arg(r.rows)), ours, floor,
-         "<= 1.1 x");
+    double ours = 0, floor = 0;
+    if (wanted("PortMaster")) {
+        ours = seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "portmaster1000", {}); });
+        floor = seconds([&] { floorWalk(agent, "portmaster1000", kPortColumns); });
+        line(qPrintable(QStringLiteral("PortMaster, %1 sessions").arg(r.rows)), ours, floor,
+             "<= 1.1 x", r);
+    }
+    if (wanted("Ascend")) {
+        ours = seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "ascend300", {}); });
+        floor = seconds([&] { floorWalk(agent, "ascend300", kAscendColumns); });
+        line(qPrintable(QStringLiteral("Ascend, %1 sessions").arg(r.rows)), ours, floor,
+             "<= 1.3 x", r);
+    }
+    if (wanted("group")) {
+        writeGroups(agent, deadAgent);
+        ours = seconds([&] { r = runWorker(CGetInfoThread::RunGroup, {}, {}, "twenty"); });
+        floor = concurrentFloor(20, agent, "pm40");
+        line(qPrintable(QStringLiteral("group, 20 units, %1 sessions").arg(r.rows)), ours, floor,
+             "<= 1.2 x", r);
 
-    ours = seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "ascend300", {}); });
-    floor = seconds([&] { floorWalk(agent, "ascend300", kAscendColumns); });
-    line(qPrintable(QStringLiteral("Ascend, %1 sessions").arg(r.rows)), ours, floor, "<= 1.3 x");
+        ours = seconds([&] { r = runWorker(CGetInfoThread::RunGroup, {}, {}, "twentyone"); });
+        const double oneUnit = seconds([&] { floorWalk(agent, "pm40", kPortColumns); });
+        floor = (atoi(kRetries) + 1) * atoi(kTimeout) / 1000.0 + oneUnit;
+        line(qPrintable(QStringLiteral("group, 20 units + 1 dead, %1 sessions").arg(r.rows)), ours,
+             floor, "<= 1.5 x", r);
 
-    writeGroups(agent, deadAgent);
-    ours = seconds([&] { r = runWorker(CGetInfoThread::RunGroup, {}, {}, "twenty"); });
-    floor = concurrentFloor(20, agent, "pm40");
-    line(qPrintable(QStringLiteral("group, 20 units, %1 sessions").arg(r.rows)), ours, floor,
-         "<= 1.2 x");
-
-    ours = seconds([&] { r = runWorker(CGetInfoThread::RunGroup, {}, {}, "twentyone"); });
-    const double oneUnit = seconds([&] { floorWalk(agent, "pm40", kPortColumns); });
-    floor = (atoi(kRetries) + 1) * atoi(kTimeout) / 1000.0 + oneUnit;
-    line(qPrintable(QStringLiteral("group, 20 units + 1 dead, %1 sessions").arg(r.rows)), ours,
-         floor, "<= 1.5 x");
-
-    writeGroups(lossyAgent, deadAgent);
-    ours = seconds([&] { r = runWorker(CGetInfoThread::RunGroup, {}, {}, "twenty"); });
-    floor = concurrentFloor(20, lossyAgent, "pm40");
-    line(qPrintable(
-             QStringLiteral("group, 20 units at %1% loss, %2 sessions").arg(loss).arg(r.rows)),
-         ours, floor, "none given");
-
-    showCase(cli, home.path(), 100000);
+        writeGroups(lossyAgent, deadAgent);
+        ours = seconds([&] { r = runWorker(CGetInfoThread::RunGroup, {}, {}, "twenty"); });
+        floor = concurrentFloor(20, lossyAgent, "pm40");
+        line(qPrintable(QStringLiteral("group, 20 units at %1% loss, %2 sessions")
+                            .arg(loss)
+                            .arg(r.rows)),
+             ours, floor, "none given", r);
+    }
+    if (wanted("show"))
+        showCase(cli, home.path(), 100000);
 
     relay.terminate();
     lossy.terminate();

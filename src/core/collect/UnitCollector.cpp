@@ -194,10 +194,16 @@ QList<int> CUnitCollector::rowGets(QList<QList<oid_var>>& gets) {
     return results;
 }
 
+namespace {
+// Rows whose gets share one request, and the most bindings such a request carries.
+constexpr int kRowsPerGet = 4;
+constexpr int kBindingsPerGet = 16;
+} // namespace
+
 struct CUnitCollector::RowGet {
     QStringList names;
     RowGetDone done;
-    CVarBindList list;
+    bool alone = false; // asked again on its own after a shared request was refused
 };
 
 void CUnitCollector::queueRowGet(const QStringList& names, RowGetDone done) {
@@ -211,46 +217,81 @@ void CUnitCollector::queueRowGet(const QStringList& names, RowGetDone done) {
 void CUnitCollector::sendRowGets() {
     const int window = std::max(1, m_job.window);
     while (m_rowGetsInFlight < window && !m_rowGetQueue.empty()) {
-        std::shared_ptr<RowGet> get = std::move(m_rowGetQueue.front());
-        m_rowGetQueue.pop_front();
-        bool built = !killed();
-        for (const QString& name : get->names)
-            built = built && AddVariableBindingList(get->list, name);
-        if (!built) {
-            get->done(nullptr);
+        if (killed()) {
+            auto queued = std::move(m_rowGetQueue);
+            m_rowGetQueue.clear();
+            for (auto& get : queued)
+                get->done(nullptr);
+            return;
+        }
+        // Rows found while the walk goes on wait for a few more to share their request.
+        if (!m_rowGetsFlushing && !m_rowGetQueue.front()->alone &&
+            int(m_rowGetQueue.size()) < kRowsPerGet)
+            return;
+        using Batch = QList<std::shared_ptr<RowGet>>;
+        auto batch = std::make_shared<Batch>();
+        auto list = std::make_shared<CVarBindList>();
+        int bindings = 0;
+        bool built = true;
+        while (!m_rowGetQueue.empty() && batch->size() < kRowsPerGet) {
+            const std::shared_ptr<RowGet>& next = m_rowGetQueue.front();
+            if (!batch->isEmpty() &&
+                (next->alone || batch->first()->alone ||
+                 bindings + int(next->names.size()) > kBindingsPerGet))
+                break;
+            for (const QString& name : next->names)
+                built = built && AddVariableBindingList(*list, name);
+            bindings += int(next->names.size());
+            batch->append(next);
+            m_rowGetQueue.pop_front();
+        }
+        if (!built || !list->head()) {
+            for (auto& get : *batch)
+                get->done(nullptr);
             continue;
         }
         ++m_rowGetsInFlight;
-        // Each answer goes to its own row's handler, whatever order the answers come in.
-        rowSession().send(SNMP_MSG_GET, get->list.head(),
-                          CSnmpSession::exactAnswer(get->list.head()),
-                          [this, get](const CSnmpResult& r, const snmp_pdu* response) {
-                              --m_rowGetsInFlight;
-                              if (r.ok() && response) {
-                                  QStringList values;
-                                  values.reserve(get->names.size());
-                                  const variable_list* v = response->variables;
-                                  for (qsizetype k = 0; k < get->names.size() && v;
-                                       ++k, v = v->next_variable) {
-                                      QString value;
-                                      SnmpPrettyPrint(value, v);
-                                      values.append(value);
-                                  }
-                                  get->done(&values);
-                              } else {
-                                  get->done(nullptr);
-                              }
-                              sendRowGets();
-                          });
+        // Each answer goes to its own rows' handlers, whatever order the answers come in.
+        rowSession().send(
+            SNMP_MSG_GET, list->head(), CSnmpSession::exactAnswer(list->head()),
+            [this, batch, list](const CSnmpResult& r, const snmp_pdu* response) {
+                --m_rowGetsInFlight;
+                if (r.ok() && response) {
+                    const variable_list* v = response->variables;
+                    for (auto& get : *batch) {
+                        QStringList values;
+                        values.reserve(get->names.size());
+                        for (qsizetype k = 0; k < get->names.size() && v;
+                             ++k, v = v->next_variable) {
+                            QString value;
+                            SnmpPrettyPrint(value, v);
+                            values.append(value);
+                        }
+                        get->done(&values);
+                    }
+                } else if (r.kind == CSnmpResult::Kind::AgentError && batch->size() > 1) {
+                    // One row's names may be what the agent refused: each row on its own.
+                    for (auto it = batch->rbegin(); it != batch->rend(); ++it) {
+                        (*it)->alone = true;
+                        m_rowGetQueue.push_front(*it);
+                    }
+                } else {
+                    for (auto& get : *batch)
+                        get->done(nullptr);
+                }
+                sendRowGets();
+            });
     }
 }
 
 void CUnitCollector::drainRowGets() {
     // A handler that ends sends the next queued get, so once none is in flight none is queued.
+    m_rowGetsFlushing = true;
     sendRowGets();
     CSnmpSession& session = rowSession();
     while (m_rowGetsInFlight > 0 && session.wait()) {
     }
+    m_rowGetsFlushing = false;
 }
 
 int CUnitCollector::walkNext(oid_var* items, int count, int mode) {

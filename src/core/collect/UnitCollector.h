@@ -106,8 +106,10 @@ protected:
     // alone would (values untouched on failure). Results in order, 1 or 0 each.
     QList<int> rowGets(QList<QList<oid_var>>& gets);
     // A per-row get sent while the unit's walk goes on: it rides on the walk's own waits, up to
-    // the job's window in flight, later ones queued in turn. done runs on this thread with the
-    // values in the order asked, or with null when the get failed; it may queue further gets.
+    // the job's window in flight, later ones queued in turn. While the walk goes on, the gets of
+    // a few rows wait to go out together in one request (an agent that refuses one of them is
+    // asked again row by row). done runs on this thread with the values in the order asked, or
+    // with null when the get failed; it may queue further gets.
     using RowGetDone = std::function<void(const QStringList* values)>;
     void queueRowGet(const QStringList& names, RowGetDone done);
     // Waits until every queued get has ended.
@@ -156,4 +158,6 @@ private:
     void sendRowGets();
     std::deque<std::shared_ptr<RowGet>> m_rowGetQueue;
     int m_rowGetsInFlight = 0;
+    // Set once the gets are drained: nothing waits for company any more.
+    bool m_rowGetsFlushing = false;
 };
