@@ -2,7 +2,6 @@
 
 #include "SnmpSession.h"
 
-#include "app/MessageBox.h"
 #include "app/TextConvert.h"
 
 #include <QByteArray>
@@ -264,10 +263,10 @@ int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
     CVarBindList list;
     for (int i = 0; i < count; ++i) {
         const QString value = items[i].value ? *items[i].value : QString();
-        if (!AddVariableBindingListSet(isInteger, list, items[i].oid, value)) {
-            CMessageBox::show(QStringLiteral("failed add varbind"));
+        // Nothing is sent; the reason stays with the thread's last result (a set runs on a
+        // worker, which puts no question before the user).
+        if (!AddVariableBindingListSet(isInteger, list, items[i].oid, value))
             return 0;
-        }
     }
     Session session(agent, community, timeout, retries);
     if (!session.isOpen())

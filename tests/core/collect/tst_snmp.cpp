@@ -73,7 +73,8 @@ private Q_SLOTS:
         QCOMPARE(SnmpGet(get, 1, m_tb.endpoint("patton"), "patton", 1000, 1), 1);
         QCOMPARE(read, QString("3"));
 
-        // A binding that cannot be built is reported and nothing is sent.
+        // A binding that cannot be built fails the set as a bad request, with no question put
+        // before the user (sets run on workers).
         QStringList shown;
         auto old = CMessageBox::setHandler([&](const QString& t, int, int) {
             shown << t;
@@ -82,7 +83,8 @@ private Q_SLOTS:
         oid_var bad[] = {{"1.3.6", &other}};
         QCOMPARE(SnmpSet(1, bad, 1, m_tb.endpoint("patton"), "patton", 1000, 1), 0);
         CMessageBox::setHandler(old);
-        QCOMPARE(shown, QStringList({"failed add varbind"}));
+        QVERIFY(shown.isEmpty());
+        QVERIFY(SnmpLastResult().kind == CSnmpResult::Kind::BadRequest);
     }
 
     void walkDeliversRowsOfFirstColumn() {
