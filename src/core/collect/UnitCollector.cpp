@@ -218,11 +218,17 @@ QList<int> CUnitCollector::rowGets(QList<QList<oid_var>>& gets) {
 int CUnitCollector::walkNext(oid_var* items, int count, int mode) {
     if (killed())
         return 0;
-    if (mode == 1) {
-        m_walk.maxRows = m_job.walkMaxRows;
-        m_walk.maxMs = m_job.walkMaxMs;
-    }
+    if (mode == 1)
+        prepareWalk(m_walk);
     return SnmpGetNext(m_session.get(), m_walk, items, count, mode);
+}
+
+void CUnitCollector::prepareWalk(CSnmpWalk& walk) {
+    walk.maxRows = m_job.walkMaxRows;
+    walk.maxMs = m_job.walkMaxMs;
+    walk.bulk = m_job.useBulk;
+    walk.repetitions = std::max(1, m_job.bulkRepetitions);
+    walk.unitBulk = &m_bulk;
 }
 
 void CUnitCollector::walkRows(oid_var* items, int count, const std::function<bool()>& row) {

@@ -29,6 +29,9 @@ struct CUnitJob {
     int showAll = 0;
     // Per-row requests kept in flight at once.
     int window = 1;
+    // Walks ask with SNMPv2c GetBulk, this many rows a request.
+    bool useBulk = false;
+    int bulkRepetitions = 10;
 };
 
 // What a collector hands back.
@@ -107,6 +110,9 @@ protected:
 
     // One walk step (modes of SnmpGetNext). Once the run is killed it asks nothing.
     int walkNext(oid_var* items, int count, int mode);
+    // Sets a walk's bounds and how it asks, before it starts; every walk of the unit, on any
+    // thread, shares what the unit has shown of GetBulk.
+    void prepareWalk(CSnmpWalk& walk);
     // A whole walk of one table as most makes read it (see the makes' collectors).
     void walkRows(oid_var* items, int count, const std::function<bool()>& row);
     // Looks at how the walk just ended: a walk cut short leaves the unit's read incomplete.
@@ -129,6 +135,10 @@ protected:
     QString m_strStatus;
     CSnmpWalk m_walk;
     std::unique_ptr<CSnmpSession> m_session, m_rowSession;
+    // Whether the unit answers GetBulk, learnt from its first one and kept for the run: a
+    // v1-only unit is asked with get-next alone from then on. Walks on other threads read and
+    // set it too.
+    std::atomic<CSnmpWalk::Bulk> m_bulk{CSnmpWalk::Bulk::Unknown};
 
 private:
     CSnmpSession& rowSession();
