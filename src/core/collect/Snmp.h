@@ -104,6 +104,7 @@ int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
 // Table walk, row by row: mode 1 starts, 2 ends, any other value continues. Returns 1 when a
 // row was read into the items, 0 at the end of the table or on any failure; walk.end tells
 // which. A walk that reaches walk.maxRows rows or runs walk.maxMs ends there as incomplete.
+// With walk.bulk set the rows come from GetBulk answers, still one row a step.
 int SnmpGetNext(CSnmpWalk& walk, oid_var* items, int count, int mode, const QString& agent,
                 const QString& community, int timeout, int retries);
 

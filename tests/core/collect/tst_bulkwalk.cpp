@@ -90,6 +90,10 @@ private Q_SLOTS:
                                                          << "portmaster" << 1000 << 10000;
         QTest::newRow("portmaster, row bound") << "portmaster"
                                                << "portmaster" << 10 << 3;
+        // The port names end two rows before the table: those rows have none.
+        QTest::newRow("portmaster, a column that ends early")
+            << "portmaster"
+            << "portmaster-shortnames" << 10 << 10000;
         QTest::newRow("patton") << "patton"
                                 << "patton" << 10 << 10000;
         QTest::newRow("versanet") << "versanet"
