@@ -382,10 +382,21 @@ BulkStep bulkStep(CSnmpSession* session, CSnmpWalk& walk, int count) {
         const variable_list* row = response.pdu->variables;
         const variable_list* last = nullptr;
         for (int r = 0; r < rows; ++r) {
-            bool pastEnd = false;
+            bool pastEnd = false, advances = true;
             const variable_list* v = row;
-            for (int i = 0; i < columns; ++i, v = v->next_variable)
+            const variable_list* before = last;
+            for (int i = 0; i < columns; ++i, v = v->next_variable) {
                 pastEnd = pastEnd || v->type == SNMP_ENDOFMIBVIEW;
+                // Each repetition follows the one before, as each get-next answer must; the
+                // rows from one that does not are dropped and asked for again.
+                if (before) {
+                    advances = advances && snmp_oid_compare(v->name, v->name_length, before->name,
+                                                            before->name_length) > 0;
+                    before = before->next_variable;
+                }
+            }
+            if (!pastEnd && !advances)
+                break;
             // The walk covers the first column only; its end ends the walk.
             if (pastEnd || !inside(row, walk.roots.front())) {
                 walk.bufferedEnd = CSnmpWalk::End::EndOfTable;

@@ -344,8 +344,11 @@ CSnmpSession::Acceptor CSnmpSession::bulkAnswer(const variable_list* asked) {
         const int n = bindingCount(asked);
         if (n == 0)
             return false;
-        // A message too big for the agent comes back with the names asked for, to be split.
+        // A message too big for the agent comes back, to be split, with no bindings (SNMPv2c)
+        // or with the names asked for (as SNMPv1 agents answer).
         if (pdu->errstat == SNMP_ERR_TOOBIG) {
+            if (!pdu->variables)
+                return true;
             if (bindingCount(pdu->variables) != n)
                 return false;
             const variable_list* a = asked;

@@ -41,7 +41,7 @@ CUnitOutcome pollUnit(const QString& address, const QString& community, const Po
     CUnitJob job;
     job.address = address;
     job.community = community;
-    job.title = address;
+    job.title = QStringLiteral("unit"); // names the unit in texts, whatever its port
     job.timeoutMs = job.rowTimeoutMs = 300;
     job.retries = job.rowRetries = 1;
     job.walkMaxRows = how.maxRows;
@@ -136,6 +136,9 @@ private Q_SLOTS:
                                             << "v1-only" << 0 << true << 1 << "+1";
         QTest::newRow("v1-only, one walk") << "portmaster"
                                            << "v1-only" << 0 << true << 1 << "+1";
+        // Inside one answer, then in the first row of the next: the rows before count.
+        QTest::newRow("names that go backwards") << "portmaster"
+                                                 << "backwards" << 3 << true << 1 << "fewer";
         QTest::newRow("tooBig above 2 rows") << "portmaster"
                                              << "bulk-toobig" << 2 << true << 0 << "fewer";
         // The system objects, then GetBulk of 10, 5, 2 and 1 rows.
@@ -149,18 +152,19 @@ private Q_SLOTS:
         QFETCH(bool, sameRows);
         QFETCH(int, timeouts);
         QFETCH(QString, requests);
-        CHostileAgent agent(unit, mode, after);
-        QVERIFY(!agent.endpoint().isEmpty());
-        const CUnitOutcome v1 = pollUnit(agent.endpoint(), "x", {false});
-        const CUnitOutcome bulk = pollUnit(agent.endpoint(), "x", {true});
+        // An agent each: some count the requests they have seen.
+        CHostileAgent v1Agent(unit, mode, after), bulkAgent(unit, mode, after);
+        QVERIFY(!v1Agent.endpoint().isEmpty() && !bulkAgent.endpoint().isEmpty());
+        const CUnitOutcome v1 = pollUnit(v1Agent.endpoint(), "x", {false});
+        const CUnitOutcome bulk = pollUnit(bulkAgent.endpoint(), "x", {true});
         QVERIFY(v1.rows.rowCount() > 0);
-        QCOMPARE(v1.read, int(CUnitOutcome::ReadComplete));
         QCOMPARE(bulk.counters.timeouts, timeouts);
         // The probe is never retried.
         QCOMPARE(bulk.counters.retries, v1.counters.retries);
         if (sameRows) {
             QCOMPARE(rowsOf(bulk.rows), rowsOf(v1.rows));
-            QCOMPARE(bulk.read, int(CUnitOutcome::ReadComplete));
+            QCOMPARE(bulk.read, v1.read);
+            QCOMPARE(bulk.readText, v1.readText);
         } else {
             QCOMPARE(bulk.rows.rowCount(), 0);
             QCOMPARE(bulk.read, int(CUnitOutcome::ReadFailed));
