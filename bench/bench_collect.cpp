@@ -4,10 +4,14 @@
 // unit, or every unit of the group at once). Also times `quorvia-cli show` of a large session
 // file. Prints, for each case, our time, the floor and the ratio.
 //
-//   bench_collect [--delay MS] [--loss PCT] [--cli PATH] [--source DIR] [--show-only]
-//                 [--case TEXT]   (only the cases whose name contains TEXT)
+//   bench_collect [--delay MS] [--loss PCT] [--repetitions N] [--cli PATH] [--source DIR]
+//                 [--show-only] [--case TEXT]
+//
+// --repetitions sets the rows asked for in one GetBulk of the GetBulk case; --case runs only
+// the cases whose name contains TEXT.
 #include "app/AppPaths.h"
 #include "app/HostParams.h"
+#include "app/SettingsStore.h"
 #include "collect/GetInfoThread.h"
 #include "collect/QuorviaDoc.h"
 
@@ -257,6 +261,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     double delay = 20, loss = 1;
+    int repetitions = 0;
     bool showOnly = false;
     QString cli = QDir(QCoreApplication::applicationDirPath())
                       .filePath(QStringLiteral("../src/cli/quorvia-cli"));
@@ -265,6 +270,8 @@ int main(int argc, char** argv) {
             delay = args[++i].toDouble();
         else if (args[i] == "--loss")
             loss = args[++i].toDouble();
+        else if (args[i] == "--repetitions")
+            repetitions = args[++i].toInt();
         else if (args[i] == "--cli")
             cli = args[++i];
         else if (args[i] == "--source")
@@ -334,6 +341,18 @@ int main(int argc, char** argv) {
         floor = seconds([&] { floorWalk(agent, "portmaster1000", kPortColumns); });
         line(qPrintable(QStringLiteral("PortMaster, %1 sessions").arg(r.rows)), ours, floor,
              "<= 1.1 x", r);
+
+        // The same unit with its walk asked by GetBulk, against the same get-next floor.
+        WriteProfileInt("QuorviaSettings", "UseGetBulk", 1);
+        if (repetitions > 0)
+            WriteProfileInt("QuorviaSettings", "BulkRepetitions", repetitions);
+        ours = seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "portmaster1000", {}); });
+        WriteProfileInt("QuorviaSettings", "UseGetBulk", 0);
+        const QByteArray target = QStringLiteral("<= 1.1 x; %1 rows a GetBulk")
+                                      .arg(GetProfileInt("QuorviaSettings", "BulkRepetitions", 10))
+                                      .toLatin1();
+        line(qPrintable(QStringLiteral("PortMaster, %1 sessions, GetBulk").arg(r.rows)), ours,
+             floor, target.constData(), r);
     }
     if (wanted("Ascend")) {
         ours = seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "ascend300", {}); });

@@ -144,6 +144,39 @@ private Q_SLOTS:
         QVERIFY2(reordering.output().contains("reordered"), "no answers came out of order");
     }
 
+    // "UseGetBulk" against agents that take GetBulk badly: the same sessions as get-next
+    // reads, unless even one row a request is too big for the agent.
+    void getBulk_data() {
+        QTest::addColumn<int>("useBulk");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("v1-only unit") << 1 << "v1-only" << 0 << 0 << "";
+        QTest::newRow("tooBig above 3 rows") << 1 << "bulk-toobig" << 3 << 0 << "";
+        QTest::newRow("tooBig for any row") << 1 << "bulk-toobig" << 0 << kTableFailed
+                                            << "Cannot read the session table from %1: no answer";
+        QTest::newRow("setting off asks no GetBulk") << 0 << "bulk-toobig" << 0 << 0 << "";
+    }
+    void getBulk() {
+        QFETCH(int, useBulk);
+        QFETCH(QString, mode);
+        QFETCH(int, after);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        WriteProfileInt("QuorviaSettings", "UseGetBulk", useBulk);
+        CHostileAgent agent("portmaster", mode, after);
+        QVERIFY(!agent.endpoint().isEmpty());
+        const CCliResult r =
+            RunCli(cli({"view", agent.endpoint(), "x", "--format", "raw"}), {}, 30000);
+        WriteProfileInt("QuorviaSettings", "UseGetBulk", 0);
+        QVERIFY2(r.exitCode == exitCode, qPrintable(QString::number(r.exitCode) + ": " + r.err));
+        if (exitCode == 0)
+            QCOMPARE(rawRows(r.out), m_normalRows);
+        else
+            QVERIFY2(r.err.contains(message.arg(agent.endpoint())), qPrintable(r.err));
+    }
+
     // Control characters and a NUL in every string: shown as \xHH, one line per session.
     void controlCharacters() {
         CHostileAgent agent("portmaster", "control-chars");

@@ -58,6 +58,11 @@
     X(ConcurrentUnits, "QuorviaSettings", "ConcurrentUnits", Int, 32, nullptr) \
     /* Per-row requests to one unit kept in flight at once (1: one at a time) */ \
     X(RequestWindow, "QuorviaSettings", "RequestWindow", Int, 4, nullptr) \
+    /* Table walks ask with SNMPv2c GetBulk (0: get-next only); a unit that does not answer */ \
+    /* it is read with get-next for the rest of the run */ \
+    X(UseGetBulk, "QuorviaSettings", "UseGetBulk", Int, 0, nullptr) \
+    /* Rows asked for in one GetBulk; an agent that finds the answer too big gets fewer */ \
+    X(BulkRepetitions, "QuorviaSettings", "BulkRepetitions", Int, 10, nullptr) \
     /* Start-up */ \
     X(EnableAutoStart, "Startup", "EnableAutoStart", Int, 0, nullptr) \
     X(StartSesssions, "Startup", "StartSesssions", Int, 0, nullptr) \

@@ -130,6 +130,8 @@ CUnitJob CGetInfoThread::jobFor(const QString& alias, const QString& host, const
     job.walkMaxMs = m_nWalkMaxMs;
     job.showAll = Value(Setting::ShowAllLucent);
     job.window = std::max(1, int(Value(Setting::RequestWindow)));
+    job.useBulk = Value(Setting::UseGetBulk) != 0;
+    job.bulkRepetitions = std::max(1, int(Value(Setting::BulkRepetitions)));
     return job;
 }
 

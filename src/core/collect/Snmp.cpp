@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -291,10 +292,140 @@ int SnmpGetNext(CSnmpWalk& walk, oid_var* items, int count, int mode, const QStr
     return SnmpGetNext(&session, walk, items, count, mode);
 }
 
+namespace {
+
+// Texts of one row: each column's value, null where the column has ended.
+QStringList rowTexts(const variable_list* got, const CSnmpWalk& walk, int count) {
+    QStringList texts;
+    int i = 0;
+    for (const variable_list* v = got; v && i < count; v = v->next_variable, ++i) {
+        QString text;
+        if (v->type != SNMP_ENDOFMIBVIEW && inside(v, walk.roots.at(size_t(i))))
+            SnmpPrettyPrint(text, v);
+        texts.append(text);
+    }
+    return texts;
+}
+
+void handOut(CSnmpWalk& walk, oid_var* items, int count) {
+    const QStringList texts = walk.buffered.front();
+    walk.buffered.pop_front();
+    for (int i = 0; i < count && i < texts.size(); ++i)
+        if (items[i].value)
+            *items[i].value = texts.at(i);
+    ++walk.rows;
+}
+
+// The names of one row, as the next request asks for their successors.
+variable_list* namesOf(const variable_list* row, int n) {
+    variable_list* next = nullptr;
+    int i = 0;
+    for (const variable_list* v = row; v && i < n; v = v->next_variable, ++i)
+        if (!snmp_varlist_add_variable(&next, v->name, v->name_length, ASN_NULL, nullptr, 0)) {
+            if (next)
+                snmp_free_varbind(next);
+            return nullptr;
+        }
+    return next;
+}
+
+enum class BulkStep { Rows, Ended, AskNext };
+
+// One GetBulk of the walk's columns: its rows go to the walk's buffer up to the end of the
+// first column, exactly the rows get-next would have read one by one. A row in which any
+// column is past the end of the agent's objects ends the walk there, as noSuchName ends a
+// get-next walk. tooBig halves the rows asked for, down to one.
+BulkStep bulkStep(CSnmpSession* session, CSnmpWalk& walk, int count) {
+    using Bulk = CSnmpWalk::Bulk;
+    std::atomic<Bulk>& unit = walk.unitBulk ? *walk.unitBulk : walk.ownBulk;
+    const int columns = walk.list.size();
+    for (;;) {
+        int reps = std::max(1, walk.repetitions);
+        if (walk.maxRows > 0)
+            reps = std::max(1, std::min(reps, walk.maxRows - walk.rows));
+        // A v1-only agent drops the request without a word: the first one gets one time-out.
+        const bool probe = unit.load() == Bulk::Unknown;
+        CSnmpResult& why = SnmpLastResult();
+        PduGuard response{session->request(SNMP_MSG_GETBULK, walk.list.head(),
+                                           CSnmpSession::bulkAnswer(walk.list.head()), &why, 0,
+                                           reps, probe)};
+        walk.result = why;
+        if (!response.pdu) {
+            if (probe && why.kind != CSnmpResult::Kind::Cancelled) {
+                Bulk expected = Bulk::Unknown;
+                unit.compare_exchange_strong(expected, Bulk::V1Only);
+                return BulkStep::AskNext;
+            }
+            walk.bufferedEnd = why.kind == CSnmpResult::Kind::TimedOut ? CSnmpWalk::End::NoAnswer
+                                                                       : CSnmpWalk::End::Failed;
+            return BulkStep::Ended;
+        }
+        if (probe) {
+            Bulk expected = Bulk::Unknown;
+            unit.compare_exchange_strong(expected, Bulk::Answers);
+        }
+        const int got = bindingCount(response.pdu->variables);
+        const int rows = columns > 0 ? got / columns : 0;
+        if (response.pdu->errstat == SNMP_ERR_TOOBIG || rows == 0) {
+            if (reps == 1) {
+                walk.result.kind = CSnmpResult::Kind::AgentError;
+                walk.result.status = SNMP_ERR_TOOBIG;
+                walk.result.index = 0;
+                walk.bufferedEnd = CSnmpWalk::End::Failed;
+                return BulkStep::Ended;
+            }
+            walk.repetitions = reps / 2;
+            continue;
+        }
+
+        const variable_list* row = response.pdu->variables;
+        const variable_list* last = nullptr;
+        for (int r = 0; r < rows; ++r) {
+            bool pastEnd = false, advances = true;
+            const variable_list* v = row;
+            const variable_list* before = last;
+            for (int i = 0; i < columns; ++i, v = v->next_variable) {
+                pastEnd = pastEnd || v->type == SNMP_ENDOFMIBVIEW;
+                // Each repetition follows the one before, as each get-next answer must; the
+                // rows from one that does not are dropped and asked for again.
+                if (before) {
+                    advances = advances && snmp_oid_compare(v->name, v->name_length, before->name,
+                                                            before->name_length) > 0;
+                    before = before->next_variable;
+                }
+            }
+            if (!pastEnd && !advances)
+                break;
+            // The walk covers the first column only; its end ends the walk.
+            if (pastEnd || !inside(row, walk.roots.front())) {
+                walk.bufferedEnd = CSnmpWalk::End::EndOfTable;
+                break;
+            }
+            walk.buffered.push_back(rowTexts(row, walk, count));
+            last = row;
+            row = v;
+        }
+        if (last) {
+            variable_list* next = namesOf(last, columns);
+            if (!next) {
+                walk.buffered.clear();
+                walk.bufferedEnd = CSnmpWalk::End::Failed;
+                return BulkStep::Ended;
+            }
+            walk.list.setHead(next);
+        }
+        return walk.buffered.empty() ? BulkStep::Ended : BulkStep::Rows;
+    }
+}
+
+} // namespace
+
 int SnmpGetNext(CSnmpSession* session, CSnmpWalk& walk, oid_var* items, int count, int mode) {
     using End = CSnmpWalk::End;
     auto finish = [&walk](End why) {
         walk.list.clear();
+        walk.buffered.clear();
+        walk.bufferedEnd = End::None;
         walk.active = false;
         if (why != End::None)
             walk.end = why;
@@ -304,6 +435,8 @@ int SnmpGetNext(CSnmpSession* session, CSnmpWalk& walk, oid_var* items, int coun
     if (mode == 1) {
         walk.list.clear();
         walk.roots.clear();
+        walk.buffered.clear();
+        walk.bufferedEnd = End::None;
         walk.active = false;
         walk.end = End::None;
         walk.rows = 0;
@@ -332,8 +465,29 @@ int SnmpGetNext(CSnmpSession* session, CSnmpWalk& walk, oid_var* items, int coun
             return finish(End::TimeLimit);
     }
 
+    // Rows a GetBulk brought in go out one per step, as get-next would have read them.
+    if (!walk.buffered.empty()) {
+        handOut(walk, items, count);
+        return 1;
+    }
+    if (walk.bufferedEnd != End::None)
+        return finish(walk.bufferedEnd);
+
     if (!session || !session->isOpen())
         return finish(End::Failed);
+    const std::atomic<CSnmpWalk::Bulk>& unit = walk.unitBulk ? *walk.unitBulk : walk.ownBulk;
+    if (walk.bulk && unit.load() != CSnmpWalk::Bulk::V1Only) {
+        switch (bulkStep(session, walk, count)) {
+        case BulkStep::Rows:
+            handOut(walk, items, count);
+            return 1;
+        case BulkStep::Ended:
+            return finish(walk.bufferedEnd);
+        case BulkStep::AskNext:
+            break; // the same step, asked as v1
+        }
+    }
+
     CSnmpResult& why = SnmpLastResult();
     PduGuard response{session->request(SNMP_MSG_GETNEXT, walk.list.head(),
                                        CSnmpSession::nextAnswer(walk.list.head()), &why)};
@@ -359,13 +513,9 @@ int SnmpGetNext(CSnmpSession* session, CSnmpWalk& walk, oid_var* items, int coun
     }
 
     // Next step asks for the successors of the names just returned.
-    variable_list* next = nullptr;
-    for (const variable_list* v = got; v; v = v->next_variable)
-        if (!snmp_varlist_add_variable(&next, v->name, v->name_length, ASN_NULL, nullptr, 0)) {
-            if (next)
-                snmp_free_varbind(next);
-            return finish(End::Failed);
-        }
+    variable_list* next = namesOf(got, walk.list.size());
+    if (!next)
+        return finish(End::Failed);
     walk.list.setHead(next);
     ++walk.rows;
     return 1;

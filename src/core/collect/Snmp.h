@@ -4,7 +4,11 @@
 
 #include <QString>
 
+#include <QStringList>
+
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -54,6 +58,21 @@ struct CSnmpWalk {
     // How the last step's request ended.
     CSnmpResult result;
     std::chrono::steady_clock::time_point started;
+
+    // What a unit has shown of GetBulk: nothing yet, that it answers, or that it is v1-only.
+    enum class Bulk { Unknown, Answers, V1Only };
+    // Set by the caller before a walk starts: ask with GetBulk, this many rows a request, and
+    // where the unit's answer to GetBulk is kept (shared by every walk of the unit; a walk
+    // with none keeps its own). A unit that leaves its first GetBulk unanswered for one
+    // time-out is v1-only from then on, and the step is asked again with get-next.
+    bool bulk = false;
+    int repetitions = 10;
+    std::atomic<Bulk>* unitBulk = nullptr;
+    std::atomic<Bulk> ownBulk{Bulk::Unknown};
+    // The rows of a GetBulk answer not handed out yet, one text per column (null where the
+    // column had ended), and how the walk ends once they are gone.
+    std::deque<QStringList> buffered;
+    End bufferedEnd = End::None;
 };
 
 // Requests this thread has sent through the helpers that open a session of their own.
@@ -85,6 +104,7 @@ int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
 // Table walk, row by row: mode 1 starts, 2 ends, any other value continues. Returns 1 when a
 // row was read into the items, 0 at the end of the table or on any failure; walk.end tells
 // which. A walk that reaches walk.maxRows rows or runs walk.maxMs ends there as incomplete.
+// With walk.bulk set the rows come from GetBulk answers, still one row a step.
 int SnmpGetNext(CSnmpWalk& walk, oid_var* items, int count, int mode, const QString& agent,
                 const QString& community, int timeout, int retries);
 

@@ -54,6 +54,7 @@ struct CSnmpSession::Pending {
     // forged or stray datagram must not end it) and fails with this once the time-out comes.
     bool refused = false;
     int refusedStatus = 0, refusedIndex = 0;
+    bool oneTry = false;
 };
 
 CSnmpSession::CSnmpSession(const QString& agent, const QString& community, int timeoutMs,
@@ -76,6 +77,12 @@ CSnmpSession::CSnmpSession(const QString& agent, const QString& community, int t
     // nowhere.
     s.callback = nullptr;
     m_handle = snmp_sess_open(&s);
+    m_version = s.version;
+    // The library sends each PDU in the session's version and refuses any other, unless the
+    // session has none of its own: then every PDU says its version, and a v1 session can ask
+    // GetBulk as v2c.
+    if (netsnmp_session* open = m_handle ? snmp_sess_session(m_handle) : nullptr)
+        open->version = SNMP_DEFAULT_VERSION;
 }
 
 CSnmpSession::~CSnmpSession() {
@@ -92,8 +99,13 @@ CSnmpSession::~CSnmpSession() {
             snmp_free_pdu(e.second.second);
 }
 
+void CSnmpSession::setLibraryRetries(int retries) {
+    if (netsnmp_session* s = snmp_sess_session(m_handle))
+        s->retries = retries;
+}
+
 bool CSnmpSession::send(int command, const variable_list* bindings, Acceptor accept, Handler done,
-                        long nonRepeaters, long maxRepetitions) {
+                        long nonRepeaters, long maxRepetitions, bool oneTry) {
     const auto refuse = [&](CSnmpResult::Kind kind) {
         CSnmpResult r;
         r.kind = kind;
@@ -107,6 +119,7 @@ bool CSnmpSession::send(int command, const variable_list* bindings, Acceptor acc
     netsnmp_pdu* pdu = snmp_pdu_create(command);
     if (!pdu)
         return refuse(CSnmpResult::Kind::BadRequest);
+    pdu->version = command == SNMP_MSG_GETBULK ? SNMP_VERSION_2c : m_version;
     if (command == SNMP_MSG_GETBULK) {
         pdu->non_repeaters = nonRepeaters;
         pdu->max_repetitions = maxRepetitions;
@@ -123,8 +136,14 @@ bool CSnmpSession::send(int command, const variable_list* bindings, Acceptor acc
     pending->accept = std::move(accept);
     pending->done = std::move(done);
     pending->asked = bindingCount(bindings);
+    pending->oneTry = oneTry;
+    // The library counts retries per session: none while a one-try request is out.
+    if (oneTry && m_oneTry++ == 0)
+        setLibraryRetries(0);
     if (snmp_sess_async_send(m_handle, pdu, &CSnmpSession::received, pending.get()) == 0) {
         snmp_free_pdu(pdu);
+        if (oneTry && --m_oneTry == 0)
+            setLibraryRetries(m_retries);
         Handler handler = std::move(pending->done);
         CSnmpResult r;
         r.kind = CSnmpResult::Kind::BadRequest;
@@ -195,6 +214,8 @@ void CSnmpSession::finish(Pending* p, const CSnmpResult& result, snmp_pdu* respo
     m_finished.splice(m_finished.end(), m_pending, it);
     Pending* owned = m_finished.back().get();
     owned->ended = true;
+    if (owned->oneTry && --m_oneTry == 0)
+        setLibraryRetries(m_retries);
     Handler done = std::move(owned->done);
     owned->accept = nullptr;
     done(result, response);
@@ -263,16 +284,20 @@ bool CSnmpSession::wait() {
 }
 
 snmp_pdu* CSnmpSession::request(int command, const variable_list* bindings, const Acceptor& accept,
-                                CSnmpResult* result) {
+                                CSnmpResult* result, long nonRepeaters, long maxRepetitions,
+                                bool oneTry) {
     bool done = false;
     snmp_pdu* answer = nullptr;
     CSnmpResult outcome;
-    send(command, bindings, accept, [&](const CSnmpResult& r, const snmp_pdu* response) {
-        done = true;
-        outcome = r;
-        if (r.ok() && response)
-            answer = snmp_clone_pdu(const_cast<snmp_pdu*>(response));
-    });
+    send(
+        command, bindings, accept,
+        [&](const CSnmpResult& r, const snmp_pdu* response) {
+            done = true;
+            outcome = r;
+            if (r.ok() && response)
+                answer = snmp_clone_pdu(const_cast<snmp_pdu*>(response));
+        },
+        nonRepeaters, maxRepetitions, oneTry);
     while (!done && wait()) {
     }
     if (result)
@@ -316,18 +341,36 @@ CSnmpSession::Acceptor CSnmpSession::nextAnswer(const variable_list* asked) {
 
 CSnmpSession::Acceptor CSnmpSession::bulkAnswer(const variable_list* asked) {
     return [asked](const snmp_pdu* pdu) {
+        const int n = bindingCount(asked);
+        if (n == 0)
+            return false;
+        // A message too big for the agent comes back, to be split, with no bindings (SNMPv2c)
+        // or with the names asked for (as SNMPv1 agents answer).
+        if (pdu->errstat == SNMP_ERR_TOOBIG) {
+            if (!pdu->variables)
+                return true;
+            if (bindingCount(pdu->variables) != n)
+                return false;
+            const variable_list* a = asked;
+            for (const variable_list* v = pdu->variables; v;
+                 v = v->next_variable, a = a->next_variable)
+                if (!sameName(v, a))
+                    return false;
+            return true;
+        }
         if (pdu->errstat != SNMP_ERR_NOERROR)
             return false;
-        const int n = bindingCount(asked);
-        if (n == 0 || bindingCount(pdu->variables) % n != 0 || !pdu->variables)
-            return n > 0 && pdu->variables == nullptr ? false : bindingCount(pdu->variables) > 0;
-        // The first repetition follows the names asked for.
+        // The first repetition follows the names asked for; past the end of the agent's
+        // objects a binding keeps its name and says endOfMibView.
         const variable_list* a = asked;
         const variable_list* v = pdu->variables;
-        for (int i = 0; i < n && v && a; ++i, v = v->next_variable, a = a->next_variable)
-            if (v->name_length == 0 ||
-                snmp_oid_compare(v->name, v->name_length, a->name, a->name_length) <= 0)
+        for (; v && a; v = v->next_variable, a = a->next_variable) {
+            if (v->name_length == 0)
                 return false;
+            const int order = snmp_oid_compare(v->name, v->name_length, a->name, a->name_length);
+            if (order < 0 || (order == 0 && v->type != SNMP_ENDOFMIBVIEW))
+                return false;
+        }
         return true;
     };
 }

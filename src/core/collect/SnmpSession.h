@@ -59,23 +59,27 @@ public:
     int retries() const { return m_retries; }
 
     // Sends a request carrying a copy of the bindings (a GetBulk takes nonRepeaters and
-    // maxRepetitions); done runs from wait() once it has ended. False when it could not be
-    // sent: done has then already run with the reason.
+    // maxRepetitions, and goes out as SNMPv2c whatever the session speaks otherwise); done
+    // runs from wait() once it has ended. False when it could not be sent: done has then
+    // already run with the reason. A one-try request ends after one time-out, unretried (while
+    // it is outstanding, the session's other requests get no retries either).
     bool send(int command, const variable_list* bindings, Acceptor accept, Handler done,
-              long nonRepeaters = 0, long maxRepetitions = 0);
+              long nonRepeaters = 0, long maxRepetitions = 0, bool oneTry = false);
     int outstanding() const { return int(m_pending.size()); }
     // Waits for the next answer or time-out and runs the handlers of what ended; false when
     // nothing is outstanding. A cancel ends every outstanding request as cancelled.
     bool wait();
     // One request, waited for: the accepted response (the caller frees it), or null.
     snmp_pdu* request(int command, const variable_list* bindings, const Acceptor& accept,
-                      CSnmpResult* result = nullptr);
+                      CSnmpResult* result = nullptr, long nonRepeaters = 0, long maxRepetitions = 0,
+                      bool oneTry = false);
 
     CSnmpCounters counters;
 
     // Acceptors of the request kinds: a get or set is answered by exactly the names asked for;
     // a get-next by one binding per name, each past the name it follows (or noSuchName); a
-    // GetBulk by bindings past the names asked for.
+    // GetBulk by bindings past the names asked for (endOfMibView may repeat a name), or by
+    // tooBig echoing the names asked for.
     static Acceptor exactAnswer(const variable_list* asked);
     static Acceptor nextAnswer(const variable_list* asked);
     static Acceptor bulkAnswer(const variable_list* asked);
@@ -84,10 +88,14 @@ private:
     struct Pending;
     static int received(int op, struct snmp_session*, int, snmp_pdu* pdu, void* magic);
     void finish(Pending* p, const CSnmpResult& result, snmp_pdu* response);
+    void setLibraryRetries(int retries);
 
     void* m_handle = nullptr;
     QByteArray m_community;
     int m_timeoutMs = 0, m_retries = 0;
+    long m_version = 0; // of every request but GetBulk
+    // One-try requests outstanding: the library's retries stay 0 while there are any.
+    int m_oneTry = 0;
     const std::atomic<bool>* m_cancel = nullptr;
     std::list<std::unique_ptr<Pending>> m_pending, m_finished;
     // Requests that ended inside the library's read, handled once it has returned.

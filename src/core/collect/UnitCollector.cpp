@@ -302,6 +302,14 @@ int CUnitCollector::walkNext(oid_var* items, int count, int mode) {
     return SnmpGetNext(m_session.get(), m_walk, items, count, mode);
 }
 
+void CUnitCollector::prepareWalk(CSnmpWalk& walk) {
+    walk.maxRows = m_job.walkMaxRows;
+    walk.maxMs = m_job.walkMaxMs;
+    walk.bulk = m_job.useBulk;
+    walk.repetitions = std::max(1, m_job.bulkRepetitions);
+    walk.unitBulk = &m_bulk;
+}
+
 void CUnitCollector::walkRows(oid_var* items, int count, const std::function<bool()>& row) {
     sendStatus(QStringLiteral("Retrieving User Information . . ."));
     int more = walkNext(items, count, 1);
@@ -332,10 +340,6 @@ QString CUnitCollector::unitName() const {
     return m_job.title.isEmpty() ? m_job.address : m_job.title;
 }
 
-void CUnitCollector::prepareWalk(CSnmpWalk& walk) const {
-    walk.maxRows = m_job.walkMaxRows;
-    walk.maxMs = m_job.walkMaxMs;
-}
 
 void CUnitCollector::reportFromSide(const QString& text) {
     if (!killed())

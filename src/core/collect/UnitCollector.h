@@ -30,6 +30,9 @@ struct CUnitJob {
     int showAll = 0;
     // Per-row requests kept in flight at once.
     int window = 1;
+    // Walks ask with SNMPv2c GetBulk, this many rows a request.
+    bool useBulk = false;
+    int bulkRepetitions = 10;
 };
 
 // What a collector hands back.
@@ -117,13 +120,14 @@ protected:
 
     // One walk step (modes of SnmpGetNext). Once the run is killed it asks nothing.
     int walkNext(oid_var* items, int count, int mode);
+    // Sets a walk's bounds and how it asks, before it starts; every walk of the unit, on any
+    // thread, shares what the unit has shown of GetBulk.
+    void prepareWalk(CSnmpWalk& walk);
     // A whole walk of one table as most makes read it (see the makes' collectors).
     void walkRows(oid_var* items, int count, const std::function<bool()>& row);
     // Looks at how the walk just ended: a walk cut short leaves the unit's read incomplete.
     void noteWalk(const QString& table, bool sessionTable) { noteWalk(m_walk, table, sessionTable); }
     void noteWalk(const CSnmpWalk& walk, const QString& table, bool sessionTable);
-    // Sets up a walk this run makes before its first step: its bounds.
-    void prepareWalk(CSnmpWalk& walk) const;
     // A status text from a thread of the collector's own other than the one it runs on.
     void reportFromSide(const QString& text);
     QString unitName() const;
@@ -151,6 +155,11 @@ protected:
     // The rows of a per-row get's answer go to the row by its place in m_rows, never by a
     // pointer: the list may grow while the get is in flight.
     CSessionRow* rowAt(int index) { return index < m_rows.size() ? &m_rows[index] : nullptr; }
+
+    // Whether the unit answers GetBulk, learnt from its first one and kept for the run: a
+    // v1-only unit is asked with get-next alone from then on. Walks on other threads read and
+    // set it too.
+    std::atomic<CSnmpWalk::Bulk> m_bulk{CSnmpWalk::Bulk::Unknown};
 
 private:
     CSnmpSession& rowSession();
