@@ -77,6 +77,8 @@ void CAscendCollector::walkSessions(CSnmpSession& session, SessionWalk& out) {
     say(QStringLiteral("Retrieving Session Information . . ."));
     prepareWalk(walk);
     int more = SnmpGetNext(&session, walk, items, 5, 1);
+    // The call walk starts once this first step has shown whether the unit answers GetBulk.
+    out.firstStep.set_value();
     if (!more && goOn()) {
         SnmpGetNext(nullptr, walk, nullptr, 0, 2);
         say(QStringLiteral("Retrieving Session Information . . ."));
@@ -174,6 +176,9 @@ void CAscendCollector::collect() {
         {".1.3.6.1.4.1.529.11.2.1.7", &lineSlot},  {".1.3.6.1.4.1.529.11.2.1.8", &linePort}};
     oid_var* items = first;
     say(QStringLiteral("Retrieving Call Status Information . . ."));
+    // A unit asks GetBulk once to learn whether it answers it, not once a walk.
+    if (m_job.useBulk)
+        sessions.firstStep.get_future().wait();
     int more = walkNext(items, 10, 1);
     if (!more && !killed()) {
         walkNext(nullptr, 0, 2);

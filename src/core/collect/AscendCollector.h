@@ -4,6 +4,7 @@
 #include "UnitCollector.h"
 
 #include <atomic>
+#include <future>
 
 // Ascend MAX and MAX DUD: the session table and the call status table, walked side by side.
 class CAscendCollector : public CUnitCollector {
@@ -21,6 +22,7 @@ private:
         QList<CSessionRow> rows;
         CSnmpWalk walk;
         QString lastText;
+        std::promise<void> firstStep;
         std::atomic<bool> stopped{false}, done{false};
     };
     void walkSessions(CSnmpSession& session, SessionWalk& out);
