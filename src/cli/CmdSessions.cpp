@@ -183,8 +183,8 @@ bool rawTable(const CSessionTable& doc, const std::function<bool(const QByteArra
         out += '\t';
         if (row < doc.m_cuaElapsedHours.size()) {
             char digits[12];
-            const int n = std::snprintf(digits, sizeof digits, "%u",
-                                        unsigned(doc.m_cuaElapsedHours.at(row)));
+            const int n =
+                std::snprintf(digits, sizeof digits, "%u", unsigned(doc.m_cuaElapsedHours.at(row)));
             out.append(digits, n);
         } else {
             out += missing;

@@ -10,12 +10,13 @@
 #include <initializer_list>
 #include <iterator>
 
-// One text column of the session table. Every cell's Latin-1 bytes stand in one buffer with
-// the end of each cell beside it, so a table of a hundred thousand rows costs its text and
-// four bytes a cell, not a string object per cell. A cell with a character above U+00FF is
-// kept in the same buffer as UTF-16 and marked as such. A cell rewritten in the middle with a
-// text of another length waits in a side table, and the buffer is repacked once enough of
-// them have gathered, so filling many cells stays linear.
+// One text column of the session table, packed for tables of a hundred thousand rows: all
+// cells in one buffer, each a length byte and its Latin-1 text (as a session file holds it),
+// with where every sixteenth cell starts beside it. A cell costs its text and little more,
+// not a string object. A cell with a character above U+00FF is kept as UTF-16 and marked as
+// such. A cell rewritten in the middle with a text of another length waits in a side table,
+// and the buffer is packed again once enough of them have gathered, so filling many cells
+// stays linear.
 //
 // It offers what the code asks of a list of texts (at, value, append, removeAt, indexOf, ...);
 // cells are handed out by value. Copies share their data until one of them changes.
@@ -56,9 +57,9 @@ public:
     CTextColumn& operator=(std::initializer_list<QString> cells);
     CTextColumn& operator=(const QStringList& cells);
 
-    qsizetype size() const { return m_ends.size(); }
+    qsizetype size() const { return m_count; }
     qsizetype count() const { return size(); }
-    bool isEmpty() const { return m_ends.isEmpty(); }
+    bool isEmpty() const { return m_count == 0; }
 
     QString at(qsizetype i) const;
     QString operator[](qsizetype i) const { return at(i); }
@@ -121,20 +122,29 @@ public:
     qsizetype pendingCells() const { return m_side.size(); }
 
 private:
-    // The top bit of an end marks a cell stored as UTF-16; the rest is the offset, which
-    // bounds a column's text at 2 GiB (a session file can be no larger).
-    static constexpr quint32 kWide = 0x80000000u;
-    static constexpr quint32 kOffset = 0x7FFFFFFFu;
-
-    qsizetype startOf(qsizetype i) const { return i ? qsizetype(m_ends.at(i - 1) & kOffset) : 0; }
-    qsizetype endOf(qsizetype i) const { return qsizetype(m_ends.at(i) & kOffset); }
-    bool wideAt(qsizetype i) const { return (m_ends.at(i) & kWide) != 0; }
-    QString bufferedAt(qsizetype i) const;
-    bool equalsAt(qsizetype i, const QString& text, const QByteArray& latin1, bool narrow) const;
-    void pushEnd(qsizetype end, bool wide);
+    // A cell as it stands in the buffer: where it starts, where its text starts and how long
+    // it is (in bytes), and where the next cell starts.
+    struct Cell {
+        qsizetype start = 0;
+        qsizetype text = 0;
+        qsizetype length = 0;
+        qsizetype next = 0;
+        bool wide = false;
+    };
+    Cell cellAt(qsizetype i) const;
+    Cell decode(qsizetype start) const;
+    QString textOf(const Cell& c) const;
+    bool pending(qsizetype i) const { return !m_side.isEmpty() && m_side.contains(i); }
+    bool equals(qsizetype i, const Cell& c, const QString& text, QByteArrayView latin1,
+                bool narrow) const;
+    // Writes a cell's length byte (or long form) and makes room for its text; returns where
+    // the text goes.
+    char* grow(qsizetype length, bool wide);
+    void reindexFrom(qsizetype block);
     void pack();
 
     QByteArray m_bytes;
-    QList<quint32> m_ends;
+    QList<quint32> m_blocks; // where cells 0, 16, 32, ... start
+    qsizetype m_count = 0;
     QHash<qsizetype, QString> m_side;
 };

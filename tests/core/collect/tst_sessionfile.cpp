@@ -95,7 +95,7 @@ private Q_SLOTS:
         QString name;
         for (int i = 0; i < length; ++i)
             name.append(QChar(uchar((i * 37 + 1) & 0xFF)));
-        doc.m_csaUsername[1] = name;
+        doc.m_csaUsername.set(1, name);
         doc.m_strGroupName = name;
         const QByteArray bytes = save(doc);
         QVERIFY(bytes.contains(prefix + name.toLatin1()));
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(back.m_cuaElapsedHours, doc.m_cuaElapsedHours);
         QCOMPARE(back.m_strGroupName, QString("big"));
         // A recurring text read into two rows is still a cell of its own.
-        back.m_csaService[0].append('x');
+        back.m_csaService.set(0, back.m_csaService.at(0) + 'x');
         QCOMPARE(back.m_csaService.at(3), QString("v0"));
 
         QFile f(path);
