@@ -97,8 +97,7 @@ private:
 class Reader {
 public:
     Reader(const uchar* data, qsizetype size, bool mapped)
-        : m_begin(data), m_p(data), m_end(data + size), m_mapped(mapped),
-          m_released(alignedDown(data)) {}
+        : m_p(data), m_end(data + size), m_mapped(mapped), m_released(alignedDown(data)) {}
     QString error;
 
     qint64 remaining() const { return m_end - m_p; }
@@ -161,12 +160,11 @@ private:
     // The mapping's pages behind the reader leave the process; the file stays in the cache.
     void release() {
         const uchar* upTo = alignedDown(m_p);
-        if (upTo > m_released && m_released >= alignedDown(m_begin))
+        if (upTo > m_released)
             madvise(const_cast<uchar*>(m_released), size_t(upTo - m_released), MADV_DONTNEED);
         m_released = upTo;
     }
     static constexpr qint64 kReleaseStep = 1024 * 1024;
-    const uchar* m_begin;
     const uchar* m_p;
     const uchar* m_end;
     bool m_mapped;

@@ -154,11 +154,22 @@ void CTextColumn::append(const CTextColumn& cells) {
         *this = cells; // shares the data
         return;
     }
+    if (&cells == this) {
+        // The cells are read from a copy: growing the buffer would move them.
+        const CTextColumn copy = cells;
+        append(copy);
+        return;
+    }
     for (qsizetype i = 0; i < cells.size(); ++i)
         appendFrom(cells, i);
 }
 
 void CTextColumn::appendFrom(const CTextColumn& other, qsizetype i) {
+    if (&other == this) {
+        const CTextColumn copy = other;
+        appendFrom(copy, i);
+        return;
+    }
     if (other.pending(i)) {
         append(other.at(i));
         return;

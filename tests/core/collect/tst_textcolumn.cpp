@@ -139,6 +139,11 @@ private Q_SLOTS:
         agree(empty, expected);
         col += CTextColumn(b);
         agree(col, expected + b);
+        // A column appended to itself, as a list can be.
+        CTextColumn twice(b);
+        twice += twice;
+        twice.appendFrom(twice, 1);
+        agree(twice, b + b + QStringList{b.at(1)});
         CTextColumn picked;
         for (int i : {2, 17, 20, 41})
             picked.appendFrom(col, i);
