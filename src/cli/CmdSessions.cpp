@@ -167,9 +167,12 @@ bool rawTable(const CSessionTable& doc, const std::function<bool(const QByteArra
     out.reserve(kPiece + 4096);
     const QByteArray missing = QByteArrayLiteral("<missing>");
     const int rows = doc.rowCount();
+    const CTextColumn* columns[CSessionTable::kTextColumns];
+    for (int c = 0; c < CSessionTable::kTextColumns; ++c)
+        columns[c] = &doc.textColumn(c);
     for (int row = 0; row < rows; ++row) {
         for (int c = 0; c < CSessionTable::kTextColumns; ++c) {
-            const CTextColumn& col = doc.textColumn(c);
+            const CTextColumn& col = *columns[c];
             if (c)
                 out += '\t';
             QByteArrayView cell;

@@ -175,7 +175,9 @@ void CTextColumn::appendFrom(const CTextColumn& other, qsizetype i) {
         return;
     }
     const Cell c = other.cellAt(i);
-    std::memcpy(grow(c.length, c.wide), other.m_bytes.constData() + c.text, size_t(c.length));
+    char* out = grow(c.length, c.wide);
+    if (c.length > 0)
+        std::memcpy(out, other.m_bytes.constData() + c.text, size_t(c.length));
 }
 
 void CTextColumn::set(qsizetype i, const QString& cell) {
@@ -288,8 +290,9 @@ bool CTextColumn::equals(qsizetype i, const Cell& c, const QString& text, QByteA
     if (c.wide)
         return !narrow && c.length == text.size() * 2 &&
                std::memcmp(bytes, text.constData(), size_t(c.length)) == 0;
+    // An empty text may have no bytes at all to compare.
     return narrow && c.length == latin1.size() &&
-           std::memcmp(bytes, latin1.data(), size_t(c.length)) == 0;
+           (c.length == 0 || std::memcmp(bytes, latin1.data(), size_t(c.length)) == 0);
 }
 
 qsizetype CTextColumn::indexOf(const QString& text, qsizetype from) const {

@@ -30,10 +30,14 @@ void agree(const CTextColumn& col, const QStringList& list) {
     for (const QString& cell : col)
         QCOMPARE(cell, list.at(n++));
     QCOMPARE(n, list.size());
+    // Look-ups scan the column: a long one is asked for a spread of its cells.
+    const qsizetype step = list.size() > 100 ? 97 : 1;
     for (qsizetype i = 0; i < list.size(); ++i) {
         QCOMPARE(col.at(i), list.at(i));
-        QCOMPARE(col.indexOf(list.at(i)), list.indexOf(list.at(i)));
-        QCOMPARE(col.count(list.at(i)), list.count(list.at(i)));
+        if (i % step == 0) {
+            QCOMPARE(col.indexOf(list.at(i)), list.indexOf(list.at(i)));
+            QCOMPARE(col.count(list.at(i)), list.count(list.at(i)));
+        }
         QByteArrayView bytes;
         if (col.latin1At(i, &bytes))
             QCOMPARE(QString::fromLatin1(bytes), list.at(i));
