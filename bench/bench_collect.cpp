@@ -196,6 +196,35 @@ double concurrentFloor(int units, const QString& agent, const QString& community
 
 // `quorvia-cli show FILE --format raw` of a session file of `rows` rows: seconds and peak
 // memory of the child.
+// Best wall time of three runs of `quorvia-cli show PATH --format raw` into /dev/null, the
+// best processor time (user and system) of the child, which a machine busy with other work
+// disturbs less, and its peak resident memory (ru_maxrss, in kB).
+double showRun(const QString& cli, const QString& path, double* cpu, long* peakKb) {
+    double best = 1e30;
+    *cpu = 1e30;
+    for (int pass = 0; pass < 3; ++pass) {
+        QElapsedTimer t;
+        t.start();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            const QByteArray prog = cli.toLocal8Bit(), file = path.toLocal8Bit();
+            execl(prog.constData(), prog.constData(), "show", file.constData(), "--format", "raw",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        best = std::min(best, double(t.nsecsElapsed()) / 1e9);
+        const auto seconds = [](const timeval& v) { return double(v.tv_sec) + v.tv_usec / 1e6; };
+        *cpu = std::min(*cpu, seconds(usage.ru_utime) + seconds(usage.ru_stime));
+        *peakKb = usage.ru_maxrss;
+    }
+    return best;
+}
+
 void showCase(const QString& cli, const QString& dir, int rows) {
     CQuorviaDoc doc;
     for (int r = 0; r < rows; ++r) {
@@ -228,30 +257,23 @@ void showCase(const QString& cli, const QString& dir, int rows) {
     const QString path = QDir(dir).filePath(QStringLiteral("big.quor"));
     doc.SaveFile(path);
     const qint64 size = QFileInfo(path).size();
-    double best = 1e30;
-    long peakKb = 0;
-    for (int pass = 0; pass < 3; ++pass) {
-        QElapsedTimer t;
-        t.start();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int devnull = ::open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            const QByteArray prog = cli.toLocal8Bit(), file = path.toLocal8Bit();
-            execl(prog.constData(), prog.constData(), "show", file.constData(), "--format", "raw",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        best = std::min(best, double(t.nsecsElapsed()) / 1e9);
-        peakKb = usage.ru_maxrss;
-    }
-    std::printf("%-52s %8.3f s   peak %ld MB for a %.1f MB file (%.1f x)   (target <= 0.25 s, "
-                "<= 3 x)\n",
-                qPrintable(QStringLiteral("show, %1-row session file, raw").arg(rows)), best,
-                peakKb / 1024, double(size) / 1e6, peakKb * 1024.0 / double(size));
+    // The same command on a file of no rows: what the program costs before any table (Qt,
+    // net-snmp and the libraries they bring, mostly their mapped code).
+    CQuorviaDoc none;
+    const QString emptyPath = QDir(dir).filePath(QStringLiteral("none.quor"));
+    none.SaveFile(emptyPath);
+    long baseKb = 0, peakKb = 0;
+    double baseCpu = 0, cpu = 0;
+    const double baseTime = showRun(cli, emptyPath, &baseCpu, &baseKb);
+    const double best = showRun(cli, path, &cpu, &peakKb);
+    std::printf("%-52s %8.3f s   processor %.3f s   (target <= 0.25 s; a file of no rows: "
+                "%.3f s, processor %.3f s)\n",
+                qPrintable(QStringLiteral("show, %1-row session file, raw").arg(rows)), best, cpu,
+                baseTime, baseCpu);
+    std::printf("%-52s peak %.1f MB for a %.1f MB file: %.2f x the file; above the %.1f MB of a "
+                "file of no rows: %.2f x   (target <= 3 x)\n",
+                "", peakKb * 1024.0 / 1e6, double(size) / 1e6, peakKb * 1024.0 / double(size),
+                baseKb * 1024.0 / 1e6, (peakKb - baseKb) * 1024.0 / double(size));
     std::fflush(stdout);
 }
 

@@ -157,28 +157,50 @@ bool parseOptions(const QString& command, const QStringList& args, const QString
     return true;
 }
 
-// The document's table as read: member names, then one line per row, cells by tabs. Written
-// straight into the output, cell by cell: a large file is not held twice more as lines.
-QByteArray rawTable(const CSessionTable& doc) {
+// The document's table as read: member names, then one line per row, cells by tabs. Cells
+// are copied from the table's bytes into the output, which is handed to `sink` in pieces, so
+// a large table is never held a second time as text. False when the sink fails.
+bool rawTable(const CSessionTable& doc, const std::function<bool(const QByteArray&)>& sink) {
+    constexpr qsizetype kPiece = 256 * 1024;
     QByteArray out = CSessionTable::memberNames().join('\t').toLocal8Bit();
     out += '\n';
+    out.reserve(kPiece + 4096);
     const QByteArray missing = QByteArrayLiteral("<missing>");
     const int rows = doc.rowCount();
-    out.reserve(out.size() + qsizetype(rows) * 16 * 10);
+    const CTextColumn* columns[CSessionTable::kTextColumns];
+    for (int c = 0; c < CSessionTable::kTextColumns; ++c)
+        columns[c] = &doc.textColumn(c);
     for (int row = 0; row < rows; ++row) {
         for (int c = 0; c < CSessionTable::kTextColumns; ++c) {
-            const QStringList& col = doc.textColumn(c);
+            const CTextColumn& col = *columns[c];
             if (c)
                 out += '\t';
-            out += row < col.size() ? VisibleText(col.at(row)).toLocal8Bit() : missing;
+            QByteArrayView cell;
+            if (row >= col.size())
+                out += missing;
+            else if (col.latin1At(row, &cell))
+                AppendVisibleUtf8(out, cell);
+            else
+                out += VisibleText(col.at(row)).toLocal8Bit();
         }
         out += '\t';
-        out += row < doc.m_cuaElapsedHours.size()
-                   ? QByteArray::number(doc.m_cuaElapsedHours.at(row))
-                   : missing;
+        if (row < doc.m_cuaElapsedHours.size()) {
+            char digits[12];
+            const int n =
+                std::snprintf(digits, sizeof digits, "%u", unsigned(doc.m_cuaElapsedHours.at(row)));
+            out.append(digits, n);
+        } else {
+            out += missing;
+        }
         out += '\n';
+        if (out.size() >= kPiece) {
+            if (!sink(out))
+                return false;
+            out.clear();
+            out.reserve(kPiece + 4096);
+        }
     }
-    return out;
+    return sink(out);
 }
 
 // The list as the desktop program builds it on the completion that ends a run (or on
@@ -190,12 +212,6 @@ std::optional<QByteArray> render(CQuorviaDoc& doc, const Options& o) {
         if (!o.matches.isEmpty())
             PrintErr(QStringLiteral("%1 of %2 sessions match").arg(matched).arg(total));
     };
-    if (o.format == "raw") {
-        CSessionTable table = doc;
-        const int matched = CColumnMatch::KeepMatching(table, o.matches);
-        matchStatus(matched, doc.rowCount());
-        return rawTable(table);
-    }
     CSessionView view;
     view.list.InitColumns();
     view.Rebuild(doc, CListSettings::Read());
@@ -239,6 +255,37 @@ bool writeOutput(const QByteArray& bytes, const Options& o) {
         PrintErr(QStringLiteral("quorvia-cli: cannot write ") + error);
         return false;
     }
+    return true;
+}
+
+// Renders the list (or, raw, the table) and writes it; false after saying why. The raw table
+// goes to standard output piece by piece as it is made.
+bool renderAndWrite(CQuorviaDoc& doc, const Options& o) {
+    if (o.format != "raw") {
+        const std::optional<QByteArray> output = render(doc, o);
+        return output && writeOutput(*output, o);
+    }
+    const CSessionTable* table = &doc;
+    CSessionTable matching;
+    if (!o.matches.isEmpty()) {
+        matching = doc;
+        const int matched = CColumnMatch::KeepMatching(matching, o.matches);
+        PrintErr(QStringLiteral("%1 of %2 sessions match").arg(matched).arg(doc.rowCount()));
+        table = &matching;
+    }
+    if (!o.outputFile.isEmpty()) {
+        QByteArray whole;
+        rawTable(*table, [&](const QByteArray& piece) {
+            whole += piece;
+            return true;
+        });
+        return writeOutput(whole, o);
+    }
+    rawTable(*table, [](const QByteArray& piece) {
+        std::fwrite(piece.constData(), 1, size_t(piece.size()), stdout);
+        return true;
+    });
+    std::fflush(stdout);
     return true;
 }
 
@@ -325,9 +372,9 @@ int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuo
             QStringLiteral("quorvia-cli: cannot save %1: %2").arg(opt.saveFile, doc.m_strError));
         return ExitFailure;
     }
-    const std::optional<QByteArray> output =
-        opt.dryRun ? dryRun : (after ? QByteArray() : render(doc, opt));
-    if (!output || !writeOutput(*output, opt))
+    const bool written = opt.dryRun || after ? writeOutput(opt.dryRun ? dryRun : QByteArray(), opt)
+                                             : renderAndWrite(doc, opt);
+    if (!written)
         return ExitFailure;
     if (!statLogError.isEmpty()) {
         PrintErr(QStringLiteral("quorvia-cli: cannot write the statistics log ") + statLogError);
@@ -439,8 +486,7 @@ int RunShow(CliContext& ctx) {
     // A session file keeps no time of its poll: it was saved right after it.
     opt.subject = doc.m_bMulti ? doc.m_strGroupName : doc.m_strHost;
     opt.polledAt = QFileInfo(file).lastModified().toSecsSinceEpoch();
-    const std::optional<QByteArray> output = render(doc, opt);
-    return output && writeOutput(*output, opt) ? ExitOk : ExitFailure;
+    return renderAndWrite(doc, opt) ? ExitOk : ExitFailure;
 }
 
 int RunHangup(CliContext& ctx) {

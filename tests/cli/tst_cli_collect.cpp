@@ -2,6 +2,7 @@
 #include "CliRunner.h"
 #include "Testbed.h"
 #include "app/AppPaths.h"
+#include "app/TextConvert.h"
 #include "collect/GetInfoThread.h"
 #include "collect/QuorviaDoc.h"
 
@@ -10,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -258,6 +260,41 @@ private Q_SLOTS:
             RunCli(cli({"view", m_tb.endpoint("patton"), "patton", "-o", "/nonexistent/x"}));
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.err.contains("/nonexistent/x"));
+    }
+
+    // show --format raw of a file larger than one piece of the output: every row in order,
+    // the same on standard output and in a file, every byte of a cell shown as VisibleText
+    // shows it. Call references are not saved, so that column is missing.
+    void rawShowOfALargeFile() {
+        QTemporaryDir dir;
+        CQuorviaDoc doc;
+        const int rows = 10000;
+        for (int r = 0; r < rows; ++r) {
+            CSessionRow row;
+            row.username = QStringLiteral("user%1").arg(r);
+            row.modem = QString::fromLatin1("S\x1b\xe9\x85", 4) + QString::number(r % 48);
+            row.alias = QStringLiteral("pop%1").arg(r % 7);
+            row.elapsedHours = quint32(r % 24);
+            doc.appendRow(row);
+        }
+        const QString file = dir.filePath("big.quor"), out = dir.filePath("raw.txt");
+        QVERIFY(doc.SaveFile(file));
+        const CCliResult r = RunCli(cli({"show", file, "--format", "raw"}));
+        QCOMPARE(r.exitCode, 0);
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), rows + 1);
+        QCOMPARE(lines.at(0), kHeader);
+        for (int i = 0; i < rows; ++i) {
+            QStringList cells;
+            for (int c = 0; c < CSessionTable::kTextColumns; ++c)
+                cells << (c == 14 ? "<missing>" : VisibleText(doc.textColumn(c).at(i)));
+            cells << QString::number(doc.m_cuaElapsedHours.at(i));
+            QCOMPARE(lines.at(i + 1), cells.join('\t'));
+        }
+        QCOMPARE(RunCli(cli({"show", file, "--format", "raw", "-o", out})).exitCode, 0);
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), r.out);
     }
 
 private:

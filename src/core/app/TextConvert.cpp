@@ -48,3 +48,24 @@ QString VisibleText(const QString& text) {
     }
     return out;
 }
+
+void AppendVisibleUtf8(QByteArray& out, QByteArrayView latin1) {
+    const auto plain = [](uchar b) { return b >= 0x20 && b < 0x7F; };
+    qsizetype i = 0;
+    while (i < latin1.size() && plain(uchar(latin1[i])))
+        ++i;
+    out.append(latin1.data(), i);
+    for (; i < latin1.size(); ++i) {
+        const uchar b = uchar(latin1[i]);
+        if (plain(b)) {
+            out.append(char(b));
+        } else if (b <= 0x9F) { // below 0x20, 0x7F and the C1 range
+            static const char hex[] = "0123456789ABCDEF";
+            const char escaped[4] = {'\\', 'x', hex[b >> 4], hex[b & 0xF]};
+            out.append(escaped, 4);
+        } else {
+            const char utf8[2] = {char(0xC0 | (b >> 6)), char(0x80 | (b & 0x3F))};
+            out.append(utf8, 2);
+        }
+    }
+}

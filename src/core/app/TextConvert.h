@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Decimal text to integer the way settings texts are read: leading blanks, an optional sign,
@@ -19,3 +21,6 @@ QString TrimBlanks(const QString& text);
 // can move a terminal's cursor, split a line or end a string early (a NUL shows as \x00).
 // The session table keeps the text as it came; only what is shown is escaped.
 QString VisibleText(const QString& text);
+// The same for Latin-1 bytes, appended to `out` in UTF-8: equal to
+// VisibleText(QString::fromLatin1(latin1)).toUtf8(), without making either string.
+void AppendVisibleUtf8(QByteArray& out, QByteArrayView latin1);

@@ -13,7 +13,7 @@
 
 bool CGetInfoThread::hangUpTexts(int row, QString* session, QString* modem, QString* service) {
     bool inTable = false;
-    const auto cell = [row](const QStringList& column) {
+    const auto cell = [row](const CTextColumn& column) {
         return row < column.size() ? column.at(row) : QString();
     };
     // Only copies are taken here: no request goes out while the table is held.

@@ -8,68 +8,96 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QHash>
 #include <QtEndian>
 
 #include <limits>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 // Saved text columns of a row record, in file order; the hours follow the ninth.
-QStringList CSessionTable::*const kRecordColumns[] = {
+CTextColumn CSessionTable::*const kRecordColumns[] = {
     &CSessionTable::m_csaUsername, &CSessionTable::m_csaIpAddress, &CSessionTable::m_csaService,
     &CSessionTable::m_csaModem,    &CSessionTable::m_csaElapsed,   &CSessionTable::m_csaXmit,
     &CSessionTable::m_csaRecv,     &CSessionTable::m_csaSession,   &CSessionTable::m_csaAlias,
     &CSessionTable::m_csaHostName, &CSessionTable::m_csaIdle,      &CSessionTable::m_csaMTU,
     &CSessionTable::m_csaInOctets, &CSessionTable::m_csaOutOctets};
+constexpr int kRecordTexts = 14;
 constexpr int kHoursAfter = 9; // the hours stand after the ninth string of a record
 
 // The smallest row record: fourteen empty strings and the hours.
 constexpr qint64 kMinRecordBytes = 14 + 4;
 // The smallest trailer: the group flag and four empty strings.
 constexpr qint64 kMinTrailerBytes = 4 + 4;
+// A column keeps its text in one buffer of at most 2 GiB; no file of that size is a table.
+constexpr qint64 kMaxFileBytes = 0x7FFFFFFF;
 
+// Writes into a buffer of its own and hands it to the device in large pieces: a device call
+// per field would cost more than the field.
 class Writer {
 public:
-    explicit Writer(QIODevice& d) : m_dev(d) {}
-    bool ok() const { return m_ok; }
+    explicit Writer(QIODevice& d) : m_dev(d) { m_buf.reserve(kChunk + 64); }
+    ~Writer() { flush(); }
+    bool ok() {
+        flush();
+        return m_ok;
+    }
 
     void u32(quint32 v) {
-        uchar b[4];
+        char b[4];
         qToLittleEndian(v, b);
-        put(reinterpret_cast<const char*>(b), 4);
+        m_buf.append(b, 4);
     }
-    void str(const QString& s) {
-        const QByteArray bytes = s.toLatin1();
-        const quint32 n = quint32(bytes.size());
-        if (n < 0xFF) {
-            const char c = char(n);
-            put(&c, 1);
-        } else if (n < 0xFFFE) {
-            const char head[3] = {char(0xFF), char(n & 0xFF), char(n >> 8)};
-            put(head, 3);
-        } else {
-            const char head[3] = {char(0xFF), char(0xFF), char(0xFF)};
-            put(head, 3);
-            u32(n);
-        }
-        put(bytes.constData(), bytes.size());
+    void str(const QString& s) { bytes(s.toLatin1()); }
+    // A cell of a column, written from the column's own bytes when it holds them.
+    void cell(const CTextColumn& col, int row) {
+        QByteArrayView view;
+        if (row >= col.size())
+            bytes({});
+        else if (col.latin1At(row, &view))
+            bytes(view);
+        else
+            str(col.at(row));
     }
 
 private:
-    void put(const char* p, qint64 n) {
-        if (m_ok && n > 0 && m_dev.write(p, n) != n)
-            m_ok = false;
+    void bytes(QByteArrayView text) {
+        const quint32 n = quint32(text.size());
+        if (n < 0xFF) {
+            m_buf.append(char(n));
+        } else if (n < 0xFFFE) {
+            const char head[3] = {char(0xFF), char(n & 0xFF), char(n >> 8)};
+            m_buf.append(head, 3);
+        } else {
+            const char head[3] = {char(0xFF), char(0xFF), char(0xFF)};
+            m_buf.append(head, 3);
+            u32(n);
+        }
+        m_buf.append(text.data(), text.size());
+        if (m_buf.size() >= kChunk)
+            flush();
     }
+    void flush() {
+        if (m_ok && !m_buf.isEmpty() && m_dev.write(m_buf) != m_buf.size())
+            m_ok = false;
+        m_buf.clear();
+        m_buf.reserve(kChunk + 64);
+    }
+    static constexpr qsizetype kChunk = 256 * 1024;
     QIODevice& m_dev;
+    QByteArray m_buf;
     bool m_ok = true;
 };
 
-// Reads from the whole file held in memory: one pass, no call into the device per field.
+// Reads a whole file held in memory in one pass, no call into a device per field. Cells are
+// copied once, straight into their column. Over a mapped file, the pages already read are
+// given back as it goes, so the file is never resident beside the table made from it.
 class Reader {
 public:
-    explicit Reader(const QByteArray& bytes)
-        : m_p(reinterpret_cast<const uchar*>(bytes.constData())), m_end(m_p + bytes.size()) {}
+    Reader(const uchar* data, qsizetype size, bool mapped)
+        : m_p(data), m_end(data + size), m_mapped(mapped), m_released(alignedDown(data)) {}
     QString error;
 
     qint64 remaining() const { return m_end - m_p; }
@@ -80,8 +108,32 @@ public:
         m_p += 4;
         return true;
     }
-    // Texts that recur in a column (services, MTUs, aliases, "N/A") share one copy.
-    bool str(QString* out, QHash<QByteArray, QString>* shared = nullptr) {
+    bool str(QString* out) {
+        const char* text = nullptr;
+        qsizetype n = 0;
+        if (!next(&text, &n))
+            return false;
+        *out = n ? QString::fromLatin1(text, n) : QString();
+        return true;
+    }
+    bool cell(CTextColumn* col) {
+        const char* text = nullptr;
+        qsizetype n = 0;
+        if (!next(&text, &n))
+            return false;
+        col->appendLatin1(text, n);
+        if (m_mapped && m_p - m_released >= kReleaseStep)
+            release();
+        return true;
+    }
+    bool fail(const QString& why) {
+        if (error.isEmpty())
+            error = why;
+        return false;
+    }
+
+private:
+    bool next(const char** text, qsizetype* length) {
         if (remaining() < 1)
             return fail(QStringLiteral("the file ends before its contents do"));
         quint32 n = *m_p++;
@@ -96,47 +148,28 @@ public:
         if (qint64(n) > remaining())
             return fail(
                 QStringLiteral("a text of %1 bytes is longer than the rest of the file").arg(n));
-        const char* text = reinterpret_cast<const char*>(m_p);
+        *text = reinterpret_cast<const char*>(m_p);
+        *length = qsizetype(n);
         m_p += n;
-        if (n == 0) {
-            *out = QString();
-            return true;
-        }
-        if (shared && n <= kSharedMaxBytes) {
-            const QByteArray key = QByteArray::fromRawData(text, qsizetype(n));
-            const auto it = shared->constFind(key);
-            if (it != shared->cend()) {
-                *out = *it;
-                return true;
-            }
-            *out = QString::fromLatin1(text, qsizetype(n));
-            if (shared->size() < kSharedMaxEntries)
-                shared->insert(QByteArray(text, qsizetype(n)), *out);
-            return true;
-        }
-        *out = QString::fromLatin1(text, qsizetype(n));
         return true;
     }
-    bool fail(const QString& why) {
-        if (error.isEmpty())
-            error = why;
-        return false;
+    static const uchar* alignedDown(const uchar* p) {
+        static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+        return reinterpret_cast<const uchar*>(reinterpret_cast<quintptr>(p) & ~(page - 1));
     }
-
-private:
-    static constexpr quint32 kSharedMaxBytes = 16;
-    static constexpr qsizetype kSharedMaxEntries = 4096;
+    // The mapping's pages behind the reader leave the process; the file stays in the cache.
+    void release() {
+        const uchar* upTo = alignedDown(m_p);
+        if (upTo > m_released)
+            madvise(const_cast<uchar*>(m_released), size_t(upTo - m_released), MADV_DONTNEED);
+        m_released = upTo;
+    }
+    static constexpr qint64 kReleaseStep = 1024 * 1024;
     const uchar* m_p;
     const uchar* m_end;
+    bool m_mapped;
+    const uchar* m_released;
 };
-
-// Whether a saved column tends to repeat its texts from row to row.
-bool repeats(QStringList CSessionTable::*col) {
-    return col == &CSessionTable::m_csaService || col == &CSessionTable::m_csaAlias ||
-           col == &CSessionTable::m_csaMTU || col == &CSessionTable::m_csaIdle ||
-           col == &CSessionTable::m_csaXmit || col == &CSessionTable::m_csaRecv ||
-           col == &CSessionTable::m_csaHostName;
-}
 
 } // namespace
 
@@ -186,14 +219,11 @@ int CQuorviaDoc::Serialize(QIODevice& file, bool storing) {
         Writer w(file);
         const int rows = rowCount();
         w.u32(quint32(rows));
-        auto cell = [](const QStringList& col, int row) {
-            return row < col.size() ? col.at(row) : QString();
-        };
         for (int row = 0; row < rows; ++row) {
-            for (int c = 0; c < 14; ++c) {
+            for (int c = 0; c < kRecordTexts; ++c) {
                 if (c == kHoursAfter)
                     w.u32(row < m_cuaElapsedHours.size() ? m_cuaElapsedHours.at(row) : 0);
-                w.str(cell(this->*kRecordColumns[c], row));
+                w.cell(this->*kRecordColumns[c], row);
             }
         }
         w.u32(quint32(m_bMulti));
@@ -201,17 +231,23 @@ int CQuorviaDoc::Serialize(QIODevice& file, bool storing) {
         w.str(m_strCommunity);
         w.str(m_strAlias);
         w.str(m_strGroupName);
-        if (!w.ok())
+        const bool written = w.ok();
+        if (!written)
             m_strError = QStringLiteral("the file could not be written");
-        return w.ok() ? 1 : 0;
+        return written ? 1 : 0;
     }
 
     // One read of the whole file; a sequential device gives what it has.
-    return readSessionFile(file.readAll());
+    const QByteArray bytes = file.readAll();
+    return readSessionFile(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), false);
 }
 
-int CQuorviaDoc::readSessionFile(const QByteArray& bytes) {
-    Reader r(bytes);
+int CQuorviaDoc::readSessionFile(const uchar* data, qsizetype size, bool mapped) {
+    if (size > kMaxFileBytes) {
+        m_strError = QStringLiteral("the file is larger than a session file can be");
+        return 0;
+    }
+    Reader r(data, size, mapped);
     quint32 raw = 0;
     if (!r.u32(&raw)) {
         m_strError = r.error;
@@ -227,27 +263,29 @@ int CQuorviaDoc::readSessionFile(const QByteArray& bytes) {
         m_strError = QStringLiteral("the row count %1 is larger than the file can hold").arg(rows);
         return 0;
     }
-    for (QStringList CSessionTable::*col : kRecordColumns) {
-        (this->*col).clear();
-        (this->*col).resize(rows);
+    CTextColumn* cells[kRecordTexts];
+    for (int c = 0; c < kRecordTexts; ++c) {
+        cells[c] = &(this->*kRecordColumns[c]);
+        cells[c]->clear();
+        cells[c]->reserve(rows);
     }
     m_cuaElapsedHours.clear();
     m_cuaElapsedHours.resize(rows);
-    QHash<QByteArray, QString> shared[14];
-    QString* cells[14];
-    for (int c = 0; c < 14; ++c)
-        cells[c] = (this->*kRecordColumns[c]).data();
     quint32* hours = m_cuaElapsedHours.data();
+    // A file cut short keeps what was read: every column still has a cell for each row the
+    // count announced, those not reached empty.
+    const auto cutShort = [&] {
+        for (CTextColumn* col : cells)
+            col->resize(rows);
+        m_strError = r.error;
+        return 0;
+    };
     for (int row = 0; row < rows; ++row) {
-        for (int c = 0; c < 14; ++c) {
-            if (c == kHoursAfter && !r.u32(&hours[row])) {
-                m_strError = r.error;
-                return 0;
-            }
-            if (!r.str(&cells[c][row], repeats(kRecordColumns[c]) ? &shared[c] : nullptr)) {
-                m_strError = r.error;
-                return 0;
-            }
+        for (int c = 0; c < kRecordTexts; ++c) {
+            if (c == kHoursAfter && !r.u32(&hours[row]))
+                return cutShort();
+            if (!r.cell(cells[c]))
+                return cutShort();
         }
     }
     quint32 multi = 0;
@@ -256,6 +294,8 @@ int CQuorviaDoc::readSessionFile(const QByteArray& bytes) {
         m_strError = r.error;
         return 0;
     }
+    for (CTextColumn* col : cells)
+        col->squeeze();
     m_bMulti = int(multi);
     m_strHost = host;
     m_strCommunity = community;
@@ -284,8 +324,7 @@ int CQuorviaDoc::LoadFile(const QString& path) {
     if (size > 0 && size < qint64(std::numeric_limits<qsizetype>::max())) {
         if (uchar* mapped = file.map(0, size)) {
             m_strError.clear();
-            const int ok = readSessionFile(
-                QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)));
+            const int ok = readSessionFile(mapped, qsizetype(size), true);
             file.unmap(mapped);
             return ok;
         }

@@ -89,7 +89,8 @@ public:
     std::shared_ptr<CSnmpWalk> walkState() const { return m_walk; }
 
 private:
-    // Reads a whole session file held in memory.
-    int readSessionFile(const QByteArray& bytes);
+    // Reads a whole session file held in memory; over a mapping, the pages read are given
+    // back as the read goes on.
+    int readSessionFile(const uchar* data, qsizetype size, bool mapped);
     std::shared_ptr<CSnmpWalk> m_walk = std::make_shared<CSnmpWalk>();
 };

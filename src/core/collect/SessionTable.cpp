@@ -16,34 +16,34 @@ const QStringList& CSessionTable::memberNames() {
     return names;
 }
 
-QStringList& CSessionTable::textColumn(int i) {
-    QStringList* cols[kTextColumns] = {
+CTextColumn& CSessionTable::textColumn(int i) {
+    CTextColumn* cols[kTextColumns] = {
         &m_csaUsername, &m_csaElapsed,   &m_csaIdle,  &m_csaXmit,     &m_csaRecv,
         &m_csaInOctets, &m_csaOutOctets, &m_csaMTU,   &m_csaModem,    &m_csaIpAddress,
         &m_csaSession,  &m_csaService,   &m_csaAlias, &m_csaHostName, &m_csaCallRef};
     return *cols[i];
 }
 
-const QStringList& CSessionTable::textColumn(int i) const {
+const CTextColumn& CSessionTable::textColumn(int i) const {
     return const_cast<CSessionTable*>(this)->textColumn(i);
 }
 
 void CSessionTable::clearAll() {
-    forEachText(*this, [](QStringList& c) { c.clear(); });
+    forEachText(*this, [](CTextColumn& c) { c.clear(); });
     m_cuaElapsedHours.clear();
     freeSpare();
 }
 
 void CSessionTable::freeSpare() {
-    forEachText(*this, [](QStringList& c) { c.squeeze(); });
+    forEachText(*this, [](CTextColumn& c) { c.squeeze(); });
     m_cuaElapsedHours.squeeze();
 }
 
 void CSessionTable::fillUnsetCells() {
     const int rows = rowCount();
-    forEachText(*this, [rows](QStringList& c) {
-        while (c.size() < rows)
-            c.append(QString());
+    forEachText(*this, [rows](CTextColumn& c) {
+        if (c.size() < rows)
+            c.resize(rows);
     });
     while (m_cuaElapsedHours.size() < rows)
         m_cuaElapsedHours.append(0);
@@ -51,7 +51,7 @@ void CSessionTable::fillUnsetCells() {
 
 void CSessionTable::takeUnit(const CSessionTable& unit, bool append) {
     for (int i = 0; i < kTextColumns; ++i) {
-        const QStringList& src = unit.textColumn(i);
+        const CTextColumn& src = unit.textColumn(i);
         if (src.isEmpty())
             continue;
         if (append)

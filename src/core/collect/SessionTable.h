@@ -1,31 +1,31 @@
 #pragma once
 
 #include "SessionRow.h"
+#include "TextColumn.h"
 
 #include <QList>
-#include <QStringList>
 
 // One row per user session, as sixteen parallel columns indexed by row. Fifteen hold display
-// text; m_cuaElapsedHours holds whole hours on line. The row count is the size of
-// m_csaUsername. The document holds the table of the last collection; the collection
-// worker fills a private copy of its own for the unit being read.
+// text, each packed into one buffer (CTextColumn); m_cuaElapsedHours holds whole hours on
+// line. The row count is the size of m_csaUsername. The document holds the table of the last
+// collection; the collection worker fills a private copy of its own for the unit being read.
 class CSessionTable {
 public:
-    QStringList m_csaUsername;
-    QStringList m_csaElapsed;
-    QStringList m_csaIdle;
-    QStringList m_csaXmit;
-    QStringList m_csaRecv;
-    QStringList m_csaInOctets;
-    QStringList m_csaOutOctets;
-    QStringList m_csaMTU;
-    QStringList m_csaModem;
-    QStringList m_csaIpAddress;
-    QStringList m_csaHostName;
-    QStringList m_csaSession;
-    QStringList m_csaService;
-    QStringList m_csaAlias;
-    QStringList m_csaCallRef;
+    CTextColumn m_csaUsername;
+    CTextColumn m_csaElapsed;
+    CTextColumn m_csaIdle;
+    CTextColumn m_csaXmit;
+    CTextColumn m_csaRecv;
+    CTextColumn m_csaInOctets;
+    CTextColumn m_csaOutOctets;
+    CTextColumn m_csaMTU;
+    CTextColumn m_csaModem;
+    CTextColumn m_csaIpAddress;
+    CTextColumn m_csaHostName;
+    CTextColumn m_csaSession;
+    CTextColumn m_csaService;
+    CTextColumn m_csaAlias;
+    CTextColumn m_csaCallRef;
     QList<quint32> m_cuaElapsedHours;
 
     static constexpr int kTextColumns = 15;
@@ -34,8 +34,8 @@ public:
     // Member names in table order (m_csaUsername ... m_csaCallRef, then m_cuaElapsedHours).
     static const QStringList& memberNames();
     // The text column of position i in table order (0..14); position 15 is the hours.
-    QStringList& textColumn(int i);
-    const QStringList& textColumn(int i) const;
+    CTextColumn& textColumn(int i);
+    const CTextColumn& textColumn(int i) const;
 
     int rowCount() const { return int(m_csaUsername.size()); }
 

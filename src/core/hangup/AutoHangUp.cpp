@@ -61,10 +61,10 @@ int CGetInfoThread::DoAutoHangUp() {
     // The rules and the matching work on a copy of the columns they read; only the removal
     // of the sessions hung up touches the document's table again.
     if (!withDoc([this](CQuorviaDoc& d) {
-            m_passUsers = d.m_csaUsername;
-            m_passElapsed = d.m_csaElapsed;
-            m_passAlias = d.m_csaAlias;
-            m_passAddress = d.m_csaIpAddress;
+            m_passUsers = d.m_csaUsername.toStringList();
+            m_passElapsed = d.m_csaElapsed.toStringList();
+            m_passAlias = d.m_csaAlias.toStringList();
+            m_passAddress = d.m_csaIpAddress.toStringList();
         }))
         return 0;
     if (ParseHangupCfg())

@@ -71,18 +71,19 @@ int CColumnMatch::KeepMatching(CSessionTable& table, const QList<CColumnMatch>& 
     for (int r = 0; r < table.rowCount(); ++r) {
         bool all = true;
         for (qsizetype i = 0; i < matches.size() && all; ++i) {
-            const QStringList& col = table.textColumn(columns.at(i));
+            const CTextColumn& col = table.textColumn(columns.at(i));
             all = r < col.size() && matches.at(i).pattern.match(col.at(r)).hasMatch();
         }
         if (all)
             keep << r;
     }
     for (int c = 0; c < CSessionTable::kTextColumns; ++c) {
-        QStringList& col = table.textColumn(c);
-        QStringList kept;
+        CTextColumn& col = table.textColumn(c);
+        CTextColumn kept;
+        kept.reserve(keep.size());
         for (int r : keep) {
             if (r < col.size())
-                kept << col.at(r);
+                kept.appendFrom(col, r);
         }
         col = kept;
     }

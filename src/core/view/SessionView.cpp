@@ -17,7 +17,7 @@ namespace {
 // (none for "Alias", which is always shown).
 struct ColumnSource {
     const char* header;
-    QStringList CSessionTable::*member;
+    CTextColumn CSessionTable::*member;
     int CQuorviaDoc::*shown;
 };
 
@@ -46,12 +46,15 @@ const ColumnSource* findColumn(const QString& header) {
 
 // A row's entry of a table column, created or replaced in the table as "N/A" when missing or
 // empty (unless an empty entry is to stay).
-QString madeGood(QStringList& column, int row, bool keepEmpty = false) {
+QString madeGood(CTextColumn& column, int row, bool keepEmpty = false) {
     while (column.size() <= row)
         column.append(QStringLiteral("N/A"));
-    if (column[row].isEmpty() && !keepEmpty)
-        column[row] = QStringLiteral("N/A");
-    return column[row];
+    QString text = column.at(row);
+    if (text.isEmpty() && !keepEmpty) {
+        text = QStringLiteral("N/A");
+        column.set(row, text);
+    }
+    return text;
 }
 
 } // namespace
@@ -124,7 +127,7 @@ CRebuildResult CSessionView::Rebuild(CQuorviaDoc& doc, const CListSettings& sett
 }
 
 QString CSessionView::hostNameCell(CQuorviaDoc& doc, int row, const QString& address) {
-    QStringList& names = doc.m_csaHostName;
+    CTextColumn& names = doc.m_csaHostName;
     const QString stored = row < names.size() ? names.at(row) : QString();
     // A name found once is kept in the table, so later rebuilds need no look-up.
     if (!stored.isEmpty() || address == QLatin1String("000.000.000.000"))
@@ -134,7 +137,7 @@ QString CSessionView::hostNameCell(CQuorviaDoc& doc, int row, const QString& add
     const QString name = HostNameForAddress(address, m_lookup);
     while (names.size() <= row)
         names.append(QString());
-    names[row] = name;
+    names.set(row, name);
     return name;
 }
 

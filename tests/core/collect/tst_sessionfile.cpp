@@ -95,7 +95,7 @@ private Q_SLOTS:
         QString name;
         for (int i = 0; i < length; ++i)
             name.append(QChar(uchar((i * 37 + 1) & 0xFF)));
-        doc.m_csaUsername[1] = name;
+        doc.m_csaUsername.set(1, name);
         doc.m_strGroupName = name;
         const QByteArray bytes = save(doc);
         QVERIFY(bytes.contains(prefix + name.toLatin1()));
@@ -136,7 +136,8 @@ private Q_SLOTS:
     }
 
     // A large table read straight from the file: every cell back in place, texts that recur
-    // as well as unique ones; the same file with a broken tail fails as a buffer read does.
+    // as well as unique ones, and saved again to the same bytes; the same file with a broken
+    // tail fails as a buffer read does.
     void largeRoundTrip() {
         QTemporaryDir dir;
         CQuorviaDoc doc;
@@ -148,6 +149,9 @@ private Q_SLOTS:
                     cell = QStringLiteral("v%1").arg(r % 3);
                 else if (c == 0 && r % 9973 == 0) // now and then a name past 255 bytes
                     cell = QString(300 + r % 7, QChar('a' + r % 26));
+                else if (c == 5 && r % 13 == 0) // any byte at all, control bytes among them
+                    cell = QString::fromLatin1(QByteArray("\x00\x1b\x7f\x9f\xe9\xff", 6))
+                               .repeated(1 + r % 3);
                 else if (c != 14 && (r + c) % 11 != 0) // and some empty cells
                     cell = QStringLiteral("c%1r%2").arg(c).arg(r);
                 doc.textColumn(c).append(cell);
@@ -164,8 +168,12 @@ private Q_SLOTS:
             QVERIFY2(back.textColumn(c) == doc.textColumn(c), qPrintable(QString::number(c)));
         QCOMPARE(back.m_cuaElapsedHours, doc.m_cuaElapsedHours);
         QCOMPARE(back.m_strGroupName, QString("big"));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(save(back), saved.readAll());
+        saved.close();
         // A recurring text read into two rows is still a cell of its own.
-        back.m_csaService[0].append('x');
+        back.m_csaService.set(0, back.m_csaService.at(0) + 'x');
         QCOMPARE(back.m_csaService.at(3), QString("v0"));
 
         QFile f(path);

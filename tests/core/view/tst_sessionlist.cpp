@@ -166,7 +166,7 @@ private Q_SLOTS:
         doc.m_csaService << "PPP"
                          << ""
                          << "SLIP";
-        doc.m_csaModem[1].clear();
+        doc.m_csaModem.set(1, QString());
         CSessionView view;
         view.list.InitColumns();
 
