@@ -85,6 +85,9 @@ std::mutex& CRunController::tableLock() {
 }
 
 void CRunController::onOutcome(const CRunOutcome& outcome) {
+    // A report of a worker given up by kill() may still have been on its way.
+    if (!m_pWorker || sender() != m_pWorker)
+        return;
     // A run started since the report was sent is the owner's now: its thread stays.
     if (!m_pWorker->isRunning() && !m_pWorker->isBusy())
         m_pWorker->stop();
