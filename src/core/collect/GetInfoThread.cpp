@@ -75,8 +75,12 @@ int CGetInfoThread::threadProc() {
     m_csaIncompleteUnits.clear();
     m_csaIncompleteTexts.clear();
     m_nFailedUnits = 0;
-    m_outcome = CRunOutcome();
-    m_outcome.kind = m_nKind;
+    {
+        std::lock_guard lock(m_outcomeLock);
+        ++m_nRun;
+        m_outcome = CRunOutcome();
+        m_outcome.kind = m_nKind;
+    }
     int useStored = 0;
     if (!withDoc([&](CQuorviaDoc& d) { useStored = d.m_bUseStored; }))
         return 0;
@@ -122,15 +126,42 @@ int CGetInfoThread::threadProc() {
 void CGetInfoThread::threadDone() {
     if (killed())
         return;
-    // The next run's thread starts only once this one has ended, so the value is whole here.
-    Q_EMIT runOutcome(m_outcome);
+    int run = 0;
+    {
+        std::lock_guard lock(m_outcomeLock);
+        m_finished = m_outcome;
+        m_nFinishedRun = run = m_nRun;
+    }
+    Q_EMIT runOutcome(run);
     Q_EMIT runEnded();
 }
 
 void CGetInfoThread::noteUnit(CRunOutcome::Unit unit) {
-    m_outcome.units.append(unit);
+    int run = 0, index = 0;
+    {
+        std::lock_guard lock(m_outcomeLock);
+        m_outcome.units.append(unit);
+        run = m_nRun;
+        index = int(m_outcome.units.size()) - 1;
+    }
     if (!killed())
-        Q_EMIT unitMerged(unit);
+        Q_EMIT unitMerged(run, index);
+}
+
+bool CGetInfoThread::outcomeUnit(int run, int index, CRunOutcome::Unit* unit) const {
+    std::lock_guard lock(m_outcomeLock);
+    if (run != m_nRun || index < 0 || index >= m_outcome.units.size())
+        return false;
+    *unit = m_outcome.units.at(index);
+    return true;
+}
+
+bool CGetInfoThread::finishedOutcome(int run, CRunOutcome* outcome) const {
+    std::lock_guard lock(m_outcomeLock);
+    if (run != m_nFinishedRun)
+        return false;
+    *outcome = m_finished;
+    return true;
 }
 
 CUnitJob CGetInfoThread::jobFor(const QString& alias, const QString& host, const QString& address,

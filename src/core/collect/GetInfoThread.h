@@ -90,8 +90,13 @@ public:
     // a single-unit run) and what was said about each; the hang-up pass leaves their rows.
     QStringList m_csaIncompleteUnits, m_csaIncompleteTexts;
     int m_nFailedUnits = 0;
-    // What the run did so far; whole once the thread body has ended.
+    // What the run did so far; whole once the thread body has ended. Other threads read it
+    // through the two calls below, which copy under a lock.
     CRunOutcome m_outcome;
+    // Unit `index` of run `run` as merged; false when that run is no longer the current one.
+    bool outcomeUnit(int run, int index, CRunOutcome::Unit* unit) const;
+    // The outcome of run `run` once it has ended; false when a later run has ended since.
+    bool finishedOutcome(int run, CRunOutcome* outcome) const;
     QString m_strSysDescr, m_strSysUpTime, m_strSysContact, m_strSysName, m_strSysLocation;
 
 Q_SIGNALS:
@@ -113,10 +118,11 @@ Q_SIGNALS:
     // A unit is done: whether it answered, the rows it gave and how its tables were read
     // (UnitRead).
     void unitFinished(const QString& alias, bool unreachable, int rows, int read = ReadComplete);
-    // The same unit as the run's outcome holds it.
-    void unitMerged(const CRunOutcome::Unit& unit);
-    // The run is over and not killed: how it ended (sent just before runEnded).
-    void runOutcome(const CRunOutcome& outcome);
+    // The same unit as the run's outcome holds it (outcomeUnit). Only numbers travel: the
+    // values are taken under the outcome's lock.
+    void unitMerged(int run, int index);
+    // The run is over and not killed: its outcome can be taken (sent just before runEnded).
+    void runOutcome(int run);
 
 protected:
     int threadProc() override;
@@ -169,4 +175,8 @@ protected:
     std::atomic<bool> m_hKill{false};
     std::atomic<bool> m_bBusy{false};
     std::mutex m_docAccess;
+    mutable std::mutex m_outcomeLock;
+    int m_nRun = 0;
+    CRunOutcome m_finished;
+    int m_nFinishedRun = -1;
 };

@@ -5,6 +5,7 @@
 
 CRunController::CRunController(CHostParams* hostParams, CQuorviaDoc* doc, QObject* parent)
     : QObject(parent), m_pHostParams(hostParams), m_pDoc(doc) {
+    // For spies and variants; the worker hands over numbers only.
     qRegisterMetaType<CRunOutcome>();
     qRegisterMetaType<CRunOutcome::Unit>();
     makeWorker();
@@ -29,7 +30,7 @@ void CRunController::makeWorker() {
     connect(m_pWorker, &CGetInfoThread::stopStatusTimer, this, &CRunController::stopStatusTimer);
     connect(m_pWorker, &CGetInfoThread::systemInfoRead, this, &CRunController::systemInfoRead);
     connect(m_pWorker, &CGetInfoThread::unitStarted, this, &CRunController::unitStarted);
-    connect(m_pWorker, &CGetInfoThread::unitMerged, this, &CRunController::unitFinished);
+    connect(m_pWorker, &CGetInfoThread::unitMerged, this, &CRunController::onUnit);
     connect(m_pWorker, &CGetInfoThread::runOutcome, this, &CRunController::onOutcome);
 }
 
@@ -84,13 +85,24 @@ std::mutex& CRunController::tableLock() {
     return m_pWorker->tableLock();
 }
 
-void CRunController::onOutcome(const CRunOutcome& outcome) {
+void CRunController::onUnit(int run, int index) {
     // A report of a worker given up by kill() may still have been on its way.
+    if (!m_pWorker || sender() != m_pWorker)
+        return;
+    CRunOutcome::Unit unit;
+    if (m_pWorker->outcomeUnit(run, index, &unit))
+        Q_EMIT unitFinished(unit);
+}
+
+void CRunController::onOutcome(int run) {
     if (!m_pWorker || sender() != m_pWorker)
         return;
     // A run started since the report was sent is the owner's now: its thread stays.
     if (!m_pWorker->isRunning() && !m_pWorker->isBusy())
         m_pWorker->stop();
+    CRunOutcome outcome;
+    if (!m_pWorker->finishedOutcome(run, &outcome))
+        return; // a later run has ended already; its own report follows
     m_last = outcome;
-    Q_EMIT finished(outcome);
+    Q_EMIT finished(m_last);
 }

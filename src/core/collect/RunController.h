@@ -65,7 +65,8 @@ Q_SIGNALS:
 
 private:
     void makeWorker();
-    void onOutcome(const CRunOutcome& outcome);
+    void onUnit(int run, int index);
+    void onOutcome(int run);
 
     CHostParams* m_pHostParams;
     CQuorviaDoc* m_pDoc;

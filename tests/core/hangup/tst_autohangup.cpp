@@ -199,7 +199,10 @@ private Q_SLOTS:
         QVERIFY(w->start(nullptr, CGetInfoThread::RunGroup));
         QVERIFY(ended.waitFor(1, 60000));
         // The run's outcome tells what the pass did.
-        const CRunOutcome::Pass pass = w->m_outcome.pass;
+        CRunOutcome outcome;
+        QVERIFY(w->stop());
+        QVERIFY(w->finishedOutcome(1, &outcome));
+        const CRunOutcome::Pass pass = outcome.pass;
         w->Kill();
         CThreadWrapper::dispose(w);
         QVERIFY(pass.ran && !pass.failed && !pass.dryRun);
