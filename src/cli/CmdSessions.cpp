@@ -9,7 +9,9 @@
 #include "app/TextConvert.h"
 #include "collect/GetInfoThread.h"
 #include "collect/QuorviaDoc.h"
+#include "collect/RunController.h"
 #include "hangup/NotifyMail.h"
+#include "hangup/SessionHangUp.h"
 #include "print/PdfReport.h"
 #include "print/PrintSettings.h"
 #include "print/ReportTitle.h"
@@ -36,15 +38,15 @@
 
 namespace {
 
-std::atomic<CGetInfoThread*> g_running{nullptr};
+std::atomic<CRunController*> g_running{nullptr};
 std::atomic<int> g_interrupts{0};
 
 // Ctrl+C stops the run like the Stop command; a second one gives up at once.
 void onInterrupt(int) {
     if (g_interrupts.fetch_add(1) >= 1)
         _exit(130);
-    if (CGetInfoThread* w = g_running.load())
-        w->Stop();
+    if (CRunController* run = g_running.load())
+        run->stop();
 }
 
 const QStringList kFormats = {"text", "html", "csv", "json", "pdf", "raw"};
@@ -290,41 +292,37 @@ bool renderAndWrite(CQuorviaDoc& doc, const Options& o) {
 }
 
 // The sessions a dry run of the automatic pass found: unit, user, time on line, rule broken.
-QByteArray dryRunReport(const CGetInfoThread& w) {
+QByteArray dryRunReport(const CRunOutcome& outcome) {
     QByteArray out;
-    for (int i = 0; i < w.m_cuaHangUp.size(); ++i) {
-        const int r = int(w.m_cuaHangUp.at(i));
-        out += (w.m_passAlias.value(r) + '\t' + w.m_passUsers.value(r) + '\t' +
-                w.m_passElapsed.value(r) + '\t' + w.m_csaHangUpReason.value(i) + '\n')
-                   .toLocal8Bit();
-    }
+    for (const CAutoHangUpPass::Finding& f : outcome.pass.findings)
+        out += (f.alias + '\t' + f.user + '\t' + f.elapsed + '\t' + f.reason + '\n').toLocal8Bit();
     return out;
 }
 
+// One run, with its progress on standard error; the exit status follows from how it ended.
+// `after` runs once the run is over (not when the groups file could not be read); the
+// outcome goes to *ran when asked.
 int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuorviaDoc& doc,
-            const std::function<int(CGetInfoThread&)>& after = {}) {
+            const std::function<int()>& after = {}, CRunOutcome* ran = nullptr) {
     const bool terminal = isatty(fileno(stderr));
     if (!opt.statsFile.isEmpty()) {
         doc.m_bCKLog = 1;
         doc.m_strLogFileName = opt.statsFile;
     }
-    auto* worker = new CGetInfoThread(&hp, &doc);
-    worker->m_bDryRun = opt.dryRun ? 1 : 0;
-    doc.m_bAutoHangup = opt.autoHangup || opt.dryRun ? 1 : 0;
-    int units = 0, unreachable = 0;
-    bool stopped = false;
+    CRunController run(&hp, &doc);
+    CRunController::Options runOptions;
+    runOptions.dryRun = opt.dryRun;
+    runOptions.autoHangUp = opt.autoHangup || opt.dryRun;
     QEventLoop loop;
-    QObject::connect(worker, &CGetInfoThread::status, &loop, [&](const QString& text) {
-        if (ctx.verbose)
-            PrintErr(text);
-        if (text == QLatin1String("Stopped!"))
-            stopped = true;
-    });
-    QObject::connect(worker, &CGetInfoThread::identification, &loop, [&](const QString& text) {
+    QObject::connect(&run, &CRunController::status, &loop, [&](const QString& text) {
         if (ctx.verbose)
             PrintErr(text);
     });
-    QObject::connect(worker, &CGetInfoThread::unitStarted, &loop,
+    QObject::connect(&run, &CRunController::identification, &loop, [&](const QString& text) {
+        if (ctx.verbose)
+            PrintErr(text);
+    });
+    QObject::connect(&run, &CRunController::unitStarted, &loop,
                      [&](const QString& alias, const QString& host, int number, int total) {
                          if (terminal || ctx.verbose)
                              PrintErr(QStringLiteral("[%1/%2] Reading %3 (%4)")
@@ -332,15 +330,7 @@ int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuo
                                           .arg(total)
                                           .arg(alias, host));
                      });
-    int incomplete = 0, failed = 0;
-    QObject::connect(worker, &CGetInfoThread::unitFinished, &loop,
-                     [&](const QString&, bool down, int, int read) {
-                         ++units;
-                         unreachable += down ? 1 : 0;
-                         incomplete += read == CGetInfoThread::ReadIncomplete ? 1 : 0;
-                         failed += read == CGetInfoThread::ReadFailed ? 1 : 0;
-                     });
-    QObject::connect(worker, &CGetInfoThread::runEnded, &loop, &QEventLoop::quit);
+    QObject::connect(&run, &CRunController::finished, &loop, &QEventLoop::quit);
 
     struct sigaction sa {};
     sa.sa_handler = onInterrupt;
@@ -348,19 +338,17 @@ int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuo
     struct sigaction old {};
     if (!opt.finishRunOnSignal)
         sigaction(SIGINT, &sa, &old);
-    g_running = worker;
-    worker->start(nullptr, kind);
-    loop.exec();
-    worker->stop();
+    g_running = &run;
+    if (run.start(kind, runOptions))
+        loop.exec();
     g_running = nullptr;
     if (!opt.finishRunOnSignal)
         sigaction(SIGINT, &old, nullptr);
-    const bool groupsFileFailed = worker->m_bGroupsFileFailed;
-    const QString statLogError = worker->m_strStatLogError;
-    const QStringList readProblems = worker->m_csaIncompleteTexts;
-    const QByteArray dryRun = opt.dryRun ? dryRunReport(*worker) : QByteArray();
-    const int afterResult = after && !groupsFileFailed ? after(*worker) : ExitOk;
-    CThreadWrapper::dispose(worker);
+    const CRunOutcome outcome = run.outcome();
+    if (ran)
+        *ran = outcome;
+    const bool groupsFileFailed = outcome.end == CRunOutcome::End::GroupsFileUnreadable;
+    const int afterResult = after && !groupsFileFailed ? after() : ExitOk;
 
     if (groupsFileFailed) {
         PrintErr(
@@ -372,31 +360,35 @@ int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuo
             QStringLiteral("quorvia-cli: cannot save %1: %2").arg(opt.saveFile, doc.m_strError));
         return ExitFailure;
     }
-    const bool written = opt.dryRun || after ? writeOutput(opt.dryRun ? dryRun : QByteArray(), opt)
-                                             : renderAndWrite(doc, opt);
+    const bool written = opt.dryRun || after
+                             ? writeOutput(opt.dryRun ? dryRunReport(outcome) : QByteArray(), opt)
+                             : renderAndWrite(doc, opt);
     if (!written)
         return ExitFailure;
-    if (!statLogError.isEmpty()) {
-        PrintErr(QStringLiteral("quorvia-cli: cannot write the statistics log ") + statLogError);
+    if (!outcome.statLogError.isEmpty()) {
+        PrintErr(QStringLiteral("quorvia-cli: cannot write the statistics log ") +
+                 outcome.statLogError);
         return ExitFailure;
     }
     if (afterResult != ExitOk)
         return afterResult;
     // Every unit whose table was not read whole is named, whatever else the run says.
-    for (const QString& text : readProblems)
-        PrintErr(VisibleText(text));
-    if (stopped) {
+    for (const CRunOutcome::Unit& u : outcome.units)
+        if (u.read != CUnitOutcome::ReadComplete)
+            PrintErr(VisibleText(u.readText));
+    if (outcome.end == CRunOutcome::End::Stopped) {
         PrintErr(QStringLiteral("Stopped!"));
         return ExitStopped;
     }
-    if (failed)
+    if (outcome.unitsRead(CUnitOutcome::ReadFailed))
         return ExitTableFailed;
-    if (incomplete)
+    if (outcome.unitsRead(CUnitOutcome::ReadIncomplete))
         return ExitIncomplete;
+    const int units = int(outcome.units.size());
     if (kind == CGetInfoThread::RunGroup && units == 0)
         PrintErr(
             QStringLiteral("quorvia-cli: the group \"%1\" has no units").arg(doc.m_strGroupName));
-    if (units > 0 && unreachable == units)
+    if (units > 0 && outcome.unreachableUnits() == units)
         return ExitUnreachable;
     return ExitOk;
 }
@@ -523,9 +515,17 @@ int RunHangup(CliContext& ctx) {
         return ExitUnreachable;
     const bool multi = doc.m_bMulti;
     // Every session of the named users, on the unit that carries it.
-    const auto hangUp = [&](CGetInfoThread& w) {
+    const auto hangUp = [&]() {
         int failures = 0, matched = 0;
         const CHostParams::Fields f = hp.get();
+        CSessionHangUp operation;
+        operation.timeoutMs = DecimalTextToInt(f.timeout);
+        operation.retries = DecimalTextToInt(f.retries);
+        operation.status = [&](const QString& text) {
+            if (ctx.verbose)
+                PrintErr(text);
+        };
+        operation.debugLog = [](const QString& line) { CAutoHangUpPass::DebugLogNow(line); };
         for (int row = 0; row < doc.rowCount(); ++row) {
             const QString user = doc.m_csaUsername.at(row).trimmed();
             bool named = false;
@@ -541,7 +541,13 @@ int RunHangup(CliContext& ctx) {
                 community = u >= 0 ? doc.m_csaPolledCommunity.at(u) : QString();
                 credentials = u >= 0 ? doc.m_csaPolledPassword.at(u) : QString();
             }
-            const int ok = host.isEmpty() ? 0 : w.HangUpSession(row, host, community, credentials);
+            CSessionHangUp::Row texts;
+            texts.user = doc.m_csaUsername.value(row);
+            texts.session = doc.m_csaSession.value(row);
+            texts.modem = doc.m_csaModem.value(row);
+            texts.service = doc.m_csaService.value(row);
+            const int ok =
+                host.isEmpty() ? 0 : operation.HangUpSession(texts, host, community, credentials);
             failures += ok ? 0 : 1;
             PrintOut((multi ? doc.m_csaAlias.value(row) + '\t' : QString()) + user + '\t' +
                      doc.m_csaSession.value(row) + '\t' + doc.m_csaModem.value(row) + '\t' +
@@ -684,10 +690,10 @@ int RunWatch(CliContext& ctx) {
         if (!doc.m_bMulti)
             doc.ClearDataArrays();
         // Text and HTML exports and the statistics line follow the section's switches.
-        result = collect(ctx, kind, opt, hp, doc);
+        CRunOutcome outcome;
+        result = collect(ctx, kind, opt, hp, doc, {}, &outcome);
         QStringList problems;
-        int hungUp = 0;
-        if (result != ExitGroupsFile) {
+        if (outcome.end != CRunOutcome::End::GroupsFileUnreadable) {
             CSessionView view;
             view.list.InitColumns();
             view.Rebuild(doc, CListSettings::Read());
@@ -695,23 +701,16 @@ int RunWatch(CliContext& ctx) {
                 CRefreshExports::Write(view.list, doc, textBaseName, refresh.incLogs);
             problems = written.problems +
                        written.Mail(doc.m_bEmailHTML != 0, doc.m_bEmailText != 0, doc.m_strTitle);
-            if (doc.m_bAutoHangup) {
-                int read = 0;
-                for (const CUnitPoll& u : doc.m_unitPolls)
-                    read += u.sessions;
-                hungUp = qMax(0, read - doc.rowCount());
-            }
         }
+        const int hungUp = outcome.pass.hungUp;
         if (!problems.isEmpty() && result == ExitOk)
             result = ExitFailure;
-        int down = 0;
-        for (const CUnitPoll& u : doc.m_unitPolls)
-            down += u.state == CUnitPoll::State::Unreachable ? 1 : 0;
+        const int down = outcome.unreachableUnits();
         QString line = QStringLiteral("%1 run %2: %3 sessions, %4 units")
                            .arg(CGetInfoThread::GetTime(1))
                            .arg(run)
                            .arg(doc.rowCount())
-                           .arg(doc.m_unitPolls.size());
+                           .arg(outcome.units.size());
         if (down)
             line += QStringLiteral(" (%1 unreachable)").arg(down);
         if (hungUp)

@@ -5,6 +5,7 @@
 #include "app/HostParams.h"
 #include "collect/GetInfoThread.h"
 #include "collect/QuorviaDoc.h"
+#include "collect/RunController.h"
 #include "collect/UnitType.h"
 
 #include <QCoreApplication>
@@ -25,26 +26,25 @@ int RunSysinfo(CliContext& ctx) {
         return ExitUnreachable;
 
     CQuorviaDoc doc;
-    auto* worker = new CGetInfoThread(&hostParams, &doc);
+    CRunController run(&hostParams, &doc);
     QStringList fields, values;
     QEventLoop loop;
-    QObject::connect(worker, &CGetInfoThread::status, &loop, [&](const QString& text) {
+    QObject::connect(&run, &CRunController::status, &loop, [&](const QString& text) {
         if (ctx.verbose)
             PrintErr(text);
     });
-    QObject::connect(worker, &CGetInfoThread::systemInfoRead, &loop,
+    QObject::connect(&run, &CRunController::systemInfoRead, &loop,
                      [&](const QStringList& fs, const QStringList& vs) {
                          fields = fs;
                          values = vs;
                      });
-    QObject::connect(worker, &CGetInfoThread::runEnded, &loop, &QEventLoop::quit,
+    QObject::connect(&run, &CRunController::finished, &loop, &QEventLoop::quit,
                      Qt::QueuedConnection);
-    worker->start(nullptr, CGetInfoThread::RunSystemInfo);
+    run.start(CGetInfoThread::RunSystemInfo);
     loop.exec();
-    worker->stop();
-    const int make = worker->m_nUnitType;
-    const bool unreachable = worker->m_bUnreachable;
-    CThreadWrapper::dispose(worker);
+    const CRunOutcome& outcome = run.outcome();
+    const bool unreachable = outcome.units.isEmpty() || !outcome.units.first().reached;
+    const int make = unreachable ? 0 : outcome.units.first().make;
 
     if (unreachable || fields.isEmpty()) {
         PrintErr("Error Retrieving System Information.");

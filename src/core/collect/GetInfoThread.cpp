@@ -75,6 +75,12 @@ int CGetInfoThread::threadProc() {
     m_csaIncompleteUnits.clear();
     m_csaIncompleteTexts.clear();
     m_nFailedUnits = 0;
+    {
+        std::lock_guard lock(m_outcomeLock);
+        ++m_nRun;
+        m_outcome = CRunOutcome();
+        m_outcome.kind = m_nKind;
+    }
     int useStored = 0;
     if (!withDoc([&](CQuorviaDoc& d) { useStored = d.m_bUseStored; }))
         return 0;
@@ -87,10 +93,19 @@ int CGetInfoThread::threadProc() {
         break;
     case RunSystemInfo: {
         const CHostParams::Fields hp = m_pHostParams->get();
-        if (hp.polledAddress.isEmpty())
+        if (hp.polledAddress.isEmpty()) {
+            m_outcome.end = CRunOutcome::End::NoHost;
             sendStatus(QStringLiteral("Info Aborted. No Host Specified!"));
-        else
+        } else {
+            m_bUnreachable = 0;
             m_nUnitType = GetSystemInfo(hp.polledAddress, hp.community, hp.timeout, hp.retries);
+            CRunOutcome::Unit unit;
+            unit.host = hp.host;
+            unit.address = hp.polledAddress;
+            unit.reached = !m_bUnreachable;
+            unit.make = unit.reached ? m_nUnitType : 0;
+            m_outcome.units.append(unit);
+        }
         break;
     }
     default:
@@ -109,8 +124,44 @@ int CGetInfoThread::threadProc() {
 }
 
 void CGetInfoThread::threadDone() {
+    if (killed())
+        return;
+    int run = 0;
+    {
+        std::lock_guard lock(m_outcomeLock);
+        m_finished = m_outcome;
+        m_nFinishedRun = run = m_nRun;
+    }
+    Q_EMIT runOutcome(run);
+    Q_EMIT runEnded();
+}
+
+void CGetInfoThread::noteUnit(CRunOutcome::Unit unit) {
+    int run = 0, index = 0;
+    {
+        std::lock_guard lock(m_outcomeLock);
+        m_outcome.units.append(unit);
+        run = m_nRun;
+        index = int(m_outcome.units.size()) - 1;
+    }
     if (!killed())
-        Q_EMIT runEnded();
+        Q_EMIT unitMerged(run, index);
+}
+
+bool CGetInfoThread::outcomeUnit(int run, int index, CRunOutcome::Unit* unit) const {
+    std::lock_guard lock(m_outcomeLock);
+    if (run != m_nRun || index < 0 || index >= m_outcome.units.size())
+        return false;
+    *unit = m_outcome.units.at(index);
+    return true;
+}
+
+bool CGetInfoThread::finishedOutcome(int run, CRunOutcome* outcome) const {
+    std::lock_guard lock(m_outcomeLock);
+    if (run != m_nFinishedRun)
+        return false;
+    *outcome = m_finished;
+    return true;
 }
 
 CUnitJob CGetInfoThread::jobFor(const QString& alias, const QString& host, const QString& address,
@@ -318,6 +369,13 @@ bool CGetInfoThread::mergeUnit(const CUnitJob& job, const CUnitOutcome& o, bool 
             QStringLiteral("Host Not defined in DNS.\n\rCheck your hostname and try again."));
         if (!killed())
             Q_EMIT unitFinished(job.alias, true, 0);
+        CRunOutcome::Unit unit;
+        unit.alias = job.alias;
+        unit.host = job.host;
+        unit.address = o.address;
+        unit.hostFound = false;
+        unit.durationMs = o.durationMs;
+        noteUnit(unit);
         CUnitPoll poll;
         poll.alias = job.alias;
         poll.host = job.host;
@@ -395,11 +453,26 @@ bool CGetInfoThread::mergeUnit(const CUnitJob& job, const CUnitOutcome& o, bool 
         if (!stopped)
             sendStatus(o.readText);
     }
-    if (stopped)
+    if (stopped) {
+        m_outcome.end = CRunOutcome::End::Stopped;
         sendStatus(QStringLiteral("Stopped!"));
+    }
     if (killed())
         return false;
     Q_EMIT unitFinished(job.alias, unreachable, rows.rowCount(), o.read);
+    CRunOutcome::Unit unit;
+    unit.alias = job.alias;
+    unit.host = job.host;
+    unit.address = o.address;
+    unit.reached = !unreachable;
+    unit.make = unreachable ? 0 : m_nUnitType;
+    unit.rows = rows.rowCount();
+    unit.read = o.read;
+    unit.readText = o.read != ReadComplete ? o.readText : QString();
+    unit.stopped = stopped;
+    unit.counters = o.counters;
+    unit.durationMs = o.durationMs;
+    noteUnit(unit);
     Q_EMIT completion(false);
     if (m_bLogSwitch) {
         m_csaStatUnit.append(m_bMulti ? job.alias : m_strTitle);
@@ -489,8 +562,10 @@ int CGetInfoThread::GetMQUORInfo() {
         }))
         return 0;
     m_bGroupsFileFailed = readOk ? 0 : 1;
-    if (!readOk)
+    if (!readOk) {
+        m_outcome.end = CRunOutcome::End::GroupsFileUnreadable;
         return 1;
+    }
 
     m_strTimeout = hp.timeout;
     m_strRetries = hp.retries;
@@ -586,6 +661,7 @@ void CGetInfoThread::writeStatLog() {
     QString error;
     if (!DumpStatLog(file, m_csaStatUnit, m_csaStatCount, rows, &error, m_csaIncompleteUnits)) {
         m_strStatLogError = error;
+        m_outcome.statLogError = error;
         sendStatus(QStringLiteral("Unable to write the statistics log ") + error);
     }
 }
@@ -619,6 +695,42 @@ int CGetInfoThread::GetSystemInfo(const QString& host, const QString& community,
     // On a failed read this is the make of the last description read: callers that need to
     // know whether the unit answered look at m_bUnreachable.
     return UnitMakeFromDescription(m_strSysDescr);
+}
+
+int CGetInfoThread::DoAutoHangUp() {
+    CAutoHangUpPass pass(
+        [this](const std::function<void(CSessionTable&)>& f) {
+            return withDoc([&f](CQuorviaDoc& d) { f(d); });
+        },
+        CAutoHangUpPass::Settings::Read(settingsTimeoutMs(), settingsRetries()));
+    if (!withDoc([&pass](CQuorviaDoc& d) {
+            for (qsizetype u = 0; u < d.m_csaPolledAlias.size(); ++u)
+                pass.polled.append({d.m_csaPolledAlias.at(u), d.m_csaPolledAddress.value(u),
+                                    d.m_csaPolledCommunity.value(u),
+                                    d.m_csaPolledPassword.value(u)});
+            pass.title = d.m_strTitle;
+        }))
+        return 0;
+    pass.incompleteUnits = m_csaIncompleteUnits;
+    pass.incompleteTexts = m_csaIncompleteTexts;
+    pass.dryRun = m_bDryRun != 0;
+    pass.cancel = &m_hKill;
+    pass.status = [this](const QString& text) { sendStatus(text); };
+    pass.tableChanged = [this] {
+        if (!killed())
+            Q_EMIT completion(false);
+    };
+    const int result = pass.DoAutoHangUp();
+    // The make of a unit that later does not answer is taken from the last description this
+    // worker read, the pass's reads among them.
+    if (!pass.lastDescription().isEmpty())
+        m_strSysDescr = pass.lastDescription();
+    m_outcome.pass.ran = true;
+    m_outcome.pass.failed = result != 0;
+    m_outcome.pass.dryRun = pass.dryRun;
+    m_outcome.pass.findings = pass.findings();
+    m_outcome.pass.hungUp = pass.hungUpCount();
+    return result;
 }
 
 QString CGetInfoThread::GetTime(int kind) {

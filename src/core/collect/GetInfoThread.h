@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RunOutcome.h"
 #include "SessionTable.h"
 #include "Snmp.h"
 #include "ThreadWrapper.h"
@@ -61,48 +62,11 @@ public:
     // merged in file order; 1 when the file could not be read.
     int GetMQUORInfo();
 
-    // Hang-up of one session of the document's table on the unit that carries it, with the
-    // SNMP time-out and retries of the current settings. A row outside the table, or a
-    // killed run, sends nothing and fails.
-    int HangUpAscend(int row, const QString& host, const QString& community);
-    // PortMaster: a telnet login with the unit's credentials "password[:port]" resets the
-    // session's port; the community is not used.
-    int HangUpLucent(int row, const QString& host, const QString& community,
-                     const QString& credentials);
-    int HangUpPatton(int row, const QString& host, const QString& community);
-    int HangUpVersaNet(int row, const QString& host, const QString& community);
-    int HangUpCisco(int row, const QString& host, const QString& community);
-    int HangUpThreeCom(int row, const QString& host, const QString& community);
-    // The automatic hang-up pass over the document's table: 0 when it ran, 1 when the rules
-    // file gave no usable rules. With m_bDryRun it only finds the sessions (m_cuaHangUp, and
-    // m_csaHangUpReason the rule each breaks): no mail, no hang-up, no change to the table.
+    // The automatic hang-up pass over the document's table after a group run: 0 when it ran,
+    // 1 when the rules file gave no usable rules. With m_bDryRun it only finds the sessions.
+    // What it did goes into the run's outcome.
     int DoAutoHangUp();
-    int ParseHangupCfg();
-    void PerformMatch();
-    int MatchToConfig(const QString& user) const;
-    int CompareElapsedTime(int row, int rule);
-    int CompareMultipleLogins(int row, int rule, int timeViolated);
-    void PerformHangup();
-    // Hangs up one session of the document's table on its unit with the make's operation
-    // (the make read from the unit first); 1 when the unit accepted it.
-    int HangUpSession(int row, const QString& host, const QString& community,
-                      const QString& credentials);
-    static int CompareUINT(quint32 a, quint32 b);
-    // A line in the administrator log when "LogSummary" is 1.
-    void AdminLog(const QString& text);
-    // The make of a unit from its description, with the settings' time-out; 0 on failure.
-    int GetUnitType(const QString& host, const QString& community);
     int m_bDryRun = 0;
-    QList<quint32> m_cuaHangUp;
-    QStringList m_csaHangUpReason;
-    // The columns of the table as the pass began; m_cuaHangUp counts rows of these.
-    QStringList m_passUsers, m_passElapsed, m_passAlias, m_passAddress;
-    QStringList m_csaRules;
-    int m_nAllUsers = -1;
-
-    // Appends a line to the hang-up debug log, AHErr.log in the program directory, when the
-    // "LogDebug" setting is on.
-    void DebugLog(const QString& text);
 
     void ClearCSAArrays() { clearAll(); }
     void FreeCSAArrays() { freeSpare(); }
@@ -126,6 +90,13 @@ public:
     // a single-unit run) and what was said about each; the hang-up pass leaves their rows.
     QStringList m_csaIncompleteUnits, m_csaIncompleteTexts;
     int m_nFailedUnits = 0;
+    // What the run did so far; whole once the thread body has ended. Other threads read it
+    // through the two calls below, which copy under a lock.
+    CRunOutcome m_outcome;
+    // Unit `index` of run `run` as merged; false when that run is no longer the current one.
+    bool outcomeUnit(int run, int index, CRunOutcome::Unit* unit) const;
+    // The outcome of run `run` once it has ended; false when a later run has ended since.
+    bool finishedOutcome(int run, CRunOutcome* outcome) const;
     QString m_strSysDescr, m_strSysUpTime, m_strSysContact, m_strSysName, m_strSysLocation;
 
 Q_SIGNALS:
@@ -147,6 +118,11 @@ Q_SIGNALS:
     // A unit is done: whether it answered, the rows it gave and how its tables were read
     // (UnitRead).
     void unitFinished(const QString& alias, bool unreachable, int rows, int read = ReadComplete);
+    // The same unit as the run's outcome holds it (outcomeUnit). Only numbers travel: the
+    // values are taken under the outcome's lock.
+    void unitMerged(int run, int index);
+    // The run is over and not killed: its outcome can be taken (sent just before runEnded).
+    void runOutcome(int run);
 
 protected:
     int threadProc() override;
@@ -160,10 +136,6 @@ protected:
 
     // Runs f on the document unless the run was killed; false when it was.
     bool withDoc(const std::function<void(CQuorviaDoc&)>& f);
-    // The texts of a row of the document's table that the hang-up requests need, copied under
-    // the table lock; false when the row is not in the table or the run was killed.
-    bool hangUpTexts(int row, QString* session, QString* modem, QString* service);
-
     // The name a unit goes by in texts: its alias, else the window title or its host.
     QString unitName() const;
     QString m_strTitle;
@@ -184,12 +156,8 @@ protected:
     std::atomic<bool> m_stopSeen{false};
     int m_bLogSwitch = 0;
 
-    // The warning mail of a session's user (kind 1 time, 2 multiple logins), with its log line.
-    void warnUser(int row, int kind);
-    // What the automatic pass reads: its settings.
-    QString m_strAdminLogFile;
-    int m_nLogSummary = 0, m_nGraceDisable = 1, m_nEmailAdmin = 0, m_nEmailUser = 0,
-        m_nEmailMultiple = 0;
+    // Adds a merged unit to the run's outcome and tells the owner.
+    void noteUnit(CRunOutcome::Unit unit);
 
     // Appends the run's statistics line when the window's log switch is on.
     void writeStatLog();
@@ -207,4 +175,8 @@ protected:
     std::atomic<bool> m_hKill{false};
     std::atomic<bool> m_bBusy{false};
     std::mutex m_docAccess;
+    mutable std::mutex m_outcomeLock;
+    int m_nRun = 0;
+    CRunOutcome m_finished;
+    int m_nFinishedRun = -1;
 };

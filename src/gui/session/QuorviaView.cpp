@@ -19,6 +19,7 @@
 #include "app/TextConvert.h"
 #include "collect/GetInfoThread.h"
 #include "collect/QuorviaDoc.h"
+#include "collect/RunController.h"
 #include "hangup/HangUpCommand.h"
 #include "hangup/NotifyMail.h"
 #include "hangup/TelnetLaunch.h"
@@ -261,11 +262,11 @@ void CQuorviaView::InitColumns() {
 }
 
 bool CQuorviaView::isBusy() const {
-    return m_pWorker && (m_pWorker->isBusy() || m_pWorker->isRunning());
+    return m_pWorker && m_pWorker->isBusy();
 }
 
-void CQuorviaView::connectSystemInfo(CGetInfoThread* worker) {
-    connect(worker, &CGetInfoThread::systemInfoRead, this,
+void CQuorviaView::connectSystemInfo(CRunController* run) {
+    connect(run, &CRunController::systemInfoRead, this,
             [this](const QStringList& fields, const QStringList& values) {
                 if (m_pMainFrame)
                     m_pMainFrame->AddSystemInfo(fields, values);
@@ -274,20 +275,20 @@ void CQuorviaView::connectSystemInfo(CGetInfoThread* worker) {
 
 void CQuorviaView::startWorker(int kind) {
     if (!m_pWorker) {
-        m_pWorker = new CGetInfoThread(&HostParams(), m_pDoc.get());
-        connect(m_pWorker, &CGetInfoThread::status, this, [this](const QString& text) {
+        m_pWorker = new CRunController(&HostParams(), m_pDoc.get(), this);
+        connect(m_pWorker, &CRunController::status, this, [this](const QString& text) {
             setPane(0, text);
             Q_EMIT statusShown(text);
         });
-        connect(m_pWorker, &CGetInfoThread::identification, this,
+        connect(m_pWorker, &CRunController::identification, this,
                 [this](const QString& text) { setPane(1, text); });
-        connect(m_pWorker, &CGetInfoThread::completion, this, &CQuorviaView::onCompletion);
-        connect(m_pWorker, &CGetInfoThread::stopStatusTimer, this,
+        connect(m_pWorker, &CRunController::completion, this, &CQuorviaView::onCompletion);
+        connect(m_pWorker, &CRunController::stopStatusTimer, this,
                 &CQuorviaView::KillStatusBarTimer);
-        connect(m_pWorker, &CGetInfoThread::runEnded, this, &CQuorviaView::onRunEnded);
+        connect(m_pWorker, &CRunController::finished, this, &CQuorviaView::onRunEnded);
         connectSystemInfo(m_pWorker);
     }
-    m_pWorker->start(nullptr, kind);
+    m_pWorker->start(kind);
 }
 
 void CQuorviaView::OnGetinfo() {
@@ -357,17 +358,17 @@ void CQuorviaView::OnSysinfo() {
     QApplication::restoreOverrideCursor();
     if (!resolved)
         return;
-    if (m_pInfoWorker) {
-        m_pInfoWorker->Kill();
-        CThreadWrapper::dispose(m_pInfoWorker);
+    if (!m_pInfoWorker) {
+        m_pInfoWorker = new CRunController(&HostParams(), m_pDoc.get(), this);
+        connect(m_pInfoWorker, &CRunController::status, this, [this](const QString& text) {
+            setPane(0, text);
+            Q_EMIT statusShown(text);
+        });
+        connectSystemInfo(m_pInfoWorker);
     }
-    m_pInfoWorker = new CGetInfoThread(&HostParams(), m_pDoc.get());
-    connect(m_pInfoWorker, &CGetInfoThread::status, this, [this](const QString& text) {
-        setPane(0, text);
-        Q_EMIT statusShown(text);
-    });
-    connectSystemInfo(m_pInfoWorker);
-    m_pInfoWorker->start(nullptr, CGetInfoThread::RunSystemInfo);
+    // A read still going is given up for the new one.
+    m_pInfoWorker->kill();
+    m_pInfoWorker->start(CGetInfoThread::RunSystemInfo);
 }
 
 void CQuorviaView::OnRefreshview() {
@@ -390,7 +391,7 @@ void CQuorviaView::OnRedraw() {
 
 void CQuorviaView::OnStop() {
     if (m_pWorker && m_pWorker->isRunning())
-        m_pWorker->Stop();
+        m_pWorker->stop();
     if (m_pHangUp)
         m_pHangUp->stop = true;
 }
@@ -415,14 +416,14 @@ void CQuorviaView::KillSession() {
     }
     if (m_pWorker) {
         disconnect(m_pWorker, nullptr, this, nullptr);
-        m_pWorker->Kill();
-        CThreadWrapper::dispose(m_pWorker);
+        m_pWorker->kill();
+        delete m_pWorker;
         m_pWorker = nullptr;
     }
     if (m_pInfoWorker) {
         disconnect(m_pInfoWorker, nullptr, this, nullptr);
-        m_pInfoWorker->Kill();
-        CThreadWrapper::dispose(m_pInfoWorker);
+        m_pInfoWorker->kill();
+        delete m_pInfoWorker;
         m_pInfoWorker = nullptr;
     }
 }
@@ -451,9 +452,6 @@ void CQuorviaView::onRunEnded() {
     // window's now, and neither its thread nor its tray animation may be ended here.
     if (isBusy())
         return;
-    // The thread body is over: collect the thread so the next run starts at once.
-    if (m_pWorker)
-        m_pWorker->stop();
     endAnimation();
     Q_EMIT runFinished();
 }

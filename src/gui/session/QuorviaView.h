@@ -13,7 +13,8 @@
 #include <functional>
 #include <memory>
 
-class CGetInfoThread;
+class CRunController;
+struct CRunOutcome;
 class CHangUpCommand;
 class QThread;
 class CMainFrame;
@@ -172,7 +173,7 @@ private:
     void writePendingWidths();
     void showSortMark();
     void endAnimation();
-    void connectSystemInfo(CGetInfoThread* worker);
+    void connectSystemInfo(CRunController* run);
     // The selected rows' numbers in the list (not in the filtered view), ascending.
     QList<int> selectedRowNumbers() const;
     // Holds a command until the running hang-up or e-mail has ended; true when held.
@@ -191,8 +192,9 @@ private:
     CSessionView m_session;
     CSessionModel* m_pModel;
     CSessionFilterModel* m_pFilter;
-    CGetInfoThread* m_pWorker = nullptr;
-    CGetInfoThread* m_pInfoWorker = nullptr;
+    // The window's runs, and its system information reads.
+    CRunController* m_pWorker = nullptr;
+    CRunController* m_pInfoWorker = nullptr;
     QLabel* m_pPanes[3] = {nullptr, nullptr, nullptr};
     QTimer m_clock;
     bool m_bResetClock = false;

@@ -1,5 +1,5 @@
-// The automatic hang-up pass: which sessions its rules find, and a whole pass after a group
-// run against the simulated units, the console and the mail server.
+// The automatic hang-up pass: which sessions its rules find on a table built here, and a whole
+// pass after a group run against the simulated units, the console and the mail server.
 #include "RunWaiter.h"
 #include "Testbed.h"
 #include "app/AppPaths.h"
@@ -8,6 +8,7 @@
 #include "collect/GetInfoThread.h"
 #include "collect/QuorviaDoc.h"
 #include "collect/Snmp.h"
+#include "hangup/AutoHangUpPass.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,18 +52,19 @@ private Q_SLOTS:
             << QList<quint32>{1};
         QTest::newRow("time limit reached, case and realm")
             << QByteArray("john;*;00:08:00\r\n")
-            << QStringList{"John|00:08:00:00", "JOHN@isp.example|00:09:00:00",
-                           "johnny|00:09:00:00", " john |00:07:59:59"}
+            << QStringList{"John|00:08:00:00", "JOHN@isp.example|00:09:00:00", "johnny|00:09:00:00",
+                           " john |00:07:59:59"}
             << 1 << QList<quint32>{0, 1};
         QTest::newRow("time and sessions listed once")
-            << QByteArray("bob;1;00:01:00\r\n")
-            << QStringList{"bob|00:02:00:00", "bob|00:00:10:00"} << 1 << QList<quint32>{0, 1};
-        QTest::newRow("empty names are nobody")
-            << QByteArray("*;0;*\r\n") << QStringList{"|05:00:00:00", "  |05:00:00:00", "bob|00:00:01:00"}
-            << 1 << QList<quint32>{2};
-        QTest::newRow("sessions with and without a realm are one user")
-            << QByteArray("*;1;*\r\n") << QStringList{"amy@isp|00:01:00:00", "Amy|00:01:00:00"}
+            << QByteArray("bob;1;00:01:00\r\n") << QStringList{"bob|00:02:00:00", "bob|00:00:10:00"}
             << 1 << QList<quint32>{0, 1};
+        QTest::newRow("empty names are nobody")
+            << QByteArray("*;0;*\r\n")
+            << QStringList{"|05:00:00:00", "  |05:00:00:00", "bob|00:00:01:00"} << 1
+            << QList<quint32>{2};
+        QTest::newRow("sessions with and without a realm are one user")
+            << QByteArray("*;1;*\r\n") << QStringList{"amy@isp|00:01:00:00", "Amy|00:01:00:00"} << 1
+            << QList<quint32>{0, 1};
         QTest::newRow("empty session limit means 0")
             << QByteArray("sue;;*\r\n") << QStringList{"sue|00:00:01:00", "tom|00:00:01:00"} << 1
             << QList<quint32>{0};
@@ -79,19 +81,30 @@ private Q_SLOTS:
         writeFile(QDir(CurrentPath()).filePath("Hangup.cfg"), rules);
         Store(Setting::AutoHangupGraceDisable, graceDisable);
         Store(Setting::AutoHangupLogDebug, 1);
-        CHostParams hp;
-        CQuorviaDoc doc;
+        CSessionTable table;
         for (const QString& r : rows) {
-            doc.m_csaUsername << r.section('|', 0, 0);
-            doc.m_csaElapsed << r.section('|', 1);
-            doc.m_csaAlias << "pop";
+            table.m_csaUsername << r.section('|', 0, 0);
+            table.m_csaElapsed << r.section('|', 1);
+            table.m_csaAlias << "pop";
         }
-        CGetInfoThread w(&hp, &doc);
-        w.m_bDryRun = 1;
-        QCOMPARE(w.DoAutoHangUp(), 0);
-        QCOMPARE(w.m_cuaHangUp, found);
-        QCOMPARE(w.m_csaHangUpReason.size(), found.size());
-        QCOMPARE(doc.rowCount(), rows.size()); // a dry run changes nothing
+        CAutoHangUpPass pass(table, CAutoHangUpPass::Settings::Read(300, 1));
+        pass.dryRun = true;
+        QCOMPARE(pass.DoAutoHangUp(), 0);
+        QCOMPARE(pass.m_cuaHangUp, found);
+        QCOMPARE(pass.m_csaHangUpReason.size(), found.size());
+        QCOMPARE(table.rowCount(), rows.size()); // a dry run changes nothing
+        // What was found, as the run's outcome and the dry-run report give it.
+        const QList<CAutoHangUpPass::Finding> findings = pass.findings();
+        QCOMPARE(findings.size(), found.size());
+        for (int i = 0; i < findings.size(); ++i) {
+            const CAutoHangUpPass::Finding& f = findings.at(i);
+            QCOMPARE(f.row, int(found.at(i)));
+            QCOMPARE(f.user + '|' + f.elapsed, rows.at(f.row));
+            QCOMPARE(f.alias, QString("pop"));
+            QVERIFY(f.reason.contains("limit of rule"));
+            QVERIFY(!f.hungUp);
+        }
+        QCOMPARE(pass.hungUpCount(), 0);
         const QByteArray debug = readFile(QDir(CurrentPath()).filePath("AHErr.log"));
         QVERIFY(debug.contains("*** Hangup.cfg ***"));
         if (!graceDisable)
@@ -99,14 +112,13 @@ private Q_SLOTS:
     }
 
     void unusableRules() {
-        CHostParams hp;
-        CQuorviaDoc doc;
-        doc.m_csaUsername << "bob";
-        CGetInfoThread w(&hp, &doc);
-        QCOMPARE(w.DoAutoHangUp(), 1); // no file
+        CSessionTable table;
+        table.m_csaUsername << "bob";
+        CAutoHangUpPass pass(table, CAutoHangUpPass::Settings::Read(300, 1));
+        QCOMPARE(pass.DoAutoHangUp(), 1); // no file
         writeFile(QDir(CurrentPath()).filePath("Hangup.cfg"), "# nothing\r\n\r\n");
-        QCOMPARE(w.DoAutoHangUp(), 1);
-        QCOMPARE(doc.rowCount(), 1);
+        QCOMPARE(pass.DoAutoHangUp(), 1);
+        QCOMPARE(table.rowCount(), 1);
     }
 
     void sessionLimitHoldsThePassBack() {
@@ -114,9 +126,10 @@ private Q_SLOTS:
         CTestbed tb;
         QString err;
         QVERIFY2(tb.start(&err), qPrintable(err));
-        writeFile(ConfigFilePath(), ("[ZivavUzoz]\r\n[Group]\r\nGroupname=G\r\nAlias=pt\r\nHost=" +
-                                     tb.endpoint("patton") + "\r\nCommunity=patton\r\n[EndZivavUzoz]\r\n")
-                                        .toUtf8());
+        writeFile(ConfigFilePath(),
+                  ("[ZivavUzoz]\r\n[Group]\r\nGroupname=G\r\nAlias=pt\r\nHost=" +
+                   tb.endpoint("patton") + "\r\nCommunity=patton\r\n[EndZivavUzoz]\r\n")
+                      .toUtf8());
         writeFile(QDir(CurrentPath()).filePath("Hangup.cfg"), "*;0;*\r\n");
         Store(Setting::AutoHangupLogDebug, 1);
         CHostParams hp;
@@ -147,13 +160,14 @@ private Q_SLOTS:
         QVERIFY2(tb.start(&err), qPrintable(err));
         const QString home = CurrentPath();
         const QString console = tb.endpoint("portmaster-console");
-        writeFile(ConfigFilePath(),
-                  ("[ZivavUzoz]\r\n[Group]\r\nGroupname=G\r\nAlias=pt\r\nHost=" +
-                   tb.endpoint("patton") + "\r\nCommunity=patton\r\nPortmaster=\r\nAlias=pm\r\nHost=" +
-                   tb.endpoint("portmaster") + "\r\nCommunity=portmaster\r\nPortmaster=" +
-                   tb.community("portmaster-console") + ":" + console.section(':', 1) +
-                   "\r\n[EndZivavUzoz]\r\n")
-                      .toUtf8());
+        writeFile(
+            ConfigFilePath(),
+            ("[ZivavUzoz]\r\n[Group]\r\nGroupname=G\r\nAlias=pt\r\nHost=" + tb.endpoint("patton") +
+             "\r\nCommunity=patton\r\nPortmaster=\r\nAlias=pm\r\nHost=" +
+             tb.endpoint("portmaster") +
+             "\r\nCommunity=portmaster\r\nPortmaster=" + tb.community("portmaster-console") + ":" +
+             console.section(':', 1) + "\r\n[EndZivavUzoz]\r\n")
+                .toUtf8());
         // Nobody stays on line a day or more.
         writeFile(QDir(home).filePath("Hangup.cfg"), "*;*;01:00:00\r\n");
         const QString admin = QDir(home).filePath("admin.log");
@@ -184,8 +198,21 @@ private Q_SLOTS:
         QSignalSpy status(w, &CGetInfoThread::status);
         QVERIFY(w->start(nullptr, CGetInfoThread::RunGroup));
         QVERIFY(ended.waitFor(1, 60000));
+        // The run's outcome tells what the pass did.
+        CRunOutcome outcome;
+        QVERIFY(w->stop());
+        QVERIFY(w->finishedOutcome(1, &outcome));
+        const CRunOutcome::Pass pass = outcome.pass;
         w->Kill();
         CThreadWrapper::dispose(w);
+        QVERIFY(pass.ran && !pass.failed && !pass.dryRun);
+        QCOMPARE(pass.hungUp, 3);
+        QStringList hungUp;
+        for (const CAutoHangUpPass::Finding& f : pass.findings)
+            if (f.hungUp)
+                hungUp << f.alias + ':' + f.user;
+        hungUp.sort();
+        QCOMPARE(hungUp, QStringList({"pm:CarolW", "pm:bob", "pt:FRANK"}));
 
         // Two units, the pass's own completion, then the ending one.
         QCOMPARE(completions, QList<bool>({false, false, false, true}));

@@ -8,7 +8,10 @@
 #include "collect/GetInfoThread.h"
 #include "collect/QuorviaDoc.h"
 #include "collect/Snmp.h"
+#include "collect/UnitType.h"
+#include "hangup/AutoHangUpPass.h"
 #include "hangup/HangUp.h"
+#include "hangup/SessionHangUp.h"
 
 #include <QDir>
 #include <QFile>
@@ -237,41 +240,37 @@ private Q_SLOTS:
         QTEST(second, "second");
     }
 
-    // The worker's members read the session's texts from the document's table.
-    void workerMembers() {
-        CHostParams hp;
-        CQuorviaDoc doc;
-        auto* w = new CGetInfoThread(&hp, &doc);
-        const auto addRow = [&](const QString& user, const QString& modem, const QString& session,
-                                const QString& service) {
-            doc.m_csaUsername << user;
-            doc.m_csaModem << modem;
-            doc.m_csaSession << session;
-            doc.m_csaService << service;
-        };
-        addRow("Eve", "IF-1:LNK-3:DSP-7", "101", "PPP");
-        addRow("MIKE", "[0:0] + [0:1:5]", "N/A", "Digital");
-        addRow("dsl-gw", "[1:8] + [3:1]", "1006", "PPP");
-        addRow("Lisa", "[1:24] + [1:0:9]", "34", "v.120");
+    // The operations take the texts of a row and the unit's address and community.
+    void sessionOperations() {
+        CSessionHangUp op;
+        op.timeoutMs = 300;
+        op.retries = 1;
+        op.debugLog = [](const QString& line) { CAutoHangUpPass::DebugLogNow(line); };
+        const CSessionHangUp::Row eve{"Eve", "101", "IF-1:LNK-3:DSP-7", "PPP"};
+        const CSessionHangUp::Row mike{"MIKE", "N/A", "[0:0] + [0:1:5]", "Digital"};
+        const CSessionHangUp::Row gateway{"dsl-gw", "1006", "[1:8] + [3:1]", "PPP"};
+        const CSessionHangUp::Row lisa{"Lisa", "34", "[1:24] + [1:0:9]", "v.120"};
         const QString patton = ".1.3.6.1.4.1.1768.5.100.1.3.101";
 
-        QCOMPARE(w->HangUpPatton(0, m_tb.endpoint("patton"), "patton"), 1);
+        QCOMPARE(op.HangUpPatton(eve, m_tb.endpoint("patton"), "patton"), 1);
         QCOMPARE(read("patton", patton), QString("10"));
-        QCOMPARE(w->HangUpAscend(2, m_tb.endpoint("ascend"), "ascend"), 1);
+        QCOMPARE(op.HangUpAscend(gateway, m_tb.endpoint("ascend"), "ascend"), 1);
         QCOMPARE(read("ascend", ".1.3.6.1.4.1.529.12.2.1.2.6"), QString("1"));
-        QCOMPARE(w->HangUpCisco(3, m_tb.endpoint("cisco"), "cisco"), 1);
+        QCOMPARE(op.HangUp(MakeCisco, lisa, m_tb.endpoint("cisco"), "cisco", QString()), 1);
         QCOMPARE(read("cisco", ".1.3.6.1.4.1.9.9.47.1.3.2.1.4.1.24"), QString("2"));
-        // A row past the end of the table sends nothing.
-        QCOMPARE(w->HangUpVersaNet(4, m_tb.endpoint("versanet"), "versanet"), 0);
-        QCOMPARE(w->HangUpThreeCom(0, m_tb.endpoint("threecom"), "threecom"), 0);
+        // A row with no session number sends nothing.
+        QCOMPARE(op.HangUpVersaNet(CSessionHangUp::Row(), m_tb.endpoint("versanet"), "versanet"),
+                 0);
+        QCOMPARE(op.HangUpThreeCom(eve, m_tb.endpoint("threecom"), "threecom"), 0);
+        QCOMPARE(op.HangUp(MakeNone, eve, m_tb.endpoint("patton"), "patton", QString()), 0);
 
         // The digital call's refusal goes to the debug log when that log is on.
         const QString log = QDir(CurrentPath()).filePath("AHErr.log");
         QFile::remove(log);
-        QCOMPARE(w->HangUpCisco(1, m_tb.endpoint("cisco"), "cisco"), 0);
+        QCOMPARE(op.HangUpCisco(mike, m_tb.endpoint("cisco"), "cisco"), 0);
         QVERIFY(!QFile::exists(log));
         Store(Setting::AutoHangupLogDebug, 1);
-        QCOMPARE(w->HangUpCisco(1, m_tb.endpoint("cisco"), "cisco"), 0);
+        QCOMPARE(op.HangUpCisco(mike, m_tb.endpoint("cisco"), "cisco"), 0);
         Store(Setting::AutoHangupLogDebug, 0);
         QFile f(log);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -279,7 +278,6 @@ private Q_SLOTS:
         static const QRegularExpression line(
             R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d: Cannot Terminate Digital Cisco Calls\r\n$)");
         QVERIFY2(line.match(text).hasMatch(), qPrintable(text));
-        delete w;
     }
 
 private:

@@ -1,17 +1,17 @@
 // The automatic hang-up pass: after a group run, the sessions over the limits of the rules
 // file are warned, hung up on their units, logged and taken out of the session table.
-#include "collect/GetInfoThread.h"
+#include "AutoHangUpPass.h"
 
-#include "HangUp.h"
 #include "HangupConfig.h"
 #include "NotifyMail.h"
+#include "app/AppPaths.h"
 #include "app/FileTarget.h"
 #include "app/SettingsStore.h"
 #include "app/TextConvert.h"
-#include "collect/QuorviaDoc.h"
-#include "collect/UnitType.h"
+#include "collect/GetInfoThread.h"
+#include "collect/SessionTable.h"
 
-#include <QFile>
+#include <QDir>
 
 #include <algorithm>
 
@@ -28,43 +28,82 @@ QString cell(const QStringList& column, int row) {
     return row >= 0 && row < column.size() ? column.at(row) : QString();
 }
 
+// A copy of a column as texts, whatever holds them in the table.
+template <typename Column> QStringList texts(const Column& column) {
+    QStringList out;
+    out.reserve(column.size());
+    for (qsizetype i = 0; i < column.size(); ++i)
+        out.append(column.at(i));
+    return out;
+}
+
 } // namespace
 
-int CGetInfoThread::CompareUINT(quint32 a, quint32 b) {
+CAutoHangUpPass::Settings CAutoHangUpPass::Settings::Read(int timeoutMs, int retries) {
+    Settings s;
+    s.adminLogFile = Value(Setting::AutoHangupAdminLogFile);
+    s.logSummary = Value(Setting::AutoHangupLogSummary);
+    s.logDebug = Value(Setting::AutoHangupLogDebug);
+    s.graceDisable = Value(Setting::AutoHangupGraceDisable);
+    s.emailAdmin = Value(Setting::AutoHangupEmailAdmin);
+    s.emailUser = Value(Setting::AutoHangupEmailUser);
+    s.emailMultiple = Value(Setting::AutoHangupEmailMultiple);
+    s.warnFile = Value(Setting::AutoHangupWarnFile);
+    s.warnMultiple = Value(Setting::AutoHangupWarnMultiple);
+    s.timeoutMs = timeoutMs;
+    s.retries = retries;
+    return s;
+}
+
+CAutoHangUpPass::CAutoHangUpPass(TableAccess table, const Settings& settings)
+    : m_table(std::move(table)), m_settings(settings) {}
+
+CAutoHangUpPass::CAutoHangUpPass(CSessionTable& table, const Settings& settings)
+    : CAutoHangUpPass(
+          [&table](const std::function<void(CSessionTable&)>& f) {
+              f(table);
+              return true;
+          },
+          settings) {}
+
+int CAutoHangUpPass::CompareUINT(quint32 a, quint32 b) {
     return a < b ? -1 : (a == b ? 0 : 1);
 }
 
-void CGetInfoThread::AdminLog(const QString& text) {
-    if (m_nLogSummary != 1)
-        return;
+void CAutoHangUpPass::appendLine(const QString& file, const QString& text) {
     // A log that cannot be written is passed over for this line; the line goes in whole or not
     // at all.
     CFileTarget::append(
-        m_strAdminLogFile,
-        (GetTime(1) + QStringLiteral(": ") + text + QStringLiteral("\r\n")).toUtf8());
+        file, (CGetInfoThread::GetTime(1) + QStringLiteral(": ") + text + QStringLiteral("\r\n"))
+                  .toUtf8());
 }
 
-int CGetInfoThread::GetUnitType(const QString& host, const QString& community) {
-    oid_var item[] = {{".1.3.6.1.2.1.1.1.0", &m_strSysDescr}};
-    if (!SnmpGet(item, 1, host, community, settingsTimeoutMs(), settingsRetries()))
-        return MakeNone;
-    return UnitMakeFromDescription(m_strSysDescr);
+void CAutoHangUpPass::AdminLog(const QString& text) {
+    if (m_settings.logSummary == 1)
+        appendLine(m_settings.adminLogFile, text);
 }
 
-int CGetInfoThread::DoAutoHangUp() {
-    m_strAdminLogFile = Value(Setting::AutoHangupAdminLogFile);
-    m_nLogSummary = Value(Setting::AutoHangupLogSummary);
-    m_nGraceDisable = Value(Setting::AutoHangupGraceDisable);
-    m_nEmailAdmin = Value(Setting::AutoHangupEmailAdmin);
-    m_nEmailUser = Value(Setting::AutoHangupEmailUser);
-    m_nEmailMultiple = Value(Setting::AutoHangupEmailMultiple);
+void CAutoHangUpPass::DebugLog(const QString& text) {
+    if (m_settings.logDebug != 0)
+        appendLine(QDir(CurrentPath()).filePath(QStringLiteral("AHErr.log")), text);
+}
+
+void CAutoHangUpPass::DebugLogNow(const QString& text) {
+    if (Value(Setting::AutoHangupLogDebug) != 0)
+        appendLine(QDir(CurrentPath()).filePath(QStringLiteral("AHErr.log")), text);
+}
+
+int CAutoHangUpPass::DoAutoHangUp() {
+    m_cuaHangUp.clear();
+    m_csaHangUpReason.clear();
+    m_done.clear();
     // The rules and the matching work on a copy of the columns they read; only the removal
-    // of the sessions hung up touches the document's table again.
-    if (!withDoc([this](CQuorviaDoc& d) {
-            m_passUsers = d.m_csaUsername.toStringList();
-            m_passElapsed = d.m_csaElapsed.toStringList();
-            m_passAlias = d.m_csaAlias.toStringList();
-            m_passAddress = d.m_csaIpAddress.toStringList();
+    // of the sessions hung up touches the table again.
+    if (!m_table([this](CSessionTable& t) {
+            m_passUsers = texts(t.m_csaUsername);
+            m_passElapsed = texts(t.m_csaElapsed);
+            m_passAlias = texts(t.m_csaAlias);
+            m_passAddress = texts(t.m_csaIpAddress);
         }))
         return 0;
     if (ParseHangupCfg())
@@ -72,29 +111,29 @@ int CGetInfoThread::DoAutoHangUp() {
     // A unit whose table was not read whole is left alone: a session missing from it could be
     // a user over the limit, one read twice could be hung up wrongly. Its rows take no part
     // in the matching, not even in the session counts of users on other units.
-    for (qsizetype u = 0; u < m_csaIncompleteUnits.size(); ++u) {
-        const QString& alias = m_csaIncompleteUnits.at(u);
+    for (qsizetype u = 0; u < incompleteUnits.size(); ++u) {
+        const QString& alias = incompleteUnits.at(u);
         for (qsizetype r = 0; r < m_passUsers.size(); ++r)
             if (m_passAlias.value(r) == alias)
                 m_passUsers[r].clear();
         const QString line = QStringLiteral("Automatic hang-up skipped for %1: %2")
-                                 .arg(alias, m_csaIncompleteTexts.value(u));
+                                 .arg(alias, incompleteTexts.value(u));
         AdminLog(line);
         DebugLog(line);
-        sendStatus(line);
+        say(line);
     }
     PerformMatch();
-    if (!m_cuaHangUp.isEmpty() && !m_bDryRun)
+    if (!m_cuaHangUp.isEmpty() && !dryRun)
         PerformHangup();
     return 0;
 }
 
-int CGetInfoThread::ParseHangupCfg() {
+int CAutoHangUpPass::ParseHangupCfg() {
     return CHangupConfig::ParseHangupCfg(CHangupConfig::FilePath(), &m_csaRules, &m_nAllUsers,
                                          [this](const QString& line) { DebugLog(line); });
 }
 
-int CGetInfoThread::MatchToConfig(const QString& user) const {
+int CAutoHangUpPass::MatchToConfig(const QString& user) const {
     for (int i = 0; i < m_csaRules.size(); ++i) {
         QString name, sessions, time;
         CHangupConfig::SplitRule(m_csaRules.at(i), &name, &sessions, &time);
@@ -104,7 +143,7 @@ int CGetInfoThread::MatchToConfig(const QString& user) const {
     return -1;
 }
 
-void CGetInfoThread::PerformMatch() {
+void CAutoHangUpPass::PerformMatch() {
     m_cuaHangUp.clear();
     m_csaHangUpReason.clear();
     for (int r = 0; r < m_passUsers.size(); ++r) {
@@ -126,17 +165,16 @@ void CGetInfoThread::PerformMatch() {
     }
 }
 
-void CGetInfoThread::warnUser(int row, int kind) {
-    if (m_bDryRun)
+void CAutoHangUpPass::warnUser(int row, int kind) {
+    if (dryRun)
         return;
     const QString user = cell(m_passUsers, row);
-    const QString file =
-        Value(kind == 1 ? Setting::AutoHangupWarnFile : Setting::AutoHangupWarnMultiple);
+    const QString file = kind == 1 ? m_settings.warnFile : m_settings.warnMultiple;
     DebugLog(user + (EmailUser(user, file) ? QStringLiteral(" E-mail sent successfully.")
                                            : QStringLiteral(" E-mail unsuccessful.")));
 }
 
-int CGetInfoThread::CompareElapsedTime(int row, int rule) {
+int CAutoHangUpPass::CompareElapsedTime(int row, int rule) {
     QString name, sessions, limit;
     CHangupConfig::SplitRule(m_csaRules.at(rule), &name, &sessions, &limit);
     if (limit == QLatin1String("*"))
@@ -148,12 +186,12 @@ int CGetInfoThread::CompareElapsedTime(int row, int rule) {
     DebugLog(QStringLiteral("Time Violation: ") + cell(m_passAlias, row) + ':' +
              cell(m_passUsers, row) + QStringLiteral(" - ") + elapsed + QStringLiteral(" >= ") +
              limit);
-    if (m_nEmailUser)
+    if (m_settings.emailUser)
         warnUser(row, 1);
     return 1;
 }
 
-int CGetInfoThread::CompareMultipleLogins(int row, int rule, int timeViolated) {
+int CAutoHangUpPass::CompareMultipleLogins(int row, int rule, int timeViolated) {
     const QString own = ruleUser(cell(m_passUsers, row));
     QList<int> sessions = {row};
     QString name, limitText, time;
@@ -174,7 +212,7 @@ int CGetInfoThread::CompareMultipleLogins(int row, int rule, int timeViolated) {
         const QString who = cell(m_passAlias, s) + ':' + cell(m_passUsers, s) +
                             QStringLiteral(" - ") + QString::number(count) + QStringLiteral(" > ") +
                             limitText;
-        if (m_nGraceDisable == 0 && cell(m_passElapsed, s) < QLatin1String("00:00:03:00")) {
+        if (m_settings.graceDisable == 0 && cell(m_passElapsed, s) < QLatin1String("00:00:03:00")) {
             DebugLog(QStringLiteral("Grace Period Enabled: ") + who);
             continue;
         }
@@ -186,121 +224,117 @@ int CGetInfoThread::CompareMultipleLogins(int row, int rule, int timeViolated) {
                                          .arg(count)
                                          .arg(limitText));
         }
-        if (m_nEmailMultiple)
+        if (m_settings.emailMultiple)
             warnUser(s, 2);
     }
     return 1;
 }
 
-int CGetInfoThread::HangUpSession(int row, const QString& host, const QString& community,
-                                  const QString& credentials) {
-    m_nUnitType = GetUnitType(host, community);
-    // The table may be minutes old and the unit may have given the session number to
-    // someone else since: that user is not the one to throw off.
-    QString session, user;
-    withDoc([&](CQuorviaDoc& d) {
-        if (row >= 0 && row < d.rowCount()) {
-            session = d.m_csaSession.value(row);
-            user = d.m_csaUsername.value(row);
-        }
-    });
-    const QString changed = SessionUserChangedText(m_nUnitType, session, user, host, community,
-                                                   settingsTimeoutMs(), settingsRetries());
-    if (!changed.isEmpty()) {
-        sendStatus(changed);
-        DebugLog(changed);
-        return 0;
-    }
-    switch (m_nUnitType) {
-    case MakeAscend:
-        return HangUpAscend(row, host, community);
-    case MakePortMaster:
-        return HangUpLucent(row, host, community, credentials);
-    case MakePatton:
-        return HangUpPatton(row, host, community);
-    case MakeVersaNet:
-        return HangUpVersaNet(row, host, community);
-    case MakeCisco:
-        return HangUpCisco(row, host, community);
-    case MakeThreeCom:
-        return HangUpThreeCom(row, host, community);
-    default:
-        return 0;
-    }
-}
-
-void CGetInfoThread::PerformHangup() {
+void CAutoHangUpPass::PerformHangup() {
     AdminLog(QStringLiteral("## Start Automatic Hang-up ##"));
     DebugLog(QStringLiteral("*** People To Be Hungup ***"));
     for (quint32 r : m_cuaHangUp)
         DebugLog(QString::number(r) + ';' + cell(m_passUsers, int(r)) + ';' +
                  cell(m_passElapsed, int(r)));
 
-    QStringList polledAlias, polledAddress, polledCommunity, polledPassword;
-    QString title;
-    if (!withDoc([&](CQuorviaDoc& d) {
-            polledAlias = d.m_csaPolledAlias;
-            polledAddress = d.m_csaPolledAddress;
-            polledCommunity = d.m_csaPolledCommunity;
-            polledPassword = d.m_csaPolledPassword;
-            title = d.m_strTitle;
-        }))
-        return;
+    CSessionHangUp operation;
+    operation.timeoutMs = m_settings.timeoutMs;
+    operation.retries = m_settings.retries;
+    operation.status = status;
+    operation.debugLog = [this](const QString& line) { DebugLog(line); };
 
-    QList<quint32> done;
     QStringList summary;
     for (quint32 r : m_cuaHangUp) {
-        if (killed())
+        if (cancelled())
             return;
         const int row = int(r);
         const QString alias = cell(m_passAlias, row), user = cell(m_passUsers, row);
         const QString details =
             alias + ':' + user + ' ' + cell(m_passElapsed, row) + ' ' + cell(m_passAddress, row);
         // A session whose alias names no polled unit is a failure, never another unit's.
-        const int u = int(polledAlias.indexOf(alias));
-        const int result = u < 0 ? 0
-                                 : HangUpSession(row, polledAddress.at(u), polledCommunity.at(u),
-                                                 polledPassword.at(u));
-        const QString unitAlias = u >= 0 ? polledAlias.at(u) : alias;
+        int u = -1;
+        for (int i = 0; i < polled.size() && u < 0; ++i)
+            if (polled.at(i).alias == alias)
+                u = i;
+        int result = 0;
+        if (u >= 0) {
+            const Unit& unit = polled.at(u);
+            // The make is asked for first, as it always was, even for a row gone meanwhile.
+            CSessionHangUp::Row texts;
+            bool inTable = false;
+            if (!m_table([&](CSessionTable& t) {
+                    if (row < 0 || row >= t.rowCount())
+                        return;
+                    inTable = true;
+                    texts.user = t.m_csaUsername.value(row);
+                    texts.session = t.m_csaSession.value(row);
+                    texts.modem = t.m_csaModem.value(row);
+                    texts.service = t.m_csaService.value(row);
+                }))
+                return;
+            if (inTable) {
+                result =
+                    operation.HangUpSession(texts, unit.address, unit.community, unit.credentials);
+                if (!operation.m_strSysDescr.isEmpty())
+                    m_strSysDescr = operation.m_strSysDescr;
+            }
+        }
+        const QString unitAlias = u >= 0 ? polled.at(u).alias : alias;
         QString line;
         if (result == 1) {
-            done.append(r);
-            sendStatus(QStringLiteral("Hang-up: [") + unitAlias + ':' + VisibleText(user) + ']');
+            m_done.append(r);
+            say(QStringLiteral("Hang-up: [") + unitAlias + ':' + VisibleText(user) + ']');
             line = details;
         } else {
-            sendStatus(QStringLiteral("Hang-up Error: [") + unitAlias + ':' + VisibleText(user) +
-                       ']');
+            say(QStringLiteral("Hang-up Error: [") + unitAlias + ':' + VisibleText(user) + ']');
             line = QStringLiteral("Hang-up Error: ") + details;
         }
         AdminLog(line);
         DebugLog(line);
-        if (m_nEmailAdmin)
+        if (m_settings.emailAdmin)
             summary.append(line);
     }
 
     // Rows go from the bottom up in effect: each earlier removal moves the later rows up.
+    QList<quint32> done = m_done;
     std::sort(done.begin(), done.end(), [](quint32 a, quint32 b) { return CompareUINT(a, b) < 0; });
-    if (!withDoc([&](CQuorviaDoc& d) {
+    if (!m_table([&](CSessionTable& t) {
             for (int i = 0; i < done.size(); ++i) {
                 const int at = qMax(0, int(done.at(i)) - i);
                 for (int c = 0; c < CSessionTable::kTextColumns; ++c)
-                    if (at < d.textColumn(c).size())
-                        d.textColumn(c).removeAt(at);
-                if (at < d.m_cuaElapsedHours.size())
-                    d.m_cuaElapsedHours.removeAt(at);
+                    if (at < t.textColumn(c).size())
+                        t.textColumn(c).removeAt(at);
+                if (at < t.m_cuaElapsedHours.size())
+                    t.m_cuaElapsedHours.removeAt(at);
             }
         }))
         return;
     AdminLog(QStringLiteral("## End Automatic Hang-up ##"));
-    sendStatus(QStringLiteral("Automatic Hang-up Completed!"));
-    if (m_nEmailAdmin && !summary.isEmpty()) {
-        QString status;
-        MailHangupSummary(title, summary, &status);
-        sendStatus(status);
-        AdminLog(status);
+    say(QStringLiteral("Automatic Hang-up Completed!"));
+    if (m_settings.emailAdmin && !summary.isEmpty()) {
+        QString mailStatus;
+        MailHangupSummary(title, summary, &mailStatus);
+        say(mailStatus);
+        AdminLog(mailStatus);
     }
-    if (!withDoc([](CQuorviaDoc& d) { d.FreeDataArrays(); }))
+    if (!m_table([](CSessionTable& t) { t.freeSpare(); }))
         return;
-    m_cuaHangUp.clear();
-    Q_EMIT completion(false);
+    if (tableChanged)
+        tableChanged();
+}
+
+QList<CAutoHangUpPass::Finding> CAutoHangUpPass::findings() const {
+    QList<Finding> out;
+    for (int i = 0; i < m_cuaHangUp.size(); ++i) {
+        Finding f;
+        f.row = int(m_cuaHangUp.at(i));
+        f.alias = cell(m_passAlias, f.row);
+        f.user = cell(m_passUsers, f.row);
+        f.elapsed = cell(m_passElapsed, f.row);
+        f.address = cell(m_passAddress, f.row);
+        f.reason = m_csaHangUpReason.value(i);
+        f.hungUp = m_done.contains(m_cuaHangUp.at(i));
+        out.append(f);
+    }
+    return out;
 }

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "UnitCollector.h"
+#include "hangup/AutoHangUpPass.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+// How a run of the collection worker ended and what it did, as one value for the window and
+// quorvia-cli to decide from (never from a status text).
+struct CRunOutcome {
+    enum class End {
+        Completed,            // every unit asked for was taken in turn
+        Stopped,              // a unit stopped (Stop pressed, or a unit taken as stopped): the
+                              // rest of a group was not polled and no hang-up pass ran
+        Killed,               // given up: nothing more reached the document
+        GroupsFileUnreadable, // a group run could not read the groups file
+        NoHost,               // a system information run had no address to ask
+    };
+    // One unit of the run, in file order.
+    struct Unit {
+        QString alias; // empty in a single-unit run
+        QString host;  // as the groups file or the host bar gives it
+        QString address;
+        bool hostFound = true; // false: the name did not resolve, the unit was not polled
+        bool reached = false;  // it answered (its system objects and what its make needs)
+        int make = 0;
+        int rows = 0;
+        int read = CUnitOutcome::ReadComplete;
+        QString readText; // why the read was incomplete or failed
+        bool stopped = false;
+        CSnmpCounters counters;
+        qint64 durationMs = 0;
+    };
+    // The automatic hang-up pass after a group run.
+    struct Pass {
+        bool ran = false;
+        bool failed = false; // the rules file gave no usable rules
+        bool dryRun = false;
+        // The sessions it found, in the order found, each marked when it was hung up.
+        QList<CAutoHangUpPass::Finding> findings;
+        int hungUp = 0;
+    };
+
+    int kind = 0; // CGetInfoThread::RunKind
+    End end = End::Completed;
+    QList<Unit> units;
+    // Why the statistics log could not be written ("FILE: reason"), or empty.
+    QString statLogError;
+    Pass pass;
+
+    int unreachableUnits() const {
+        int n = 0;
+        for (const Unit& u : units)
+            n += u.reached ? 0 : 1;
+        return n;
+    }
+    int unitsRead(int read) const {
+        int n = 0;
+        for (const Unit& u : units)
+            n += u.read == read ? 1 : 0;
+        return n;
+    }
+};
+
+Q_DECLARE_METATYPE(CRunOutcome)
+Q_DECLARE_METATYPE(CRunOutcome::End)
+Q_DECLARE_METATYPE(CRunOutcome::Unit)

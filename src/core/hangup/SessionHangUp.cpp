@@ -1,0 +1,80 @@
+#include "SessionHangUp.h"
+
+#include "HangUp.h"
+#include "Telnet.h"
+#include "collect/Snmp.h"
+#include "collect/UnitType.h"
+
+int CSessionHangUp::GetUnitType(const QString& host, const QString& community) {
+    oid_var item[] = {{".1.3.6.1.2.1.1.1.0", &m_strSysDescr}};
+    m_nUnitType = SnmpGet(item, 1, host, community, timeoutMs, retries)
+                      ? UnitMakeFromDescription(m_strSysDescr)
+                      : int(MakeNone);
+    return m_nUnitType;
+}
+
+int CSessionHangUp::HangUpAscend(const Row& row, const QString& host, const QString& community) {
+    return ::HangUpAscend(row.session, host, community, timeoutMs, retries);
+}
+
+int CSessionHangUp::HangUpLucent(const Row& row, const QString& host, const QString&,
+                                 const QString& credentials) {
+    // A failed connect or login is told; the request itself stays silent.
+    QString message;
+    const int result = ResetPortMasterPort(host, credentials, row.modem, &message);
+    if (!message.isEmpty())
+        say(message);
+    return result;
+}
+
+int CSessionHangUp::HangUpPatton(const Row& row, const QString& host, const QString& community) {
+    return ::HangUpPatton(row.session, host, community, timeoutMs, retries);
+}
+
+int CSessionHangUp::HangUpVersaNet(const Row& row, const QString& host, const QString& community) {
+    return ::HangUpVersaNet(row.session, host, community, timeoutMs, retries);
+}
+
+int CSessionHangUp::HangUpCisco(const Row& row, const QString& host, const QString& community) {
+    return ::HangUpCisco(row.modem, row.service, host, community, timeoutMs, retries, debugLog);
+}
+
+int CSessionHangUp::HangUpThreeCom(const Row&, const QString&, const QString&) {
+    return ::HangUpThreeCom();
+}
+
+int CSessionHangUp::HangUp(int make, const Row& row, const QString& host, const QString& community,
+                           const QString& credentials) {
+    switch (make) {
+    case MakeAscend:
+        return HangUpAscend(row, host, community);
+    case MakePortMaster:
+        return HangUpLucent(row, host, community, credentials);
+    case MakePatton:
+        return HangUpPatton(row, host, community);
+    case MakeVersaNet:
+        return HangUpVersaNet(row, host, community);
+    case MakeCisco:
+        return HangUpCisco(row, host, community);
+    case MakeThreeCom:
+        return HangUpThreeCom(row, host, community);
+    default:
+        return 0;
+    }
+}
+
+int CSessionHangUp::HangUpSession(const Row& row, const QString& host, const QString& community,
+                                  const QString& credentials) {
+    const int make = GetUnitType(host, community);
+    // The table may be minutes old and the unit may have given the session number to
+    // someone else since: that user is not the one to throw off.
+    const QString changed =
+        SessionUserChangedText(make, row.session, row.user, host, community, timeoutMs, retries);
+    if (!changed.isEmpty()) {
+        say(changed);
+        if (debugLog)
+            debugLog(changed);
+        return 0;
+    }
+    return HangUp(make, row, host, community, credentials);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The hang-up of one session on its unit, given the unit's address, community and PortMaster
+// credentials and the texts of the session's row; it knows no worker and no document. The
+// automatic pass and quorvia-cli's hangup use it; each make's request is one of the
+// functions of HangUp.h (PortMaster: the telnet reset of Telnet.h).
+class CSessionHangUp {
+public:
+    // The texts of a row that the requests need.
+    struct Row {
+        QString user, session, modem, service;
+    };
+
+    int timeoutMs = 3000;
+    int retries = 5;
+    // Texts for the status line (a PortMaster login that failed, a session that changed hands).
+    std::function<void(const QString& text)> status;
+    // Lines for the hang-up debug log.
+    std::function<void(const QString& text)> debugLog;
+
+    // The make of a unit from its description (UnitMake); 0 when it does not answer.
+    int GetUnitType(const QString& host, const QString& community);
+
+    int HangUpAscend(const Row& row, const QString& host, const QString& community);
+    // PortMaster: a telnet login with the credentials "password[:port]" resets the session's
+    // port (its modem text); the community is not used.
+    int HangUpLucent(const Row& row, const QString& host, const QString& community,
+                     const QString& credentials);
+    int HangUpPatton(const Row& row, const QString& host, const QString& community);
+    int HangUpVersaNet(const Row& row, const QString& host, const QString& community);
+    int HangUpCisco(const Row& row, const QString& host, const QString& community);
+    int HangUpThreeCom(const Row& row, const QString& host, const QString& community);
+    // The make's request; any make without one fails.
+    int HangUp(int make, const Row& row, const QString& host, const QString& community,
+               const QString& credentials);
+
+    // Reads the unit's make, makes sure the unit still gives the session to the row's user,
+    // then sends the make's request; 1 when the unit accepted it.
+    int HangUpSession(const Row& row, const QString& host, const QString& community,
+                      const QString& credentials);
+
+    // The make read by the last HangUpSession or GetUnitType, and the last description a unit
+    // gave (kept when a later unit did not answer).
+    int m_nUnitType = 0;
+    QString m_strSysDescr;
+
+private:
+    void say(const QString& text) const {
+        if (status)
+            status(text);
+    }
+};
