@@ -5,6 +5,7 @@
 #include "app/AppPaths.h"
 #include "app/FileTarget.h"
 #include "app/HostParams.h"
+#include "app/MessageBox.h"
 #include "app/SettingsStore.h"
 #include "app/TextConvert.h"
 #include "collect/GetInfoThread.h"
@@ -351,6 +352,8 @@ int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuo
     const int afterResult = after && !groupsFileFailed ? after() : ExitOk;
 
     if (groupsFileFailed) {
+        if (!outcome.message.isEmpty())
+            CMessageBox::show(outcome.message, CMessageBox::Exclamation);
         PrintErr(
             QStringLiteral("quorvia-cli: cannot read the groups file %1").arg(ConfigFilePath()));
         return ExitGroupsFile;

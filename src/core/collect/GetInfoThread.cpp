@@ -548,10 +548,11 @@ int CGetInfoThread::GetMQUORInfo() {
             m_bLogSwitch = d.m_bCKLog;
         }))
         return 0;
-    // The file is read outside the table lock: a syntax error puts a message before the user,
-    // and the window must be able to close (and kill this run) while it is up.
+    // A syntax error is not put before the user from this thread: the run's outcome carries it
+    // to the owner, which shows it once the run has ended.
     CGroupLists read;
-    readOk = ReadGroupsFile(ConfigFilePath(), read);
+    QString syntaxError;
+    readOk = ReadGroupsFile(ConfigFilePath(), read, &syntaxError);
     if (!withDoc([&](CQuorviaDoc& d) {
             static_cast<CGroupLists&>(d) = read;
             d.m_csaPolledAlias.clear();
@@ -564,6 +565,7 @@ int CGetInfoThread::GetMQUORInfo() {
     m_bGroupsFileFailed = readOk ? 0 : 1;
     if (!readOk) {
         m_outcome.end = CRunOutcome::End::GroupsFileUnreadable;
+        m_outcome.message = syntaxError;
         return 1;
     }
 

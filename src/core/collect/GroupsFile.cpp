@@ -221,7 +221,14 @@ int WriteConfigFile(const QString& path, const QByteArray& text, QString* error)
     return CFileTarget::write(path, text, error, CFileTarget::Mode::OwnerOnly) ? 1 : 0;
 }
 
-int ReadGroupsFile(const QString& path, CGroupLists& lists) {
+int ReadGroupsFile(const QString& path, CGroupLists& lists, QString* syntaxError) {
+    const auto tell = [syntaxError] {
+        const QString text = QString::fromLatin1(kGroupsFileSyntaxError);
+        if (syntaxError)
+            *syntaxError = text;
+        else
+            CMessageBox::show(text, CMessageBox::Exclamation);
+    };
     lists.clearGroupLists();
     if (!QFile::exists(path)) {
         // a missing file is created empty; NewOnly keeps a file that a writer has just put there
@@ -237,15 +244,14 @@ int ReadGroupsFile(const QString& path, CGroupLists& lists) {
     GroupParser parser(lists);
     for (const QString& line : lines) {
         if (!parser.line(line)) {
-            CMessageBox::show(QString::fromLatin1(kGroupsFileSyntaxError),
-                              CMessageBox::Exclamation);
+            tell();
             return 0;
         }
     }
     // a file that ends inside a unit (no "[EndZivavUzoz]")
     parser.closeUnit();
     if (parser.state == 2 || parser.state == 3) {
-        CMessageBox::show(QString::fromLatin1(kGroupsFileSyntaxError), CMessageBox::Exclamation);
+        tell();
         return 0;
     }
     return 1;

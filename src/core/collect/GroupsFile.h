@@ -29,8 +29,9 @@ inline constexpr char kDropDownSyntaxError[] =
 // Reads the group section of the file at path into lists, which are emptied first. A missing
 // file is created empty (owner-only). Returns 0 without a message when the file cannot be
 // opened, and 0 after showing kGroupsFileSyntaxError on a syntax error, the lists then
-// holding what was read before the faulty line.
-int ReadGroupsFile(const QString& path, CGroupLists& lists);
+// holding what was read before the faulty line. Given syntaxError (a reader on a worker
+// thread), the message goes there instead of before the user.
+int ReadGroupsFile(const QString& path, CGroupLists& lists, QString* syntaxError = nullptr);
 
 // Scrambles or unscrambles a text (the operation is its own inverse) with the groups file key.
 QString CryptPass(const QString& text);

@@ -48,6 +48,9 @@ struct CRunOutcome {
     QList<Unit> units;
     // Why the statistics log could not be written ("FILE: reason"), or empty.
     QString statLogError;
+    // A message for the user that the run did not put before him from its own thread (the
+    // groups file's syntax error); the owner shows it.
+    QString message;
     Pass pass;
 
     int unreachableUnits() const {

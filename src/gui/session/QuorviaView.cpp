@@ -286,6 +286,11 @@ void CQuorviaView::startWorker(int kind) {
         connect(m_pWorker, &CRunController::stopStatusTimer, this,
                 &CQuorviaView::KillStatusBarTimer);
         connect(m_pWorker, &CRunController::finished, this, &CQuorviaView::onRunEnded);
+        // What the run could not ask from its own thread is shown here, once it has ended.
+        connect(m_pWorker, &CRunController::finished, this, [](const CRunOutcome& outcome) {
+            if (!outcome.message.isEmpty())
+                CMessageBox::show(outcome.message, CMessageBox::Exclamation);
+        });
         connectSystemInfo(m_pWorker);
     }
     m_pWorker->start(kind);

@@ -8,6 +8,7 @@
 #include "app/MessageBox.h"
 #include "app/SettingsStore.h"
 #include "collect/GetInfoThread.h"
+#include "collect/GroupsFile.h"
 #include "collect/QuorviaDoc.h"
 
 #include <QDir>
@@ -357,24 +358,23 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("[ZivavUzoz]\r\n[Group]\r\nGroupname=\r\n[EndZivavUzoz]\r\n");
         f.close();
+        // The syntax error is not put before the user from the worker's thread: the run's
+        // outcome carries it to the owner.
         QStringList shown;
-        Run r;
-        // The message is up while the window may close: the table must not be locked then.
-        bool tableFree = false;
         auto old = CMessageBox::setHandler([&](const QString& t, int, int) {
             shown << t;
-            std::unique_lock<std::mutex> lock(r.w->tableLock(), std::try_to_lock);
-            tableFree = lock.owns_lock();
             return int(CMessageBox::IdOk);
         });
+        Run r;
         r.hp.set({"", "", "", "G", "300", "1"});
         r.doc.m_bMulti = 1;
         QVERIFY(r.go(CGetInfoThread::RunGroup));
         CMessageBox::setHandler(old);
         QCOMPARE(r.completions.size(), 0);
         QCOMPARE(r.w->m_bGroupsFileFailed, 1);
-        QCOMPARE(shown.size(), 1);
-        QVERIFY(tableFree);
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(r.w->m_outcome.end, CRunOutcome::End::GroupsFileUnreadable);
+        QCOMPARE(r.w->m_outcome.message, QString::fromLatin1(kGroupsFileSyntaxError));
         QVERIFY(!r.w->isBusy());
     }
 
