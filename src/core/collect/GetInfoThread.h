@@ -79,13 +79,9 @@ public:
     // Per finished unit of the run: its alias (or the window title) and its row count.
     QStringList m_csaStatUnit, m_csaStatCount;
     int m_bUnreachable = 0;
-    int m_bStopped = 0;
     QString m_strStatus;
     // Why the statistics log of the last run could not be written ("FILE: reason"), or empty.
     QString m_strStatLogError;
-    // The current unit's table read, with the status text that says what went wrong.
-    int m_nUnitRead = ReadComplete;
-    QString m_strUnitReadText;
     // Units of the run whose tables were not read whole (their alias, or the window title in
     // a single-unit run) and what was said about each; the hang-up pass leaves their rows.
     QStringList m_csaIncompleteUnits, m_csaIncompleteTexts;
