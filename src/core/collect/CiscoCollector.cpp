@@ -46,15 +46,9 @@ void CCiscoCollector::collect() {
         const auto askCounters = [this, at, na](const QString& ifIndex) {
             if (ifIndex == na)
                 return;
-            queueRowGet({".1.3.6.1.2.1.2.2.1.4." + ifIndex, ".1.3.6.1.2.1.2.2.1.10." + ifIndex,
-                         ".1.3.6.1.2.1.2.2.1.16." + ifIndex},
-                        [this, at](const QStringList* values) {
-                            if (CSessionRow* r = rowAt(at); r && values && values->size() == 3) {
-                                r->mtu = values->at(0);
-                                r->inOctets = values->at(1);
-                                r->outOctets = values->at(2);
-                            }
-                        });
+            queueCounterGet(at,
+                            {".1.3.6.1.2.1.2.2.1.4." + ifIndex, ".1.3.6.1.2.1.2.2.1.10." + ifIndex,
+                             ".1.3.6.1.2.1.2.2.1.16." + ifIndex});
         };
         QString sessionText = session;
         if (callType == QLatin1String("3")) {

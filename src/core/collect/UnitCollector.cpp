@@ -228,16 +228,14 @@ void CUnitCollector::sendRowGets() {
         if (!m_rowGetsFlushing && !m_rowGetQueue.front()->alone &&
             int(m_rowGetQueue.size()) < kRowsPerGet)
             return;
-        using Batch = QList<std::shared_ptr<RowGet>>;
-        auto batch = std::make_shared<Batch>();
+        auto batch = std::make_shared<QList<std::shared_ptr<RowGet>>>();
         auto list = std::make_shared<CVarBindList>();
         int bindings = 0;
         bool built = true;
         while (!m_rowGetQueue.empty() && batch->size() < kRowsPerGet) {
             const std::shared_ptr<RowGet>& next = m_rowGetQueue.front();
-            if (!batch->isEmpty() &&
-                (next->alone || batch->first()->alone ||
-                 bindings + int(next->names.size()) > kBindingsPerGet))
+            if (!batch->isEmpty() && (next->alone || batch->first()->alone ||
+                                      bindings + int(next->names.size()) > kBindingsPerGet))
                 break;
             for (const QString& name : next->names)
                 built = built && AddVariableBindingList(*list, name);
@@ -252,35 +250,48 @@ void CUnitCollector::sendRowGets() {
         }
         ++m_rowGetsInFlight;
         // Each answer goes to its own rows' handlers, whatever order the answers come in.
-        rowSession().send(
-            SNMP_MSG_GET, list->head(), CSnmpSession::exactAnswer(list->head()),
-            [this, batch, list](const CSnmpResult& r, const snmp_pdu* response) {
-                --m_rowGetsInFlight;
-                if (r.ok() && response) {
-                    const variable_list* v = response->variables;
-                    for (auto& get : *batch) {
-                        QStringList values;
-                        values.reserve(get->names.size());
-                        for (qsizetype k = 0; k < get->names.size() && v;
-                             ++k, v = v->next_variable) {
-                            QString value;
-                            SnmpPrettyPrint(value, v);
-                            values.append(value);
-                        }
-                        get->done(&values);
-                    }
-                } else if (r.kind == CSnmpResult::Kind::AgentError && batch->size() > 1) {
-                    // One row's names may be what the agent refused: each row on its own.
-                    for (auto it = batch->rbegin(); it != batch->rend(); ++it) {
-                        (*it)->alone = true;
-                        m_rowGetQueue.push_front(*it);
-                    }
-                } else {
-                    for (auto& get : *batch)
-                        get->done(nullptr);
-                }
-                sendRowGets();
-            });
+        rowSession().send(SNMP_MSG_GET, list->head(), CSnmpSession::exactAnswer(list->head()),
+                          [this, batch, list](const CSnmpResult& r, const snmp_pdu* response) {
+                              --m_rowGetsInFlight;
+                              rowGetsEnded(*batch, r, response);
+                              sendRowGets();
+                          });
+    }
+}
+
+void CUnitCollector::queueCounterGet(int row, const QStringList& names) {
+    queueRowGet(names, [this, row](const QStringList* values) {
+        if (CSessionRow* r = rowAt(row); r && values && values->size() == 3) {
+            r->mtu = values->at(0);
+            r->inOctets = values->at(1);
+            r->outOctets = values->at(2);
+        }
+    });
+}
+
+void CUnitCollector::rowGetsEnded(const QList<std::shared_ptr<RowGet>>& batch,
+                                  const CSnmpResult& result, const snmp_pdu* response) {
+    if (result.ok() && response) {
+        const variable_list* v = response->variables;
+        for (const auto& get : batch) {
+            QStringList values;
+            values.reserve(get->names.size());
+            for (qsizetype k = 0; k < get->names.size() && v; ++k, v = v->next_variable) {
+                QString value;
+                SnmpPrettyPrint(value, v);
+                values.append(value);
+            }
+            get->done(&values);
+        }
+    } else if (result.kind == CSnmpResult::Kind::AgentError && batch.size() > 1) {
+        // One row's names may be what the agent refused: each row on its own.
+        for (auto it = batch.rbegin(); it != batch.rend(); ++it) {
+            (*it)->alone = true;
+            m_rowGetQueue.push_front(*it);
+        }
+    } else {
+        for (const auto& get : batch)
+            get->done(nullptr);
     }
 }
 
@@ -339,7 +350,6 @@ QString CUnitCollector::unitName() const {
         return m_job.alias;
     return m_job.title.isEmpty() ? m_job.address : m_job.title;
 }
-
 
 void CUnitCollector::reportFromSide(const QString& text) {
     if (!killed())

@@ -117,6 +117,9 @@ protected:
     void queueRowGet(const QStringList& names, RowGetDone done);
     // Waits until every queued get has ended.
     void drainRowGets();
+    // A queued get of a row's interface counters: MTU, octets in and out, in that order; a
+    // failed get leaves the row's cells as they are.
+    void queueCounterGet(int row, const QStringList& names);
 
     // One walk step (modes of SnmpGetNext). Once the run is killed it asks nothing.
     int walkNext(oid_var* items, int count, int mode);
@@ -126,7 +129,9 @@ protected:
     // A whole walk of one table as most makes read it (see the makes' collectors).
     void walkRows(oid_var* items, int count, const std::function<bool()>& row);
     // Looks at how the walk just ended: a walk cut short leaves the unit's read incomplete.
-    void noteWalk(const QString& table, bool sessionTable) { noteWalk(m_walk, table, sessionTable); }
+    void noteWalk(const QString& table, bool sessionTable) {
+        noteWalk(m_walk, table, sessionTable);
+    }
     void noteWalk(const CSnmpWalk& walk, const QString& table, bool sessionTable);
     // A status text from a thread of the collector's own other than the one it runs on.
     void reportFromSide(const QString& text);
@@ -165,6 +170,9 @@ private:
     CSnmpSession& rowSession();
     struct RowGet;
     void sendRowGets();
+    // The answer (or failure) of one request shared by the gets of a few rows.
+    void rowGetsEnded(const QList<std::shared_ptr<RowGet>>& batch, const CSnmpResult& result,
+                      const snmp_pdu* response);
     std::deque<std::shared_ptr<RowGet>> m_rowGetQueue;
     int m_rowGetsInFlight = 0;
     // Set once the gets are drained: nothing waits for company any more.

@@ -37,16 +37,9 @@ void CVersaNetCollector::collect() {
         // A failed get leaves the counters "N/A".
         row.mtu = row.inOctets = row.outOctets = QStringLiteral("N/A");
         // The port's counters are asked while the walk goes on.
-        const int at = int(m_rows.size());
-        queueRowGet({".1.3.6.1.4.1.2180.34.1.1.16." + index, ".1.3.6.1.4.1.2180.34.1.1.9." + index,
-                     ".1.3.6.1.4.1.2180.34.1.1.10." + index},
-                    [this, at](const QStringList* values) {
-                        if (CSessionRow* r = rowAt(at); r && values && values->size() == 3) {
-                            r->mtu = values->at(0);
-                            r->inOctets = values->at(1);
-                            r->outOctets = values->at(2);
-                        }
-                    });
+        queueCounterGet(int(m_rows.size()), {".1.3.6.1.4.1.2180.34.1.1.16." + index,
+                                             ".1.3.6.1.4.1.2180.34.1.1.9." + index,
+                                             ".1.3.6.1.4.1.2180.34.1.1.10." + index});
         row.hostName = hostNameFor(address);
 
         const int minutes = DecimalTextToInt(onLine);
