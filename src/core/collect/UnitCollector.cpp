@@ -284,11 +284,25 @@ void CUnitCollector::rowGetsEnded(const QList<std::shared_ptr<RowGet>>& batch,
             get->done(&values);
         }
     } else if (result.kind == CSnmpResult::Kind::AgentError && batch.size() > 1) {
-        // One row's names may be what the agent refused: each row on its own.
-        for (auto it = batch.rbegin(); it != batch.rend(); ++it) {
-            (*it)->alone = true;
-            m_rowGetQueue.push_front(*it);
+        // The agent names the binding it refused: that row's get fails as it would have alone,
+        // and the other rows are asked again, each on its own. Without a usable index every
+        // row is asked again.
+        qsizetype refused = -1;
+        long first = 1;
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            const long count = long(batch.at(i)->names.size());
+            if (result.index >= first && result.index < first + count)
+                refused = i;
+            first += count;
         }
+        for (qsizetype i = batch.size() - 1; i >= 0; --i) {
+            if (i == refused)
+                continue;
+            batch.at(i)->alone = true;
+            m_rowGetQueue.push_front(batch.at(i));
+        }
+        if (refused >= 0)
+            batch.at(refused)->done(nullptr);
     } else {
         for (const auto& get : batch)
             get->done(nullptr);

@@ -110,8 +110,8 @@ protected:
     QList<int> rowGets(QList<QList<oid_var>>& gets);
     // A per-row get sent while the unit's walk goes on: it rides on the walk's own waits, up to
     // the job's window in flight, later ones queued in turn. While the walk goes on, the gets of
-    // a few rows wait to go out together in one request (an agent that refuses one of them is
-    // asked again row by row). done runs on this thread with the values in the order asked, or
+    // a few rows wait to go out together in one request (when the agent refuses one row's names,
+    // that row fails and the others are asked again row by row). done runs on this thread with the values in the order asked, or
     // with null when the get failed; it may queue further gets.
     using RowGetDone = std::function<void(const QStringList* values)>;
     void queueRowGet(const QStringList& names, RowGetDone done);

@@ -183,12 +183,13 @@ private Q_SLOTS:
         writeGroups({{"Health",
                       {{"pm", m_tb.endpoint("portmaster"), "portmaster"},
                        {"3c", m_tb.endpoint("threecom"), "threecom"},
-                       {"dead", m_tb.endpoint("cisco"), "wrong"}}}});
+                       {"dead", m_tb.endpoint("cisco"), "wrong"},
+                       {"vn", m_tb.endpoint("versanet"), "versanet"}}}});
         Run r;
         r.hp.set({"", "", "", "Health", "200", "1"});
         r.doc.m_bMulti = 1;
         QVERIFY(r.go(CGetInfoThread::RunGroup));
-        QCOMPARE(r.doc.m_unitPolls.size(), 3);
+        QCOMPARE(r.doc.m_unitPolls.size(), 4);
         const CUnitPoll pm = r.doc.m_unitPolls.at(0), tc = r.doc.m_unitPolls.at(1),
                         dead = r.doc.m_unitPolls.at(2);
         QCOMPARE(pm.alias, QString("pm"));
@@ -205,13 +206,20 @@ private Q_SLOTS:
         QCOMPARE(dead.retries, 1);
         QVERIFY(!dead.lastAnswered.isValid());
         QCOMPARE(dead.text, QString("Error Retrieving System Information."));
+        // One VersaNet port's counters are refused by the agent: the request that row shares
+        // with others names it, so only that row goes without and its refusal is waited out
+        // once (one retry), not again on its own.
+        const CUnitPoll vn = r.doc.m_unitPolls.at(3);
+        QCOMPARE(vn.state, CUnitPoll::State::Slow);
+        QCOMPARE(vn.retries, 1);
+        QCOMPARE(r.doc.m_csaMTU.count("N/A"), 1);
 
         // A poll that takes longer than the slow mark is slow; the last answer is kept.
         Store(Setting::SlowPollMs, 1);
         r.doc.m_bUseStored = 1;
         QVERIFY(r.go(CGetInfoThread::RunGroup));
         Store(Setting::SlowPollMs, 5000);
-        QCOMPARE(r.doc.m_unitPolls.size(), 3);
+        QCOMPARE(r.doc.m_unitPolls.size(), 4);
         QCOMPARE(r.doc.m_unitPolls.at(0).state, CUnitPoll::State::Slow);
         QVERIFY(r.doc.m_unitPolls.at(0).lastAnswered >= pm.lastAnswered);
         QCOMPARE(UnitPollStateText(r.doc.m_unitPolls.at(2).state), QString("unreachable"));
