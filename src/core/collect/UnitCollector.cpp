@@ -169,31 +169,6 @@ int CUnitCollector::get(oid_var* items, int count) {
     return SnmpGet(*m_session, items, count);
 }
 
-int CUnitCollector::rowGet(oid_var* items, int count) {
-    if (killed())
-        return 0;
-    return SnmpGet(rowSession(), items, count);
-}
-
-QList<int> CUnitCollector::rowGets(QList<QList<oid_var>>& gets) {
-    QList<int> results(gets.size(), 0);
-    for (qsizetype i = 0; i < gets.size(); ++i) {
-        QStringList names;
-        for (const oid_var& item : gets[i])
-            names.append(item.oid);
-        queueRowGet(names, [&gets, &results, i](const QStringList* values) {
-            if (!values)
-                return;
-            results[i] = 1;
-            for (qsizetype k = 0; k < gets[i].size() && k < values->size(); ++k)
-                if (gets[i][k].value)
-                    *gets[i][k].value = values->at(k);
-        });
-    }
-    drainRowGets();
-    return results;
-}
-
 namespace {
 // Rows whose gets share one request, and the most bindings such a request carries.
 constexpr int kRowsPerGet = 4;

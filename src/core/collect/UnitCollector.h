@@ -102,12 +102,8 @@ protected:
     void sendStatus(const QString& text);
     void sendIdentification(const QString& text);
 
-    // Get over the unit's session with the run's time-out, or with the per-row one.
+    // Get over the unit's session with the run's time-out.
     int get(oid_var* items, int count);
-    int rowGet(oid_var* items, int count);
-    // Several per-row gets, up to the job's window in flight at once; each ends as a get
-    // alone would (values untouched on failure). Results in order, 1 or 0 each.
-    QList<int> rowGets(QList<QList<oid_var>>& gets);
     // A per-row get sent while the unit's walk goes on: it rides on the walk's own waits, up to
     // the job's window in flight, later ones queued in turn. While the walk goes on, the gets of
     // a few rows wait to go out together in one request (when the agent refuses one row's names,
