@@ -37,13 +37,16 @@ void CRunController::makeWorker() {
 bool CRunController::start(int kind, const Options& options) {
     if (!m_pWorker)
         makeWorker();
-    if (m_pWorker->isRunning() || m_pWorker->isBusy())
+    // One run at a time, until its owner has been told how it ended: a run may end before
+    // its start has returned.
+    if (m_bGoing || m_pWorker->isRunning() || m_pWorker->isBusy())
         return false;
     if (options.autoHangUp)
         m_pDoc->m_bAutoHangup = *options.autoHangUp ? 1 : 0;
     m_pWorker->m_bDryRun = options.dryRun ? 1 : 0;
     m_nKind = kind;
-    return m_pWorker->start(nullptr, kind) == 1;
+    m_bGoing = m_pWorker->start(nullptr, kind) == 1;
+    return m_bGoing;
 }
 
 bool CRunController::start(int kind) {
@@ -58,7 +61,8 @@ void CRunController::stop() {
 void CRunController::kill() {
     if (!m_pWorker)
         return;
-    const bool going = m_pWorker->isRunning() || m_pWorker->isBusy();
+    const bool going = m_bGoing || m_pWorker->isRunning() || m_pWorker->isBusy();
+    m_bGoing = false;
     disconnect(m_pWorker, nullptr, this, nullptr);
     m_pWorker->Kill();
     CThreadWrapper::dispose(m_pWorker);
@@ -72,7 +76,7 @@ void CRunController::kill() {
 }
 
 bool CRunController::isBusy() const {
-    return m_pWorker && (m_pWorker->isBusy() || m_pWorker->isRunning());
+    return m_bGoing || (m_pWorker && (m_pWorker->isBusy() || m_pWorker->isRunning()));
 }
 
 bool CRunController::isRunning() const {
@@ -104,5 +108,6 @@ void CRunController::onOutcome(int run) {
     if (!m_pWorker->finishedOutcome(run, &outcome))
         return; // a later run has ended already; its own report follows
     m_last = outcome;
+    m_bGoing = false;
     Q_EMIT finished(m_last);
 }

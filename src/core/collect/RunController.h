@@ -41,7 +41,7 @@ public:
     // once with End::Killed. The worker's thread ends on its own.
     void kill();
 
-    // From the start of a run until its thread has ended.
+    // From the start of a run until finished has been emitted.
     bool isBusy() const;
     bool isRunning() const;
     // Held while the worker writes the document's table.
@@ -73,4 +73,6 @@ private:
     CGetInfoThread* m_pWorker = nullptr;
     CRunOutcome m_last;
     int m_nKind = 0;
+    // A run was started and its finished has not been emitted yet.
+    bool m_bGoing = false;
 };
