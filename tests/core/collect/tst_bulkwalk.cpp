@@ -2,6 +2,7 @@
 // unit that drops GetBulk costs one time-out once and is read with get-next for the rest of its
 // run, and an answer too big for the agent is asked again in smaller pieces.
 #include "HostileAgent.h"
+#include "SessionRows.h"
 #include "Testbed.h"
 #include "collect/UnitCollector.h"
 
@@ -14,22 +15,6 @@ public:
     void report(int, Event, const QString&) override {}
     bool takeStop(int) override { return false; }
 };
-
-// A row as user|address|service|modem|elapsed|hours|xmit|recv|mtu|in|out|session|idle|callref.
-QStringList rowsOf(const CSessionTable& t) {
-    QStringList rows;
-    for (int i = 0; i < t.rowCount(); ++i)
-        rows
-            << QStringList{t.m_csaUsername.value(i),  t.m_csaIpAddress.value(i),
-                           t.m_csaService.value(i),   t.m_csaModem.value(i),
-                           t.m_csaElapsed.value(i),   QString::number(t.m_cuaElapsedHours.value(i)),
-                           t.m_csaXmit.value(i),      t.m_csaRecv.value(i),
-                           t.m_csaMTU.value(i),       t.m_csaInOctets.value(i),
-                           t.m_csaOutOctets.value(i), t.m_csaSession.value(i),
-                           t.m_csaIdle.value(i),      t.m_csaCallRef.value(i)}
-                   .join('|');
-    return rows;
-}
 
 struct Poll {
     bool bulk = false;
@@ -110,7 +95,7 @@ private Q_SLOTS:
         const CUnitOutcome v1 = pollUnit(address, community, {false, repetitions, maxRows});
         const CUnitOutcome bulk = pollUnit(address, community, {true, repetitions, maxRows});
         QVERIFY(v1.rows.rowCount() > 0);
-        QCOMPARE(rowsOf(bulk.rows), rowsOf(v1.rows));
+        QCOMPARE(sessionRowTexts(bulk.rows), sessionRowTexts(v1.rows));
         QCOMPARE(bulk.read, v1.read);
         QCOMPARE(bulk.readText, v1.readText);
         QCOMPARE(bulk.counters.timeouts, 0);
@@ -162,7 +147,7 @@ private Q_SLOTS:
         // The probe is never retried.
         QCOMPARE(bulk.counters.retries, v1.counters.retries);
         if (sameRows) {
-            QCOMPARE(rowsOf(bulk.rows), rowsOf(v1.rows));
+            QCOMPARE(sessionRowTexts(bulk.rows), sessionRowTexts(v1.rows));
             QCOMPARE(bulk.read, v1.read);
             QCOMPARE(bulk.readText, v1.readText);
         } else {

@@ -1,6 +1,7 @@
 // The make collectors, driven through whole unit runs of the collection worker against the
 // simulated network: rows, identification lines and status texts of every make, the fallback
 // and failure paths, "ShowAllLucent", and stopping or killing a run part way.
+#include "SessionRows.h"
 #include "Testbed.h"
 #include "app/HostParams.h"
 #include "app/SettingsStore.h"
@@ -40,25 +41,6 @@ struct WorkerDisposer {
     }
 };
 using WorkerPtr = std::unique_ptr<CGetInfoThread, WorkerDisposer>;
-
-// A row as user|address|service|modem|elapsed|hours|xmit|recv|mtu|in|out|session|idle|callref.
-QString rowText(const CSessionTable& t, int i) {
-    return QStringList{t.m_csaUsername.value(i),  t.m_csaIpAddress.value(i),
-                       t.m_csaService.value(i),   t.m_csaModem.value(i),
-                       t.m_csaElapsed.value(i),   QString::number(t.m_cuaElapsedHours.value(i)),
-                       t.m_csaXmit.value(i),      t.m_csaRecv.value(i),
-                       t.m_csaMTU.value(i),       t.m_csaInOctets.value(i),
-                       t.m_csaOutOctets.value(i), t.m_csaSession.value(i),
-                       t.m_csaIdle.value(i),      t.m_csaCallRef.value(i)}
-        .join('|');
-}
-
-QStringList rowsOf(const CSessionTable& t) {
-    QStringList rows;
-    for (int i = 0; i < t.rowCount(); ++i)
-        rows << rowText(t, i);
-    return rows;
-}
 
 const QString kSysStart = "Retrieving System Information . . .";
 const QString kSysDone = "System Information Retrieved";
@@ -329,7 +311,7 @@ private Q_SLOTS:
         QCOMPARE(r.identifications,
                  identification.isNull() ? QStringList{} : QStringList{identification});
         QCOMPARE(r.statuses, statuses);
-        QCOMPARE(rowsOf(doc), rows);
+        QCOMPARE(sessionRowTexts(doc), rows);
         QCOMPARE(r.completions, 1);
         QCOMPARE(r.endings, 1);
         // Host names are not looked up, and a single unit has no alias.
@@ -385,7 +367,7 @@ private Q_SLOTS:
                         worker.Stop();
                 });
         QVERIFY(r.ended);
-        QCOMPARE(rowsOf(doc), QStringList{row});
+        QCOMPARE(sessionRowTexts(doc), QStringList{row});
         const auto first =
             std::find_if(r.statuses.cbegin(), r.statuses.cend(),
                          [](const QString& s) { return s.startsWith("Retrieving Users: ["); });
