@@ -4,7 +4,11 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLocale>
 #include <QNetworkProxy>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -142,6 +146,7 @@ void CSMTP::sendCommand(const char* prefix, const QString& argument, const char*
 
 int CSMTP::Connect(const QString& host, const QString& heloName) {
     m_bInData = false;
+    m_strHeloName = QString::fromUtf8(oneLine(heloName));
     m_socket->abort();
     QString name;
     quint16 port = kSmtpPort;
@@ -162,18 +167,30 @@ int CSMTP::Connect(const QString& host, const QString& heloName) {
 }
 
 int CSMTP::Mail(const QString& from) {
+    m_csaMessageTo.clear();
     sendCommand("MAIL From:<", from, ">\r\n");
     return CheckResponse(2);
 }
 
 int CSMTP::SetTo(const QString& to) {
     m_csaRecipients.append(to);
+    m_csaMessageTo.append(QString::fromUtf8(oneLine(to)));
     sendCommand("RCPT TO:<", to, ">\r\n");
     return CheckResponse(3);
 }
 
 void CSMTP::sendHeaders(const QString& subject, const QString& mailer, const QString& sender,
                         const QString& replyTo) {
+    // What every mail server and filter expects of a message (RFC 5322); the Parts' own four
+    // follow.
+    sendCommand("Date: ", DateHeader(QDateTime::currentDateTime()), "\r\n");
+    sendCommand("From: <", sender, ">\r\n");
+    QStringList to;
+    for (const QString& r : m_csaMessageTo)
+        to << '<' + r + '>';
+    sendCommand("To: ", to.isEmpty() ? QStringLiteral("undisclosed-recipients:;") : to.join(", "),
+                "\r\n", 1000);
+    sendCommand("Message-ID: ", MessageId(m_strHeloName), "\r\n");
     sendCommand("X-Sender:<", sender, ">\r\n");
     sendCommand("X-Mailer:<", mailer, ">\r\n");
     sendCommand("Reply-To:<", replyTo, ">\r\n");
@@ -335,4 +352,29 @@ QString CSMTP::GetTime() {
     char buf[128];
     const size_t n = std::strftime(buf, sizeof buf, "%I:%M:%S %p;%a %b %d %Y", &local);
     return QString::fromLocal8Bit(buf, qsizetype(n));
+}
+
+QString CSMTP::DateHeader(const QDateTime& time) {
+    const int offset = time.offsetFromUtc() / 60;
+    const int minutes = offset < 0 ? -offset : offset;
+    return QLocale::c().toString(time, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss ")) +
+           (offset < 0 ? '-' : '+') +
+           QStringLiteral("%1%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString CSMTP::MessageId(const QString& domain) {
+    static const QRegularExpression kDomain(
+        QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?"
+                       "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*$"));
+    QString right = domain.trimmed();
+    if (right.size() > 200 || !kDomain.match(right).hasMatch())
+        right = QSysInfo::machineHostName();
+    if (right.size() > 200 || !kDomain.match(right).hasMatch())
+        right = QStringLiteral("localhost");
+    const quint64 random = QRandomGenerator::global()->generate64();
+    return '<' + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmsszzz")) +
+           '.' + QString::number(random, 16).rightJustified(16, QLatin1Char('0')) + '@' + right +
+           '>';
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -29,8 +30,9 @@ public:
     // Adds one recipient; called once per recipient.
     int SetTo(const QString& to);
 
-    // DATA and the four header lines, then an empty line and one empty body line; the body
-    // follows through BodyData and ends with SendEndData.
+    // DATA and the header lines (Date, From, To and Message-ID, then the four of the Parts'
+    // messages), then an empty line and one empty body line; the body follows through BodyData
+    // and ends with SendEndData.
     int ExtendedDataHeaders(const QString& subject, const QString& mailer, const QString& sender,
                             const QString& replyTo);
     // Body text as it is, line ends included; only a "." at the start of the text or after a
@@ -39,7 +41,7 @@ public:
     // Ends the message and waits for the server to take it: 1 on its 250, 0 (with the
     // reason in the error) when it refused it, went away or did not answer in time.
     int SendEndData();
-    // A whole message: DATA, the four header lines, then every line of the template file
+    // A whole message: DATA, the header lines as above, then every line of the template file
     // with its first "%time%" and first "%date%" filled in, then the end of data, whose answer
     // it waits for as SendEndData does.
     int ExtendData(const QString& subject, const QString& templatePath, const QString& mailer,
@@ -59,6 +61,12 @@ public:
     static QString GetError(const QString& reply);
     // Local time as "%I:%M:%S %p;%a %b %d %Y".
     static QString GetTime();
+    // A Date header's value: "Wed, 16 Dec 2026 09:20:07 +0100", English names whatever the
+    // locale, the zone as a number.
+    static QString DateHeader(const QDateTime& time);
+    // A Message-ID of its own for every call: "<time.random@domain>", the domain being the
+    // given name when it is a valid domain, else this machine's name, else "localhost".
+    static QString MessageId(const QString& domain);
 
     void SetHost(const QString& name) { m_strHost = name; }
     void SetFrom(const QString& address) { m_strFrom = address; }
@@ -84,6 +92,8 @@ private:
 
     QString m_strError;
     QStringList m_csaRecipients;
+    QStringList m_csaMessageTo; // recipients of the message under way (since the last Mail)
+    QString m_strHeloName;
     QString m_strFrom;
     QString m_strHost;
     std::unique_ptr<QTcpSocket> m_socket;

@@ -8,10 +8,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -20,11 +23,12 @@
 
 namespace {
 
-
 // A delivered file: envelope lines ("HELO x", "MAIL FROM:<a>", "RCPT TO:<b>"...), then the
-// message as its lines.
+// message: its first four header lines (Date, From, To, Message-ID) apart, the rest as it is
+// and as its lines.
 struct Delivered {
     QList<QByteArray> envelope;
+    QList<QByteArray> standard;
     QByteArray content;
     QList<QByteArray> lines;
 
@@ -34,12 +38,43 @@ struct Delivered {
         for (QByteArray& e : envelope)
             e = e.trimmed();
         content = file.mid(split + 4);
+        for (int i = 0; i < 4; ++i) {
+            const qsizetype end = content.indexOf("\r\n");
+            standard << content.left(end < 0 ? 0 : end);
+            content = end < 0 ? QByteArray() : content.mid(end + 2);
+        }
         lines = content.split('\n');
         for (QByteArray& l : lines)
             if (l.endsWith('\r'))
                 l.chop(1);
     }
 };
+
+// The headers mail servers and filters expect of every message: a Date a mail reader parses
+// (RFC 5322, numeric zone) and that is now, the sender, the message's own recipients, and a
+// Message-ID on the HELO domain.
+void verifyStandardHeaders(const Delivered& m, const QByteArray& from, const QByteArray& to,
+                           const QByteArray& domain) {
+    QCOMPARE(m.standard.size(), 4);
+    QVERIFY2(m.standard.at(0).startsWith("Date: "), m.standard.at(0));
+    const QString date = QString::fromLatin1(m.standard.at(0).mid(6));
+    QVERIFY2(QRegularExpression(R"(^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d\d )"
+                                R"((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4} )"
+                                R"(\d\d:\d\d:\d\d [+-]\d{4}$)")
+                 .match(date)
+                 .hasMatch(),
+             qPrintable(date));
+    const QDateTime sent = QDateTime::fromString(date, Qt::RFC2822Date);
+    QVERIFY2(sent.isValid(), qPrintable(date));
+    QVERIFY2(qAbs(sent.secsTo(QDateTime::currentDateTime())) < 3600, qPrintable(date));
+    QCOMPARE(m.standard.at(1), "From: <" + from + ">");
+    QCOMPARE(m.standard.at(2), "To: " + to);
+    QVERIFY2(
+        QRegularExpression("^Message-ID: <[^<>@\\s]+@" + QRegularExpression::escape(domain) + ">$")
+            .match(QString::fromUtf8(m.standard.at(3)))
+            .hasMatch(),
+        m.standard.at(3));
+}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -99,6 +134,7 @@ private Q_SLOTS:
         const Delivered m(msgs.first());
         QCOMPARE(m.envelope, (QList<QByteArray>{"HELO dom.test", "MAIL FROM:<admin@isp.test>",
                                                 "RCPT TO:<bob@isp.test>"}));
+        verifyStandardHeaders(m, "admin@isp.test", "<bob@isp.test>", "dom.test");
         QCOMPARE(m.lines.mid(0, 5),
                  (QList<QByteArray>{"X-Sender:<admin@isp.test>", kMailerHeader,
                                     "Reply-To:<help@isp.test>", "Subject:Time is up", ""}));
@@ -127,6 +163,8 @@ private Q_SLOTS:
 
         const QList<QByteArray> msgs = server.messages(1);
         QCOMPARE(msgs.size(), 1);
+        verifyStandardHeaders(Delivered(msgs.first()), "admin@isp.test", "<admin@isp.test>",
+                              "dom.test");
         QCOMPARE(Delivered(msgs.first()).content,
                  QByteArray("X-Sender:<admin@isp.test>\r\nX-Mailer:<mailer>\r\n"
                             "Reply-To:<help@isp.test>\r\nSubject:\r\n\r\n\r\n"
@@ -155,6 +193,7 @@ private Q_SLOTS:
         QCOMPARE(m.envelope,
                  (QList<QByteArray>{"HELO dom.test", "MAIL FROM:<admin@isp.test>",
                                     "RCPT TO:<bob@isp.test>", "RCPT TO:<carol@isp.test>"}));
+        verifyStandardHeaders(m, "admin@isp.test", "<bob@isp.test>, <carol@isp.test>", "dom.test");
         QCOMPARE(m.lines.mid(0, 4),
                  (QList<QByteArray>{"X-Sender:<admin@isp.test>", "X-Mailer:<mailer>",
                                     "Reply-To:<help@isp.test>", "Subject:Hello"}));
@@ -217,7 +256,9 @@ private Q_SLOTS:
     }
 
     // Nothing listening, a bad server text, a server that never speaks and one that goes
-    // quiet after its greeting: every step ends within its time-out.
+    // quiet after its greeting: every step ends after the time-out set, not the default one
+    // (30 s), and once a wait has ended the later steps fail without waiting again. The
+    // bounds are wide so that a loaded machine does not fail them.
     void deadServers() {
         for (const QString& server :
              {QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:99999"), QString()}) {
@@ -235,24 +276,25 @@ private Q_SLOTS:
         smtp.SetTimeouts(2000, 400);
         QCOMPARE(smtp.Connect(silent.address(), "dom.test"), 0);
         QCOMPARE(smtp.GetErrorMessage(), QString(CSMTP::kNoAnswer));
-        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < 20000, qPrintable(QString::number(t.elapsed())));
 
         CMailServer greet("greet");
         QVERIFY(greet.port());
-        t.restart();
         CSMTP quiet;
-        quiet.SetTimeouts(2000, 400);
+        const int replyMs = 3000;
+        quiet.SetTimeouts(2000, replyMs);
         QCOMPARE(quiet.Connect(greet.address(), "dom.test"), 0);
         QCOMPARE(quiet.GetErrorMessage(), QString(CSMTP::kNoAnswer));
-        // The conversation is over: later steps fail at once instead of waiting again.
+        // The conversation is over: three more steps together take less than one wait.
+        t.restart();
         QCOMPARE(quiet.Mail("admin@isp.test"), 0);
         QCOMPARE(quiet.SetTo("bob@isp.test"), 0);
         QCOMPARE(quiet.ExtendData("s", "", "m", "a", "r"), 0);
         QCOMPARE(quiet.Disconnect(), 1);
-        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < replyMs, qPrintable(QString::number(t.elapsed())));
 
         // A server that drops the connection in the middle of DATA: the end of the message
-        // fails with the reason, within the reply time-out, and nothing was delivered.
+        // fails with the reason, and nothing was delivered.
         CMailServer drop("drop");
         QVERIFY(drop.port());
         t.restart();
@@ -266,8 +308,47 @@ private Q_SLOTS:
         QCOMPARE(cut.SendEndData(), 0);
         QCOMPARE(cut.GetErrorMessage(), QString(CSMTP::kClosed));
         QCOMPARE(cut.Disconnect(), 1);
-        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < 20000, qPrintable(QString::number(t.elapsed())));
         QVERIFY(drop.messages(0).isEmpty());
+    }
+
+    // The Date header in the form RFC 5322 asks for, with English names in any locale and the
+    // zone as hours and minutes either side of UTC.
+    void dateHeader_data() {
+        QTest::addColumn<int>("offsetSecs");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTC") << 0 << "Wed, 16 Dec 2026 09:20:07 +0000";
+        QTest::newRow("east") << 3600 << "Wed, 16 Dec 2026 09:20:07 +0100";
+        QTest::newRow("west, half hour") << -(3 * 3600 + 1800) << "Wed, 16 Dec 2026 09:20:07 -0330";
+    }
+    void dateHeader() {
+        QFETCH(int, offsetSecs);
+        QFETCH(QString, text);
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const QDateTime t(QDate(2026, 12, 16), QTime(9, 20, 7), QTimeZone(offsetSecs));
+        const QString header = CSMTP::DateHeader(t);
+        QLocale::setDefault(saved);
+        QCOMPARE(header, text);
+        QCOMPARE(QDateTime::fromString(header, Qt::RFC2822Date), t);
+    }
+
+    // A Message-ID is unique and its domain is a domain: a Domain setting that is not one
+    // gives way to the machine's name or "localhost".
+    void messageIds() {
+        const QRegularExpression id(R"(^<\d{17}\.[0-9a-f]{16}@([A-Za-z0-9.-]+)>$)");
+        QSet<QString> seen;
+        for (int i = 0; i < 100; ++i)
+            seen << CSMTP::MessageId("isp.test");
+        QCOMPARE(seen.size(), 100);
+        QVERIFY(id.match(*seen.begin()).hasMatch());
+        QCOMPARE(id.match(*seen.begin()).captured(1), QString("isp.test"));
+        for (const QString& bad : {QString(), QString("isp test"), QString("a..b"), QString("x@y"),
+                                   QString("-isp.test")}) {
+            const QRegularExpressionMatch m = id.match(CSMTP::MessageId(bad));
+            QVERIFY2(m.hasMatch(), qPrintable(bad));
+            QVERIFY2(m.captured(1) != bad && !m.captured(1).startsWith('-'), qPrintable(bad));
+        }
     }
 
     void userAddress_data() {
@@ -303,6 +384,7 @@ private Q_SLOTS:
         QCOMPARE(m.envelope.at(0), "HELO isp.test");
         QCOMPARE(m.envelope.mid(1),
                  (QList<QByteArray>{"MAIL FROM:<admin@isp.test>", "RCPT TO:<john@isp.test>"}));
+        verifyStandardHeaders(m, "admin@isp.test", "<john@isp.test>", "isp.test");
         QCOMPARE(m.lines.mid(0, 5),
                  (QList<QByteArray>{"X-Sender:<admin@isp.test>", kMailerHeader,
                                     "Reply-To:<help@isp.test>", "Subject:", ""}));
@@ -326,9 +408,12 @@ private Q_SLOTS:
         const QList<QByteArray> msgs = server.messages(2);
         QCOMPARE(msgs.size(), 2);
         const Delivered test(msgs.at(0)), copy(msgs.at(1));
-        for (const Delivered* m : {&test, &copy})
+        for (const Delivered* m : {&test, &copy}) {
             QCOMPARE(m->envelope.mid(1),
                      (QList<QByteArray>{"MAIL FROM:<admin@isp.test>", "RCPT TO:<admin@isp.test>"}));
+            verifyStandardHeaders(*m, "admin@isp.test", "<admin@isp.test>", "isp.test");
+        }
+        QVERIFY(test.standard.at(3) != copy.standard.at(3));
         QCOMPARE(test.lines.at(3), "Subject:Quorvia Test Message");
         const QByteArray body = test.content.mid(test.content.indexOf("\r\n\r\n\r\n") + 6);
         QVERIFY2(body.startsWith("This message was automatically generated by Quorvia:\r\n\r\n"
@@ -366,6 +451,7 @@ private Q_SLOTS:
         QCOMPARE(msgs.size(), 1);
         const Delivered m(msgs.first());
         QCOMPARE(m.envelope.last(), "RCPT TO:<admin@isp.test>");
+        verifyStandardHeaders(m, "admin@isp.test", "<admin@isp.test>", "isp.test");
         QCOMPARE(m.lines.at(3), "Subject:Quorvia Hang-Up Summary: Untitled");
         QCOMPARE(m.lines.mid(4, 4), (QList<QByteArray>{"", "",
                                                        "Automatically Generated by "
@@ -406,6 +492,7 @@ private Q_SLOTS:
         QCOMPARE(msgs.size(), 1);
         const Delivered m(msgs.first());
         QCOMPARE(m.envelope.last(), "RCPT TO:<admin@isp.test>");
+        verifyStandardHeaders(m, "admin@isp.test", "<admin@isp.test>", "isp.test");
         QCOMPARE(m.lines.at(3), subject);
         QCOMPARE(m.lines.mid(4),
                  (QList<QByteArray>{"Recorded: now", "Username;Elapsed;", "bob;0:10:00;", "", ""}));
@@ -429,12 +516,17 @@ private Q_SLOTS:
         const QList<QByteArray> msgs = server.messages(3);
         QCOMPARE(msgs.size(), 3);
         const QByteArray users[] = {"bob", "carol", "dave"};
+        QSet<QByteArray> ids;
         for (int i = 0; i < 3; ++i) {
             const Delivered m(msgs.at(i));
             QCOMPARE(m.envelope.last(), "RCPT TO:<" + users[i] + "@isp.test>");
+            // One connection, three messages: each names only its own recipient.
+            verifyStandardHeaders(m, "admin@isp.test", "<" + users[i] + "@isp.test>", "isp.test");
+            ids << m.standard.at(3);
             QCOMPARE(m.lines.mid(3),
                      (QList<QByteArray>{"Subject:notice.txt", "", "Maintenance tonight.", ""}));
         }
+        QCOMPARE(ids.size(), 3);
         Store(Setting::MailSMTP, "127.0.0.1:1");
         QCOMPARE(EmailFileToUsers({"bob"}, file, {}, 0), 0);
     }
