@@ -29,7 +29,7 @@ size_t contents(const std::vector<uint8_t>& b, size_t pos, size_t* len) {
 }
 } // namespace
 
-CErrorAgent::CErrorAgent(int errorStatus) : m_status(errorStatus) {
+CErrorAgent::CErrorAgent(int errorStatus, Flaw flaw) : m_status(errorStatus), m_flaw(flaw) {
     m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -38,6 +38,13 @@ CErrorAgent::CErrorAgent(int errorStatus) : m_status(errorStatus) {
     socklen_t l = sizeof a;
     ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &l);
     m_port = ntohs(a.sin_port);
+    if (m_flaw == Flaw::OtherPort) {
+        m_otherFd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in o{};
+        o.sin_family = AF_INET;
+        o.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_otherFd, reinterpret_cast<sockaddr*>(&o), sizeof o);
+    }
     m_thread = std::thread(&CErrorAgent::serve, this);
 }
 
@@ -45,6 +52,8 @@ CErrorAgent::~CErrorAgent() {
     m_stop = true;
     m_thread.join();
     ::close(m_fd);
+    if (m_otherFd >= 0)
+        ::close(m_otherFd);
 }
 
 void CErrorAgent::serve() {
@@ -72,7 +81,8 @@ void CErrorAgent::serve() {
         pos = contents(b, pos, &len); // into the PDU
         if (!pos)
             continue;
-        b[pduTag] = 0xA2;                   // a response
+        if (m_flaw != Flaw::NotResponse)
+            b[pduTag] = 0xA2;               // a response
         pos = contents(b, pos, &len) + len; // past the request id
         size_t at = contents(b, pos, &len); // the error status
         if (!at || len != 1)
@@ -81,7 +91,18 @@ void CErrorAgent::serve() {
         at = contents(b, at + 1, &len); // the error index
         if (!at || len != 1)
             continue;
-        b[at] = 1;
-        ::sendto(m_fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&from), fl);
+        b[at] = m_flaw == Flaw::IndexTooLarge ? 0x7F : 1;
+        if (m_flaw == Flaw::RenamedBinding) {
+            // bindings { binding { name, value } ... }: the last sub-identifier of the first name
+            size_t l = 0;
+            size_t q = contents(b, at + 1, &l); // into the binding list
+            q = q ? contents(b, q, &l) : 0;     // into the first binding
+            const size_t name = q ? contents(b, q, &l) : 0;
+            if (!name || l == 0)
+                continue;
+            b[name + l - 1] ^= 1;
+        }
+        const int fd = m_flaw == Flaw::OtherPort ? m_otherFd : m_fd;
+        ::sendto(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&from), fl);
     }
 }

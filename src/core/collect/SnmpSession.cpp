@@ -8,6 +8,9 @@
 #include <net-snmp/library/large_fd_set.h>
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
+#include <net-snmp/library/snmp_transport.h>
+
+#include <cstring>
 
 namespace {
 
@@ -24,6 +27,21 @@ int bindingCount(const variable_list* v) {
 bool sameName(const variable_list* a, const variable_list* b) {
     return a->name_length > 0 &&
            snmp_oid_compare(a->name, a->name_length, b->name, b->name_length) == 0;
+}
+
+// The highest error status each version defines: SNMPv1 tooBig..genErr, SNMPv2c up to
+// inconsistentName.
+long maxErrorStatus(long version) {
+    return version == SNMP_VERSION_1 ? SNMP_ERR_GENERR : SNMP_ERR_INCONSISTENTNAME;
+}
+
+// The UDP/IPv4 address a datagram came from, or the one a session sends to: the transport
+// keeps both as an address pair.
+const sockaddr_in* pairRemote(const void* data, int length) {
+    if (!data || length < int(sizeof(netsnmp_addr_pair)))
+        return nullptr;
+    const auto* pair = static_cast<const netsnmp_addr_pair*>(data);
+    return pair->remote_addr.sa.sa_family == AF_INET ? &pair->remote_addr.sin : nullptr;
 }
 
 } // namespace
@@ -50,11 +68,9 @@ struct CSnmpSession::Pending {
     Handler done;
     int asked = 0;
     bool ended = false;
-    // An error status the agent answered with; the request waits on for a real answer (a
-    // forged or stray datagram must not end it) and fails with this once the time-out comes.
-    bool refused = false;
-    int refusedStatus = 0, refusedIndex = 0;
     bool oneTry = false;
+    // The names asked for, in order: a refusal echoes them.
+    std::vector<std::vector<oid>> names;
 };
 
 CSnmpSession::CSnmpSession(const QString& agent, const QString& community, int timeoutMs,
@@ -78,6 +94,11 @@ CSnmpSession::CSnmpSession(const QString& agent, const QString& community, int t
     s.callback = nullptr;
     m_handle = snmp_sess_open(&s);
     m_version = s.version;
+    if (netsnmp_transport* t = m_handle ? snmp_sess_transport(m_handle) : nullptr)
+        if (const sockaddr_in* peerAddress = pairRemote(t->data, t->data_length)) {
+            m_peer = *peerAddress;
+            m_peerKnown = true;
+        }
     // The library sends each PDU in the session's version and refuses any other, unless the
     // session has none of its own: then every PDU says its version, and a v1 session can ask
     // GetBulk as v2c.
@@ -136,6 +157,8 @@ bool CSnmpSession::send(int command, const variable_list* bindings, Acceptor acc
     pending->accept = std::move(accept);
     pending->done = std::move(done);
     pending->asked = bindingCount(bindings);
+    for (const variable_list* v = bindings; v; v = v->next_variable)
+        pending->names.emplace_back(v->name, v->name + v->name_length);
     pending->oneTry = oneTry;
     // The library counts retries per session: none while a one-try request is out.
     if (oneTry && m_oneTry++ == 0)
@@ -169,37 +192,56 @@ int CSnmpSession::received(int op, struct snmp_session*, int, snmp_pdu* pdu, voi
     CSnmpResult result;
     snmp_pdu* response = nullptr;
     if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE) {
-        if (!pdu || pdu->command != SNMP_MSG_RESPONSE)
+        if (!pdu || pdu->command != SNMP_MSG_RESPONSE || !self->fromPeer(pdu))
             return 0;
-        // An agent's error status that echoes the request's bindings is remembered as the
-        // reason the request fails, but ends nothing: only an accepted answer does, so a
-        // datagram that is not the real answer never hides it. noSuchName to a get-next is
-        // left to the acceptor, as the end of the agent's objects.
-        const bool echoed = bindingCount(pdu->variables) == p->asked;
-        if (!p->accept(pdu)) {
-            if (pdu->errstat != SNMP_ERR_NOERROR && echoed) {
-                p->refused = true;
-                p->refusedStatus = int(pdu->errstat);
-                p->refusedIndex = int(pdu->errindex);
-            }
-            return 0;
-        }
-        response = snmp_clone_pdu(pdu);
-    } else if (op == NETSNMP_CALLBACK_OP_TIMED_OUT) {
-        if (p->refused) {
+        if (p->accept(pdu)) {
+            response = snmp_clone_pdu(pdu);
+        } else if (isRefusal(p, pdu)) {
+            // The agent's answer is no: it ends the request now, as an answer does.
             result.kind = CSnmpResult::Kind::AgentError;
-            result.status = p->refusedStatus;
-            result.index = p->refusedIndex;
+            result.status = pdu->errstat;
+            result.index = pdu->errindex;
         } else {
-            ++self->counters.timeouts;
-            result.kind = CSnmpResult::Kind::TimedOut;
+            // Not the answer to this request: the wait goes on, so a stray or forged
+            // datagram never hides the real one.
+            return 0;
         }
+    } else if (op == NETSNMP_CALLBACK_OP_TIMED_OUT) {
+        ++self->counters.timeouts;
+        result.kind = CSnmpResult::Kind::TimedOut;
     } else {
         result.kind = CSnmpResult::Kind::BadRequest;
     }
     p->ended = true;
     self->m_ended.push_back({p, {result, response}});
     return 1;
+}
+
+bool CSnmpSession::fromPeer(const snmp_pdu* pdu) const {
+    if (!m_peerKnown)
+        return true;
+    const sockaddr_in* from = pairRemote(pdu->transport_data, pdu->transport_data_length);
+    // A transport that does not say where a datagram came from cannot be checked.
+    if (!from)
+        return pdu->transport_data == nullptr;
+    return from->sin_addr.s_addr == m_peer.sin_addr.s_addr && from->sin_port == m_peer.sin_port;
+}
+
+// A refusal is a response with an error status the version defines, an index no further than
+// the bindings asked for, and those bindings echoed name for name.
+bool CSnmpSession::isRefusal(const Pending* p, const snmp_pdu* pdu) {
+    if (pdu->errstat < 1 || pdu->errstat > maxErrorStatus(pdu->version))
+        return false;
+    if (pdu->errindex < 0 || pdu->errindex > long(p->names.size()))
+        return false;
+    const variable_list* v = pdu->variables;
+    for (const std::vector<oid>& name : p->names) {
+        if (!v || v->name_length == 0 ||
+            snmp_oid_compare(v->name, v->name_length, name.data(), name.size()) != 0)
+            return false;
+        v = v->next_variable;
+    }
+    return v == nullptr;
 }
 
 void CSnmpSession::finish(Pending* p, const CSnmpResult& result, snmp_pdu* response) {

@@ -6,14 +6,16 @@
 #include <atomic>
 #include <functional>
 #include <list>
+
+#include <netinet/in.h>
 #include <memory>
 #include <vector>
 
 struct snmp_pdu;
 struct variable_list;
 
-// Why a request ended: an answer, no answer after every retry, an agent's error status (with
-// the index of the binding it names; the request still waited its time-out for a real answer),
+// Why a request ended: an answer, no answer after every retry, the agent's refusal (its error
+// status with the index of the binding it names; a refusal ends the request at once, unretried),
 // a request that could not be built or sent, or a run that gave up on it.
 struct CSnmpResult {
     enum class Kind { Ok, TimedOut, AgentError, BadRequest, Cancelled };
@@ -87,10 +89,15 @@ public:
 private:
     struct Pending;
     static int received(int op, struct snmp_session*, int, snmp_pdu* pdu, void* magic);
+    static bool isRefusal(const Pending* p, const snmp_pdu* pdu);
+    // Whether a datagram came from the address and port the session sends to.
+    bool fromPeer(const snmp_pdu* pdu) const;
     void finish(Pending* p, const CSnmpResult& result, snmp_pdu* response);
     void setLibraryRetries(int retries);
 
     void* m_handle = nullptr;
+    sockaddr_in m_peer{};
+    bool m_peerKnown = false;
     QByteArray m_community;
     int m_timeoutMs = 0, m_retries = 0;
     long m_version = 0; // of every request but GetBulk

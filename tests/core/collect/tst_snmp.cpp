@@ -4,6 +4,10 @@
 #include "app/MessageBox.h"
 #include "collect/QuorviaDoc.h"
 #include "collect/Snmp.h"
+#include "collect/SnmpSession.h"
+
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -177,6 +181,64 @@ private Q_SLOTS:
         QCOMPARE(doc.SnmpGetNext(col, 1, 3, host, "any", 1000, 0), 0);
         QCOMPARE(v, QString("keep"));
         QCOMPARE(agent.requests(), 3);
+    }
+
+    // A response with the request's id, from the unit, with an error status its version
+    // defines, an index within the bindings and the bindings echoed is the agent's refusal: the
+    // request ends at once, unretried. Anything else is no answer, and the wait goes on.
+    void refusals_data() {
+        using Flaw = CErrorAgent::Flaw;
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("flaw");
+        QTest::addColumn<bool>("v2c");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("noSuchName") << 2 << int(Flaw::None) << false << true;
+        QTest::newRow("readOnly") << 4 << int(Flaw::None) << false << true;
+        QTest::newRow("genErr") << 5 << int(Flaw::None) << false << true;
+        QTest::newRow("noAccess, SNMPv2c") << 6 << int(Flaw::None) << true << true;
+        QTest::newRow("inconsistentName, SNMPv2c") << 18 << int(Flaw::None) << true << true;
+        QTest::newRow("noAccess in SNMPv1") << 6 << int(Flaw::None) << false << false;
+        QTest::newRow("past the SNMPv2c statuses") << 19 << int(Flaw::None) << true << false;
+        QTest::newRow("not a response") << 2 << int(Flaw::NotResponse) << false << false;
+        QTest::newRow("index past the bindings") << 2 << int(Flaw::IndexTooLarge) << false << false;
+        QTest::newRow("names not echoed") << 2 << int(Flaw::RenamedBinding) << false << false;
+        QTest::newRow("from another port") << 2 << int(Flaw::OtherPort) << false << false;
+    }
+    void refusals() {
+        QFETCH(int, status);
+        QFETCH(int, flaw);
+        QFETCH(bool, v2c);
+        QFETCH(bool, refused);
+        CErrorAgent agent(status, CErrorAgent::Flaw(flaw));
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(agent.port());
+        CSnmpSession session(host, "any", 300, 1, nullptr, v2c);
+        QVERIFY(session.isOpen());
+        QString value = "x";
+        for (const int command : {SNMP_MSG_GET, SNMP_MSG_SET}) {
+            CVarBindList list;
+            QVERIFY(command == SNMP_MSG_GET ? AddVariableBindingList(list, ".1.3.6.1.2.1.1.5.0")
+                                            : AddVariableBindingListSet(0, list,
+                                                                        ".1.3.6.1.2.1.1.5.0", value));
+            QVERIFY(AddVariableBindingList(list, ".1.3.6.1.2.1.1.6.0"));
+            const int before = agent.requests();
+            const CSnmpCounters counted = session.counters;
+            CSnmpResult result;
+            snmp_pdu* answer = session.request(command, list.head(),
+                                               CSnmpSession::exactAnswer(list.head()), &result);
+            QVERIFY(!answer);
+            const int sent = agent.requests() - before;
+            if (refused) {
+                QCOMPARE(result.kind, CSnmpResult::Kind::AgentError);
+                QCOMPARE(result.status, long(status));
+                QCOMPARE(sent, 1);
+                QCOMPARE(session.counters.retries, counted.retries);
+                QCOMPARE(session.counters.timeouts, counted.timeouts);
+            } else {
+                QCOMPARE(result.kind, CSnmpResult::Kind::TimedOut);
+                QCOMPARE(sent, 2); // the request and its one retry
+                QCOMPARE(session.counters.timeouts, counted.timeouts + 1);
+            }
+        }
     }
 
     void manyThreadsAtOnce() {
