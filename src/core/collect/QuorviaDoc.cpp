@@ -10,10 +10,8 @@
 #include <QFile>
 #include <QtEndian>
 
-#include <limits>
-
-#include <sys/mman.h>
-#include <unistd.h>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -91,19 +89,30 @@ private:
     bool m_ok = true;
 };
 
-// Reads a whole file held in memory in one pass, no call into a device per field. Cells are
-// copied once, straight into their column. Over a mapped file, the pages already read are
-// given back as it goes, so the file is never resident beside the table made from it.
+// Reads the fields of a session file in one pass, with no call into a device per field:
+// either from bytes already in memory, or through a window of its own over a file, refilled
+// as the read goes on. Cells are copied once, from the window straight into their column.
+// The file is read, never mapped: another program may cut it short or rewrite it while it is
+// read, and a read then simply ends early, where touching a mapping past the new end of the
+// file would end the process.
 class Reader {
 public:
-    Reader(const uchar* data, qsizetype size, bool mapped)
-        : m_p(data), m_end(data + size), m_mapped(mapped), m_released(alignedDown(data)) {}
+    // Bytes held in memory.
+    Reader(const char* data, qsizetype size) : m_p(data), m_end(data + size) {}
+    // A device of known length (a file, a buffer), read from its current position.
+    Reader(QIODevice& device, qint64 length, const std::function<void(qint64)>& progress)
+        : m_dev(&device), m_unread(length), m_progress(progress) {
+        m_window.resize(qsizetype(qMin<qint64>(length, kWindow)));
+        m_p = m_end = m_window.constData();
+    }
     QString error;
 
-    qint64 remaining() const { return m_end - m_p; }
+    // What the file still announces: bytes in the window and bytes not yet read. A file cut
+    // short meanwhile holds less; the read that finds out fails.
+    qint64 remaining() const { return (m_end - m_p) + m_unread; }
     bool u32(quint32* v) {
-        if (remaining() < 4)
-            return fail(QStringLiteral("the file ends before its contents do"));
+        if (!need(4))
+            return false;
         *v = qFromLittleEndian<quint32>(m_p);
         m_p += 4;
         return true;
@@ -122,8 +131,6 @@ public:
         if (!next(&text, &n))
             return false;
         col->appendLatin1(text, n);
-        if (m_mapped && m_p - m_released >= kReleaseStep)
-            release();
         return true;
     }
     bool fail(const QString& why) {
@@ -134,12 +141,12 @@ public:
 
 private:
     bool next(const char** text, qsizetype* length) {
-        if (remaining() < 1)
-            return fail(QStringLiteral("the file ends before its contents do"));
-        quint32 n = *m_p++;
+        if (!need(1))
+            return false;
+        quint32 n = uchar(*m_p++);
         if (n == 0xFF) {
-            if (remaining() < 2)
-                return fail(QStringLiteral("the file ends before its contents do"));
+            if (!need(2))
+                return false;
             n = qFromLittleEndian<quint16>(m_p);
             m_p += 2;
             if (n == 0xFFFF && !u32(&n))
@@ -148,27 +155,59 @@ private:
         if (qint64(n) > remaining())
             return fail(
                 QStringLiteral("a text of %1 bytes is longer than the rest of the file").arg(n));
-        *text = reinterpret_cast<const char*>(m_p);
+        if (!need(n))
+            return false;
+        *text = m_p;
         *length = qsizetype(n);
         m_p += n;
         return true;
     }
-    static const uchar* alignedDown(const uchar* p) {
-        static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
-        return reinterpret_cast<const uchar*>(reinterpret_cast<quintptr>(p) & ~(page - 1));
+    // Makes n bytes readable at m_p; false when the file ends before them.
+    bool need(qint64 n) {
+        if (m_end - m_p >= n)
+            return true;
+        if (!m_dev || !refill(n))
+            return fail(QStringLiteral("the file ends before its contents do"));
+        return true;
     }
-    // The mapping's pages behind the reader leave the process; the file stays in the cache.
-    void release() {
-        const uchar* upTo = alignedDown(m_p);
-        if (upTo > m_released)
-            madvise(const_cast<uchar*>(m_released), size_t(upTo - m_released), MADV_DONTNEED);
-        m_released = upTo;
+    // Moves what is left of the window to its start and reads behind it as much as fits:
+    // at least n bytes in all, the window growing for a text longer than itself.
+    bool refill(qint64 n) {
+        if (n > remaining())
+            return false;
+        const qsizetype kept = m_end - m_p;
+        if (m_window.size() < n)
+            m_window.resize(qsizetype(n)); // at most what the file announces: below 2 GiB
+        char* base = m_window.data();
+        std::memmove(base, m_p, size_t(kept));
+        qsizetype have = kept;
+        while (have < n) {
+            const qint64 want = qMin<qint64>(m_window.size() - have, m_unread);
+            const qint64 got = want > 0 ? m_dev->read(base + have, want) : 0;
+            if (got <= 0) {
+                m_unread = 0; // the file ended (or failed) before its announced length
+                m_p = base;
+                m_end = base + have;
+                return false;
+            }
+            have += qsizetype(got);
+            m_unread -= got;
+            m_read += got;
+            if (m_progress)
+                m_progress(m_read);
+        }
+        m_p = base;
+        m_end = base + have;
+        return true;
     }
-    static constexpr qint64 kReleaseStep = 1024 * 1024;
-    const uchar* m_p;
-    const uchar* m_end;
-    bool m_mapped;
-    const uchar* m_released;
+    static constexpr qint64 kWindow = 512 * 1024;
+    const char* m_p = nullptr;
+    const char* m_end = nullptr;
+    QIODevice* m_dev = nullptr;
+    qint64 m_unread = 0;
+    qint64 m_read = 0;
+    QByteArray m_window;
+    std::function<void(qint64)> m_progress;
 };
 
 } // namespace
@@ -237,47 +276,44 @@ int CQuorviaDoc::Serialize(QIODevice& file, bool storing) {
         return written ? 1 : 0;
     }
 
-    // One read of the whole file; a sequential device gives what it has.
-    const QByteArray bytes = file.readAll();
-    return readSessionFile(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), false);
+    return readSessionFile(file, {});
 }
 
-int CQuorviaDoc::readSessionFile(const uchar* data, qsizetype size, bool mapped) {
-    if (size > kMaxFileBytes) {
-        m_strError = QStringLiteral("the file is larger than a session file can be");
-        return 0;
-    }
-    Reader r(data, size, mapped);
+namespace {
+
+// The table and the saved fields from a session file, through the reader.
+int readTable(CQuorviaDoc& doc, Reader& r) {
     quint32 raw = 0;
     if (!r.u32(&raw)) {
-        m_strError = r.error;
+        doc.m_strError = r.error;
         return 0;
     }
     const qint32 rows = qint32(raw);
     if (rows < 0) {
-        m_strError = QStringLiteral("the row count %1 is negative").arg(rows);
+        doc.m_strError = QStringLiteral("the row count %1 is negative").arg(rows);
         return 0;
     }
     // Refuse a count the file cannot hold before making room for it.
     if (qint64(rows) * kMinRecordBytes + kMinTrailerBytes > r.remaining()) {
-        m_strError = QStringLiteral("the row count %1 is larger than the file can hold").arg(rows);
+        doc.m_strError =
+            QStringLiteral("the row count %1 is larger than the file can hold").arg(rows);
         return 0;
     }
     CTextColumn* cells[kRecordTexts];
     for (int c = 0; c < kRecordTexts; ++c) {
-        cells[c] = &(this->*kRecordColumns[c]);
+        cells[c] = &(doc.*kRecordColumns[c]);
         cells[c]->clear();
         cells[c]->reserve(rows);
     }
-    m_cuaElapsedHours.clear();
-    m_cuaElapsedHours.resize(rows);
-    quint32* hours = m_cuaElapsedHours.data();
+    doc.m_cuaElapsedHours.clear();
+    doc.m_cuaElapsedHours.resize(rows);
+    quint32* hours = doc.m_cuaElapsedHours.data();
     // A file cut short keeps what was read: every column still has a cell for each row the
     // count announced, those not reached empty.
     const auto cutShort = [&] {
         for (CTextColumn* col : cells)
             col->resize(rows);
-        m_strError = r.error;
+        doc.m_strError = r.error;
         return 0;
     };
     for (int row = 0; row < rows; ++row) {
@@ -291,18 +327,42 @@ int CQuorviaDoc::readSessionFile(const uchar* data, qsizetype size, bool mapped)
     quint32 multi = 0;
     QString host, community, alias, group;
     if (!r.u32(&multi) || !r.str(&host) || !r.str(&community) || !r.str(&alias) || !r.str(&group)) {
-        m_strError = r.error;
+        doc.m_strError = r.error;
         return 0;
     }
     for (CTextColumn* col : cells)
         col->squeeze();
-    m_bMulti = int(multi);
-    m_strHost = host;
-    m_strCommunity = community;
-    m_strAlias = alias;
-    m_strGroupName = group;
-    m_bLoaded = 1;
+    doc.m_bMulti = int(multi);
+    doc.m_strHost = host;
+    doc.m_strCommunity = community;
+    doc.m_strAlias = alias;
+    doc.m_strGroupName = group;
+    doc.m_bLoaded = 1;
     return 1;
+}
+
+} // namespace
+
+int CQuorviaDoc::readSessionFile(QIODevice& file, const std::function<void(qint64)>& progress) {
+    if (file.isSequential()) {
+        // A pipe announces no length to check a row count against: it is read whole first.
+        const QByteArray bytes = file.readAll();
+        if (bytes.size() > kMaxFileBytes) {
+            m_strError = QStringLiteral("the file is larger than a session file can be");
+            return 0;
+        }
+        if (progress)
+            progress(bytes.size());
+        Reader r(bytes.constData(), bytes.size());
+        return readTable(*this, r);
+    }
+    const qint64 length = qMax<qint64>(file.size() - file.pos(), 0);
+    if (length > kMaxFileBytes) {
+        m_strError = QStringLiteral("the file is larger than a session file can be");
+        return 0;
+    }
+    Reader r(file, length, progress);
+    return readTable(*this, r);
 }
 
 int CQuorviaDoc::SaveFile(const QString& path) {
@@ -313,23 +373,15 @@ int CQuorviaDoc::SaveFile(const QString& path) {
     return CFileTarget::write(path, buffer.data(), &m_strError) ? 1 : 0;
 }
 
-int CQuorviaDoc::LoadFile(const QString& path) {
+int CQuorviaDoc::LoadFile(const QString& path, const std::function<void(qint64)>& progress) {
+    m_strError.clear();
+    // Unbuffered: the reader keeps a window of its own, a second buffer would only copy.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         m_strError = file.errorString();
         return 0;
     }
-    // A mapped file is read in place; a file that cannot be mapped is read whole.
-    const qint64 size = file.size();
-    if (size > 0 && size < qint64(std::numeric_limits<qsizetype>::max())) {
-        if (uchar* mapped = file.map(0, size)) {
-            m_strError.clear();
-            const int ok = readSessionFile(mapped, qsizetype(size), true);
-            file.unmap(mapped);
-            return ok;
-        }
-    }
-    return Serialize(file, false);
+    return readSessionFile(file, progress);
 }
 
 int CQuorviaDoc::SnmpGet(oid_var* items, int count, const QString& agent, const QString& community,

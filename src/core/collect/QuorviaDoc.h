@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -74,7 +75,10 @@ public:
     int Serialize(QIODevice& file, bool storing);
     // Whole-file helpers: saving goes through an atomic write.
     int SaveFile(const QString& path);
-    int LoadFile(const QString& path);
+    // Reads the file through a window of its own, never mapped: a file that another program
+    // cuts short while it is read gives the error of a file cut short. progress, when given,
+    // hears the bytes read so far after each piece.
+    int LoadFile(const QString& path, const std::function<void(qint64)>& progress = {});
     QString m_strError;
 
     // SNMP requests; the table walk uses this document's walk state.
@@ -89,8 +93,8 @@ public:
     std::shared_ptr<CSnmpWalk> walkState() const { return m_walk; }
 
 private:
-    // Reads a whole session file held in memory; over a mapping, the pages read are given
-    // back as the read goes on.
-    int readSessionFile(const uchar* data, qsizetype size, bool mapped);
+    // Reads a session file from the device's position: a file or a buffer piece by piece, a
+    // pipe whole.
+    int readSessionFile(QIODevice& file, const std::function<void(qint64)>& progress);
     std::shared_ptr<CSnmpWalk> m_walk = std::make_shared<CSnmpWalk>();
 };

@@ -2,7 +2,10 @@
 #include "collect/QuorviaDoc.h"
 
 #include <QBuffer>
+#include <QProcess>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -191,6 +194,70 @@ private Q_SLOTS:
         QCOMPARE(fromFile.m_strError, fromBuffer.m_strError);
         QCOMPARE(fromFile.rowCount(), rows);
         QCOMPARE(fromFile.m_csaUsername.at(rows - 2), doc.m_csaUsername.at(rows - 2));
+    }
+
+    // Another program cuts the file short while it is read (here as soon as the first piece
+    // has been read, wherever the cut falls): the read ends with the error of a file cut
+    // short, the rows it announced stay, the first of them filled, and nothing faults.
+    void cutShortWhileRead_data() {
+        QTest::addColumn<int>("cutAt"); // bytes left; -N: N bytes fewer than the file
+        QTest::newRow("to nothing") << 0;
+        QTest::newRow("to one piece") << 512 * 1024;
+        QTest::newRow("in the rows") << 1500 * 1024;
+        QTest::newRow("in the trailer") << -3;
+    }
+    void cutShortWhileRead() {
+        QFETCH(int, cutAt);
+        QTemporaryDir dir;
+        CQuorviaDoc doc;
+        const int rows = 20000; // some 2.6 MB: several pieces
+        fill(doc, rows);
+        doc.m_strGroupName = "big";
+        const QString path = dir.filePath("big.quor");
+        QCOMPARE(doc.SaveFile(path), 1);
+        const qint64 size = QFileInfo(path).size();
+        QVERIFY(size > 2 * 1024 * 1024);
+        const qint64 keep = cutAt >= 0 ? cutAt : size + cutAt;
+
+        CQuorviaDoc back;
+        qint64 cutAfter = -1;
+        const int ok = back.LoadFile(path, [&](qint64 read) {
+            if (cutAfter < 0) {
+                cutAfter = read;
+                QVERIFY(QFile::resize(path, keep));
+            }
+        });
+        QVERIFY(cutAfter > 0 && cutAfter < size); // cut while the file was being read
+        QCOMPARE(ok, 0);
+        QCOMPARE(back.m_strError, QString("the file ends before its contents do"));
+        QCOMPARE(back.m_bLoaded, 0);
+        QCOMPARE(back.rowCount(), rows);
+        QCOMPARE(back.m_csaUsername.at(0), QString("c0r0"));
+        QCOMPARE(back.m_csaOutOctets.at(0), doc.m_csaOutOctets.at(0));
+    }
+
+    // `quorvia-cli show` of a file whose bytes stop in the middle of a row (through a pipe,
+    // whose writer goes away): the session file error, exit status 6, no crash.
+    void showOfFileCutShort() {
+        QTemporaryDir dir;
+        CQuorviaDoc doc;
+        fill(doc, 200);
+        const QByteArray bytes = save(doc);
+        const QString fifo = dir.filePath("cut.quor");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QProcess cli;
+        cli.start(QStringLiteral(QUORVIA_CLI_PATH), {"show", fifo});
+        QVERIFY(cli.waitForStarted());
+        {
+            QFile w(fifo); // opens once the program has opened the pipe to read it
+            QVERIFY(w.open(QIODevice::WriteOnly));
+            QCOMPARE(w.write(bytes.left(bytes.size() / 2)), bytes.size() / 2);
+        }
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 6);
+        const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
+        QVERIFY2(err.contains("cannot read the session file " + fifo), qPrintable(err));
     }
 
     void shortColumnsSaveAsEmptyCells() {
