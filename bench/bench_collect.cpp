@@ -180,6 +180,10 @@ const QStringList kPortColumns = {".1.3.6.1.4.1.307.3.2.1.1.1.5",  ".1.3.6.1.4.1
                                   ".1.3.6.1.4.1.307.3.2.1.1.1.6",  ".1.3.6.1.4.1.307.3.2.1.1.1.14",
                                   ".1.3.6.1.4.1.307.3.2.1.1.1.10", ".1.3.6.1.4.1.307.3.2.1.1.1.16",
                                   ".1.3.6.1.4.1.307.3.2.1.1.1.17"};
+const QStringList kVersaNetColumns = {
+    ".1.3.6.1.4.1.2180.27.1.1.1", ".1.3.6.1.4.1.2180.27.1.1.2", ".1.3.6.1.4.1.2180.27.1.1.3",
+    ".1.3.6.1.4.1.2180.27.1.1.4", ".1.3.6.1.4.1.2180.27.1.1.5", ".1.3.6.1.4.1.2180.27.1.1.6",
+    ".1.3.6.1.4.1.2180.27.1.1.7", ".1.3.6.1.4.1.2180.27.1.1.8", ".1.3.6.1.4.1.2180.27.1.1.9"};
 const QStringList kAscendColumns = {".1.3.6.1.4.1.529.12.3.1.3", ".1.3.6.1.4.1.529.12.3.1.4",
                                     ".1.3.6.1.4.1.529.12.3.1.5", ".1.3.6.1.4.1.529.12.3.1.1",
                                     ".1.3.6.1.4.1.529.12.3.1.7"};
@@ -354,6 +358,10 @@ int main(int argc, char** argv) {
         floorWalk(agent, "portmaster1000", kPortColumns);
     if (wanted("Ascend"))
         floorWalk(agent, "ascend300", kAscendColumns);
+    if (wanted("refused")) {
+        floorWalk(agent, "ascend300r", kAscendColumns);
+        floorWalk(agent, "versanet300r", kVersaNetColumns);
+    }
     if (wanted("group"))
         floorWalk(agent, "pm40", kPortColumns);
 
@@ -381,6 +389,19 @@ int main(int argc, char** argv) {
         floor = seconds([&] { floorWalk(agent, "ascend300", kAscendColumns); });
         line(qPrintable(QStringLiteral("Ascend, %1 sessions").arg(r.rows)), ours, floor,
              "<= 1.3 x", r);
+    }
+    // Every per-row get refused (noSuchName), as for ports without counters: each refusal is
+    // an answer, so it costs a round trip, not a time-out.
+    if (wanted("refused")) {
+        ours = seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "ascend300r", {}); });
+        floor = seconds([&] { floorWalk(agent, "ascend300r", kAscendColumns); });
+        line(qPrintable(QStringLiteral("Ascend, %1 sessions, counters refused").arg(r.rows)),
+             ours, floor, "<= 1.1 x", r);
+        ours =
+            seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "versanet300r", {}); });
+        floor = seconds([&] { floorWalk(agent, "versanet300r", kVersaNetColumns); });
+        line(qPrintable(QStringLiteral("VersaNet, %1 sessions, counters refused").arg(r.rows)),
+             ours, floor, "<= 1.1 x", r);
     }
     if (wanted("group")) {
         writeGroups(agent, deadAgent);

@@ -46,6 +46,30 @@ def portmaster(ports):
     return lines
 
 
+def versanet(sessions):
+    lines = system('VersaNet ISP Accelerator VNA-2000 release 2.6.1', 'vna-bench')
+    s = '1.3.6.1.4.1.2180.27.1.1'
+    for i in range(1, sessions + 1):
+        card, port = 1 + i // 64, i % 64
+        ix = '%d.%d' % (card, port)
+        lines += [
+            '%s.1.%s|2|%d' % (s, ix, card),
+            '%s.2.%s|2|%d' % (s, ix, port),
+            '%s.3.%s|4|user%04d' % (s, ix, i),
+            '%s.4.%s|2|%d' % (s, ix, 60 + i),
+            '%s.5.%s|2|%d' % (s, ix, i % 30),
+            '%s.6.%s|64|10.2.%d.%d' % (s, ix, i // 256, i % 256),
+            '%s.7.%s|2|2' % (s, ix),
+            '%s.8.%s|2|33600' % (s, ix),
+            '%s.9.%s|2|31200' % (s, ix),
+        ]
+    return lines
+
+
+def without_interfaces(lines):
+    return [l for l in lines if not l.startswith('1.3.6.1.2.1.2.2.')]
+
+
 def ascend(sessions):
     lines = system('Ascend MAX TNT 9.0.6', 'max-bench')
     lines.append('1.3.6.1.4.1.529.9.2.0|2|1047845')
@@ -80,7 +104,9 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     for name, lines in (('portmaster1000', portmaster(1000)), ('pm40', portmaster(40)),
-                        ('ascend300', ascend(300))):
+                        ('ascend300', ascend(300)),
+                        ('ascend300r', without_interfaces(ascend(300))),
+                        ('versanet300r', versanet(300))):
         with open(os.path.join(out, name + '.snmprec'), 'w') as f:
             f.write('\n'.join(sorted(lines, key=key)) + '\n')
 
