@@ -3,6 +3,7 @@
 // reports of the window and of the command line, read back with poppler's tools.
 #include "CliRunner.h"
 #include "GuiFixture.h"
+#include "Testbed.h"
 
 #include "ChildFrame.h"
 #include "MainFrame.h"
@@ -12,8 +13,10 @@
 #include "print/ListPrinter.h"
 #include "print/PdfReport.h"
 
+#include "app/AppPaths.h"
 #include "app/SettingsStore.h"
 #include "collect/QuorviaDoc.h"
+#include "print/PrintLayout.h"
 #include "print/PrintSettings.h"
 #include "view/ListSettings.h"
 #include "view/SessionView.h"
@@ -124,6 +127,64 @@ void verifyEveryUser(const QString& text, int rows) {
         const QString name = QStringLiteral("user%1").arg(r, 4, 10, QLatin1Char('0'));
         QVERIFY2(text.count(name) == 1, qPrintable(name));
     }
+}
+
+// Every word of every cell is whole in the text pdftotext lays out, as many times as the list
+// has it. A word of a text may instead stand on lines of its own in runs of its pieces (a port
+// name wrapped after a colon); a number, time or address never.
+void verifyCellsWhole(const QString& text, const CSessionList& list) {
+    QHash<QString, int> tokens;
+    for (const QString& t :
+         text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        ++tokens[t];
+    // Takes the pieces from `first` on as tokens, each run of them joined, trying every way to
+    // cut them into runs; what a failed way took is given back.
+    std::function<bool(const QStringList&, qsizetype)> takeRuns = [&](const QStringList& pieces,
+                                                                      qsizetype first) {
+        if (first == pieces.size())
+            return true;
+        QString run;
+        for (qsizetype end = first; end < pieces.size(); ++end) {
+            run += pieces.at(end);
+            if (tokens.value(run) == 0)
+                continue;
+            --tokens[run];
+            if (takeRuns(pieces, end + 1))
+                return true;
+            ++tokens[run];
+        }
+        return false;
+    };
+    for (const CListRow& row : list.rows) {
+        for (const QString& cell : row.cells) {
+            for (const QString& word : cell.split(' ', Qt::SkipEmptyParts)) {
+                const QStringList pieces =
+                    IsValuePiece(word) ? QStringList{word} : TextPieces(word);
+                QVERIFY2(takeRuns(pieces, 0), qPrintable("broken: " + word));
+            }
+        }
+    }
+}
+
+// Every row of the list is one line of the text pdftotext lays out: its cells in order,
+// nothing else on the line.
+void verifyRowsOnOneLine(const QString& text, const CSessionList& list) {
+    const QStringList lines = text.split('\n');
+    for (const CListRow& row : list.rows) {
+        QStringList words;
+        for (const QString& cell : row.cells) {
+            for (const QString& word : cell.split(' ', Qt::SkipEmptyParts))
+                words << QRegularExpression::escape(word);
+        }
+        const QRegularExpression pattern("^\\s*" + words.join("\\s+") + "\\s*$");
+        QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                             [&](const QString& line) { return pattern.match(line).hasMatch(); }),
+                 qPrintable(row.cells.join('|')));
+    }
+}
+
+QString pdfLayout(const QString& file) {
+    return run(QStringLiteral("pdftotext"), {"-layout", file, "-"});
 }
 
 // A control of a dialog by its name.
@@ -305,9 +366,11 @@ private Q_SLOTS:
             QCOMPARE(answers.seen, (QStringList{"CPrintDlg", "QPrintDialog"}));
         }
         QVERIFY(m_messages->messages.isEmpty());
-        const CListPainter expected(CPrintTable::fromList(view->list()),
-                                    CPrintOptions::fromSettings(CPrintSettings::load()), &printer,
-                                    false, false);
+        const CPrintTable table = CPrintTable::fromList(view->list());
+        const CPrintFit fit =
+            CListPainter::Fit(table, CPrintOptions::fromSettings(CPrintSettings::load()), &printer,
+                              false, PrintFitGoal::WholePieces);
+        const CListPainter expected(table, fit.options, &printer, false, false);
         QVERIFY(expected.pageCount() > 2);
         QCOMPARE(pdfPages(out), expected.pageCount());
         verifyEveryUser(pdfText(out), rows);
@@ -358,6 +421,87 @@ private Q_SLOTS:
         QVERIFY(run("pdfinfo", {out + ".pdf"}).contains("842 x 595 pts (A4)"));
     }
 
+    // A group of every make with every column on (thirteen), as the simulated units give it:
+    // read back from the PDF, no cell is broken.
+    void groupListReadsWhole() {
+        CTestbed testbed;
+        QString error;
+        QVERIFY2(testbed.start(&error), qPrintable(error));
+        QString groups = "[ZivavUzoz]\r\n[Group]\r\nGroupname=Every make\r\n";
+        for (const QString unit : {"ascend", "portmaster", "patton", "versanet", "cisco"})
+            groups += QStringLiteral("Alias=%1\r\nHost=%2\r\nCommunity=%1\r\n")
+                          .arg(unit, testbed.endpoint(unit));
+        QFile file(ConfigFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write((groups + "[EndZivavUzoz]\r\n").toUtf8());
+        file.close();
+        const QString saved = m_dir.filePath("every.quor");
+        const QString report = m_dir.filePath("every.pdf");
+        CCliResult r = RunCli({"--settings", m_settings->path(), "--home", CurrentPath(), "group",
+                               "Every make", "--save", saved, "--format", "pdf", "-o", report});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        testbed.stop();
+        CQuorviaDoc doc;
+        QVERIFY(doc.LoadFile(saved));
+        const CSessionList list = listOf(doc);
+        QCOMPARE(list.headers.size(), 13);
+        QVERIFY(list.rowCount() >= 15);
+
+        // Too wide for A4 upright at the chosen fonts, the report turns the page, and every
+        // row stays on one line.
+        QVERIFY(run("pdfinfo", {report}).contains("842 x 595 pts (A4)"));
+        verifyRowsOnOneLine(pdfLayout(report), list);
+
+        // With fonts too large for a turned page as well, they are made smaller until every
+        // row is on one line again.
+        WriteProfileInt("Printer", "BodySize", 12);
+        WriteProfileInt("Printer", "HeaderSize", 14);
+        const QString large = m_dir.filePath("large.pdf");
+        r = RunCli(
+            {"--settings", m_settings->path(), "show", saved, "--format", "pdf", "-o", large});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QPdfWriter a4(m_dir.filePath("scratch.pdf"));
+        a4.setResolution(600);
+        a4.setPageSize(QPageSize(QPageSize::A4));
+        const CPrintFit fit = CListPainter::Fit(CPrintTable::fromList(list),
+                                                CPrintOptions::fromSettings(CPrintSettings::load()),
+                                                &a4, true, PrintFitGoal::OneLine);
+        QVERIFY(fit.turned);
+        QVERIFY(fit.pointsLess > 0);
+        QVERIFY(run("pdfinfo", {large}).contains("842 x 595 pts (A4)"));
+        verifyRowsOnOneLine(pdfLayout(large), list);
+
+        // Upright as the window's Print Setup may ask, at the stored fonts: texts wrap, at
+        // their blanks and after a port name's colons, and nothing else breaks.
+        WriteProfileInt("Printer", "BodySize", 6);
+        WriteProfileInt("Printer", "HeaderSize", 8);
+        const QByteArray upright = PdfReport(list, CPrintSettings::load(), PdfPageSize::A4,
+                                             "Every make", &error, PdfOrientation::Portrait);
+        QVERIFY2(!upright.isEmpty(), qPrintable(error));
+        const QString uprightFile = m_dir.filePath("upright.pdf");
+        QFile out(uprightFile);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(upright);
+        out.close();
+        QVERIFY(run("pdfinfo", {uprightFile}).contains("595 x 842 pts (A4)"));
+        const QString uprightText = pdfLayout(uprightFile);
+        verifyCellsWhole(uprightText, list);
+        // The page is too narrow for one line a row: something did wrap.
+        QVERIFY(uprightText.count('\n') > list.rowCount() + 5);
+
+        // The window's print, on an upright A4 printer, alike.
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Portrait);
+        const QString printed = m_dir.filePath("printed-group.pdf");
+        printer.setOutputFileName(printed);
+        QCOMPARE(CListPrinter::PrintList(
+                     printer, list, CPrintOptions::fromSettings(CPrintSettings::load()), false),
+                 1);
+        verifyCellsWhole(pdfLayout(printed), list);
+    }
+
     void commandLineWritesAThousandRowGroup() {
         const int rows = 1000;
         CQuorviaDoc doc;
@@ -375,9 +519,14 @@ private Q_SLOTS:
         letter.setResolution(600);
         letter.setPageSize(QPageSize(QPageSize::Letter));
         letter.setPageMargins(QMarginsF(0, 0, 0, 0));
-        const CListPainter expected(CPrintTable::fromList(listOf(doc)),
-                                    CPrintOptions::fromSettings(CPrintSettings::load()), &letter,
-                                    false, false, {QStringLiteral("title"), true});
+        const CPrintTable table = CPrintTable::fromList(listOf(doc));
+        const CPrintFit fit =
+            CListPainter::Fit(table, CPrintOptions::fromSettings(CPrintSettings::load()), &letter,
+                              true, PrintFitGoal::OneLine);
+        // These rows fit the upright page: it stays upright.
+        QVERIFY(!fit.turned);
+        const CListPainter expected(table, fit.options, &letter, false, false,
+                                    {QStringLiteral("title"), true});
         QVERIFY(expected.pageCount() > 10);
         const int pages = pdfPages(out);
         QCOMPARE(pages, expected.pageCount());

@@ -25,6 +25,17 @@ CPrintDevice CListPainter::deviceOf(QPaintDevice* device) {
     return {device->width(), device->height(), device->widthMM(), device->heightMM()};
 }
 
+CPrintFit CListPainter::Fit(const CPrintTable& table, const CPrintOptions& options,
+                            QPaintDevice* device, bool mayTurn, PrintFitGoal goal) {
+    return FitToPage(
+        table, deviceOf(device), options,
+        [device](const CPrintOptions& o) -> std::unique_ptr<CTextMeasurer> {
+            return std::make_unique<CFontMeasurer>(makeFont(o.effectiveHeaderFont()),
+                                                   makeFont(o.effectiveBodyFont()), device);
+        },
+        mayTurn, goal);
+}
+
 CListPainter::CListPainter(const CPrintTable& table, const CPrintOptions& options,
                            QPaintDevice* device, bool preview, bool monochrome,
                            const Extras& extras)

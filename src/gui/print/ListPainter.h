@@ -40,6 +40,11 @@ public:
     bool paintPages(QPainter& painter, int first, int last) const;
     bool paintAll(QPainter& painter) const { return paintPages(painter, 0, pageCount() - 1); }
 
+    // The page and fonts for the table on this device: the options as given when the goal is
+    // met that way, else the page turned (when it may turn) and the fonts made smaller.
+    static CPrintFit Fit(const CPrintTable& table, const CPrintOptions& options,
+                         QPaintDevice* device, bool mayTurn, PrintFitGoal goal);
+
     // The printer font of a face and size, the face as this machine has it.
     static QFont makeFont(const CPrintFont& font);
     // The colour as the job's device shows it.

@@ -81,8 +81,12 @@ void CListPrinter::OnFilePrintPreview(QWidget* parent, const CSessionList& list)
 int CListPrinter::PrintList(QPrinter& printer, const CSessionList& list,
                             const CPrintOptions& options, bool preview) {
     printer.setFullPage(true);
-    const CListPainter job(CPrintTable::fromList(list), options, &printer, preview,
-                           IsMonochrome(printer));
+    // The page stays as Print Setup or the preview turned it; smaller fonts (not below 6
+    // points) keep numbers, times and addresses whole where the chosen ones would break them.
+    const CPrintTable table = CPrintTable::fromList(list);
+    const CPrintFit fit =
+        CListPainter::Fit(table, options, &printer, false, PrintFitGoal::WholePieces);
+    const CListPainter job(table, fit.options, &printer, preview, IsMonochrome(printer));
     // The printer's range counts pages from 1; 0 means from the first or to the last.
     int first = 0, last = job.pageCount() - 1;
     if (!preview && printer.printRange() == QPrinter::PageRange) {
@@ -117,8 +121,11 @@ int CListPrinter::ExportPdf(const CSessionList& list, const QString& fileName,
     const PdfPageSize size = printer().pageLayout().pageSize().id() == QPageSize::Letter
                                  ? PdfPageSize::Letter
                                  : PdfPageSize::A4;
-    const bool landscape = printer().pageLayout().orientation() == QPageLayout::Landscape;
-    const QByteArray pdf = PdfReport(list, CPrintSettings::load(), size, title, &error, landscape);
+    const PdfOrientation orientation =
+        printer().pageLayout().orientation() == QPageLayout::Landscape ? PdfOrientation::Landscape
+                                                                       : PdfOrientation::Portrait;
+    const QByteArray pdf =
+        PdfReport(list, CPrintSettings::load(), size, title, &error, orientation);
     if (pdf.isEmpty() || !CFileTarget::write(fileName, pdf, &error)) {
         CMessageBox::show(QStringLiteral("Unable to write %1: %2").arg(fileName, error),
                           CMessageBox::Exclamation);

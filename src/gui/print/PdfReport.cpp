@@ -24,7 +24,7 @@ std::optional<PdfPageSize> PdfPageSizeFromText(const QString& text) {
 }
 
 QByteArray PdfReport(const CSessionList& list, const CPrintSettings& settings, PdfPageSize size,
-                     const QString& title, QString* error, bool landscape) {
+                     const QString& title, QString* error, PdfOrientation orientation) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -34,11 +34,18 @@ QByteArray PdfReport(const CSessionList& list, const CPrintSettings& settings, P
         writer.setPageSize(QPageSize(size == PdfPageSize::A4 ? QPageSize::A4 : QPageSize::Letter));
         // The margins are the table's own.
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        writer.setPageOrientation(orientation == PdfOrientation::Landscape ? QPageLayout::Landscape
+                                                                           : QPageLayout::Portrait);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("Quorvia Session Viewer"));
-        const CListPainter job(CPrintTable::fromList(list), CPrintOptions::fromSettings(settings),
-                               &writer, false, false, {title, true});
+        const CPrintTable table = CPrintTable::fromList(list);
+        const bool fit = orientation == PdfOrientation::Fit;
+        const CPrintFit chosen =
+            CListPainter::Fit(table, CPrintOptions::fromSettings(settings), &writer, fit,
+                              fit ? PrintFitGoal::OneLine : PrintFitGoal::WholePieces);
+        if (chosen.turned)
+            writer.setPageOrientation(QPageLayout::Landscape);
+        const CListPainter job(table, chosen.options, &writer, false, false, {title, true});
         QPainter painter;
         if (!painter.begin(&writer)) {
             if (error)
