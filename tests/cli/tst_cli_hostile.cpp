@@ -40,7 +40,7 @@ private Q_SLOTS:
     }
 
     void faults_data() {
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("mode"); // the mode, after "UNIT/" for another unit's data
         QTest::addColumn<int>("after");
         QTest::addColumn<int>("maxRows");
         QTest::addColumn<int>("maxSeconds");
@@ -58,6 +58,12 @@ private Q_SLOTS:
             << "Incomplete session table from %1: stopped at the limit of 40 rows" << 40;
         QTest::newRow("table without end, time bound")
             << "endless" << 0 << 0 << 1 << kIncomplete
+            << "Incomplete session table from %1: stopped at the limit of 1 seconds" << 100000;
+        QTest::newRow("table without end, its per-row gets refused, row bound")
+            << "versanet/endless-long" << 0 << 300 << 300 << kIncomplete
+            << "Incomplete session table from %1: stopped at the limit of 300 rows" << 300;
+        QTest::newRow("table without end, its per-row gets refused, time bound")
+            << "cisco/endless-long" << 0 << 0 << 1 << kIncomplete
             << "Incomplete session table from %1: stopped at the limit of 1 seconds" << 100000;
         QTest::newRow("get-next that does not advance")
             << "loop" << 3 << 10000 << 300 << kIncomplete
@@ -100,7 +106,8 @@ private Q_SLOTS:
         QFETCH(int, rows);
         WriteProfileInt("QuorviaSettings", "WalkMaxRows", maxRows);
         WriteProfileInt("QuorviaSettings", "WalkMaxSeconds", maxSeconds);
-        CHostileAgent agent("portmaster", mode, after);
+        const QString unit = mode.contains('/') ? mode.section('/', 0, 0) : "portmaster";
+        CHostileAgent agent(unit, mode.section('/', -1), after);
         QVERIFY(!agent.endpoint().isEmpty());
         const CCliResult r =
             RunCli(cli({"view", agent.endpoint(), "x", "--format", "raw"}), {}, 30000);
@@ -175,6 +182,27 @@ private Q_SLOTS:
             QCOMPARE(rawRows(r.out), m_normalRows);
         else
             QVERIFY2(r.err.contains(message.arg(agent.endpoint())), qPrintable(r.err));
+    }
+
+    // A string longer than a display string's 255 bytes is cut there and marked, wherever it is
+    // shown; shorter ones come whole.
+    void longStringsCut() {
+        CHostileAgent agent("versanet", "long-strings");
+        QVERIFY(!agent.endpoint().isEmpty());
+        const CCliResult r = RunCli(cli({"view", agent.endpoint(), "x", "--format", "raw"}));
+        QCOMPARE(r.exitCode, 0);
+        int cut = 0;
+        for (const QString& row : rawRows(r.out))
+            for (const QString& cell : row.split('\t')) {
+                QVERIFY2(cell.size() <= 255 + 2 + 5, qPrintable(QString::number(cell.size())));
+                if (cell.contains("AAAA[cut]"))
+                    ++cut;
+            }
+        QVERIFY(cut > 0);
+        const CCliResult sysinfo = RunCli(cli({"sysinfo", agent.endpoint(), "x"}));
+        QCOMPARE(sysinfo.exitCode, 0);
+        QVERIFY2(sysinfo.out.contains("AAA[cut]"), qPrintable(sysinfo.out));
+        QVERIFY(sysinfo.out.size() < 2000);
     }
 
     // Control characters and a NUL in every string: shown as \xHH, one line per session.

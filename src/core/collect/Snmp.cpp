@@ -198,8 +198,16 @@ void SnmpPrettyPrint(QString& out, const variable_list* v) {
         out = QString::number(quint32(*v->val.integer));
         break;
     case ASN_OCTET_STR:
-        out = QString::fromLatin1(reinterpret_cast<const char*>(v->val.string),
-                                  qsizetype(v->val_len));
+        // A display string holds at most 255 bytes: anything longer is cut there and marked,
+        // so a unit that sends huge strings cannot fill the memory with them.
+        if (v->val_len > kSnmpStringMax) {
+            out = QString::fromLatin1(reinterpret_cast<const char*>(v->val.string),
+                                      qsizetype(kSnmpStringMax)) +
+                  QLatin1String(kSnmpStringCutMark);
+        } else {
+            out = QString::fromLatin1(reinterpret_cast<const char*>(v->val.string),
+                                      qsizetype(v->val_len));
+        }
         break;
     case ASN_NULL:
         out = QStringLiteral("<null>");

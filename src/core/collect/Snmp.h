@@ -87,6 +87,10 @@ int AddVariableBindingList(CVarBindList& list, const QString& oidText);
 int AddVariableBindingListSet(int isInteger, CVarBindList& list, const QString& oidText,
                               const QString& valueText);
 
+// The longest string value taken from a unit (a display string's limit), and what follows a
+// value cut there.
+inline constexpr size_t kSnmpStringMax = 255;
+inline constexpr const char* kSnmpStringCutMark = "[cut]";
 // Formats one value as display text.
 void SnmpPrettyPrint(QString& out, const variable_list* binding);
 // The TimeTicks text of t hundredths of a second.

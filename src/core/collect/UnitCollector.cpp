@@ -114,7 +114,18 @@ CUnitOutcome CUnitCollector::poll(const CUnitJob& jobIn, CCollectorSink* sink,
         const QString line = c->identification();
         if (!line.isNull())
             c->sendIdentification(line);
+        c->m_rowGetDeadline = job.walkMaxMs > 0
+                                  ? std::chrono::steady_clock::now() +
+                                        std::chrono::milliseconds(job.walkMaxMs)
+                                  : std::chrono::steady_clock::time_point::max();
         c->collect();
+        if (c->m_rowGetsCut && c->m_read == CUnitOutcome::ReadComplete) {
+            c->m_read = CUnitOutcome::ReadIncomplete;
+            c->m_readText = QStringLiteral("Incomplete session table from %1: stopped at the "
+                                           "limit of %2 seconds")
+                                .arg(c->unitName())
+                                .arg(job.walkMaxMs / 1000);
+        }
         for (const CSessionRow& r : c->m_rows)
             out.rows.appendRow(r);
         out.stopped = c->m_stopped;
@@ -192,7 +203,12 @@ void CUnitCollector::queueRowGet(const QStringList& names, RowGetDone done) {
 void CUnitCollector::sendRowGets() {
     const int window = std::max(1, m_job.window);
     while (m_rowGetsInFlight < window && !m_rowGetQueue.empty()) {
-        if (killed()) {
+        // The unit's time bound holds for the gets that complete its rows as for its walks:
+        // what is still queued then is not asked, and those cells stay as they are.
+        const bool late = std::chrono::steady_clock::now() >= m_rowGetDeadline;
+        if (late && !killed())
+            m_rowGetsCut = true;
+        if (killed() || late) {
             auto queued = std::move(m_rowGetQueue);
             m_rowGetQueue.clear();
             for (auto& get : queued)

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -171,6 +172,10 @@ private:
                       const snmp_pdu* response);
     std::deque<std::shared_ptr<RowGet>> m_rowGetQueue;
     int m_rowGetsInFlight = 0;
+    // Per-row gets are asked until the unit's time bound; past it, queued ones are dropped.
+    std::chrono::steady_clock::time_point m_rowGetDeadline =
+        std::chrono::steady_clock::time_point::max();
+    bool m_rowGetsCut = false;
     // Set once the gets are drained: nothing waits for company any more.
     bool m_rowGetsFlushing = false;
 };
