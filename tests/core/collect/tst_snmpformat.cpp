@@ -36,6 +36,10 @@ private Q_SLOTS:
         // Exactly the value's length: embedded NUL and high bytes stay.
         QCOMPARE(format(ASN_OCTET_STR, "a\0\xE9", 3), QString::fromLatin1("a\0\xE9", 3));
         QCOMPARE(format(ASN_OCTET_STR, "", 0), QString(""));
+        // A display string's 255 bytes come whole; past them the text is cut and marked.
+        const QByteArray full(255, 'x'), longer = full + "yz";
+        QCOMPARE(format(ASN_OCTET_STR, full.constData(), 255), QString(full));
+        QCOMPARE(format(ASN_OCTET_STR, longer.constData(), 257), QString(full) + "[cut]");
         QCOMPARE(format(ASN_NULL, nullptr, 0), QString("<null>"));
         const oid id[] = {1, 3, 6, 1, 4, 1, 529, 1, 4294967295u};
         QCOMPARE(format(ASN_OBJECT_ID, id, sizeof id), QString(".1.3.6.1.4.1.529.1.4294967295"));
