@@ -82,7 +82,7 @@ int CListPrinter::PrintList(QPrinter& printer, const CSessionList& list,
                             const CPrintOptions& options, bool preview) {
     printer.setFullPage(true);
     // The page stays as Print Setup or the preview turned it; smaller fonts (not below 6
-    // points) keep numbers, times and addresses whole where the chosen ones would break them.
+    // points) keep numbers, times, addresses and words whole where the chosen ones would not.
     const CPrintTable table = CPrintTable::fromList(list);
     const CPrintFit fit =
         CListPainter::Fit(table, options, &printer, false, PrintFitGoal::WholePieces);
