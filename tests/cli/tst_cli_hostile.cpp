@@ -70,7 +70,7 @@ private Q_SLOTS:
             << "Incomplete session table from %1: no answer after 3 rows" << 3;
         QTest::newRow("table that cannot be read")
             << "no-table" << 0 << 10000 << 300 << kTableFailed
-            << "Cannot read the session table from %1: no answer" << 0;
+            << "Cannot read the session table from %1: refused (genErr)" << 0;
         QTest::newRow("error status -1")
             << "errstat-neg" << 0 << 10000 << 300 << kUnreachable << "" << 0;
         QTest::newRow("one binding too many")
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QTest::newRow("v1-only unit") << 1 << "v1-only" << 0 << 0 << "";
         QTest::newRow("tooBig above 3 rows") << 1 << "bulk-toobig" << 3 << 0 << "";
         QTest::newRow("tooBig for any row") << 1 << "bulk-toobig" << 0 << kTableFailed
-                                            << "Cannot read the session table from %1: no answer";
+                                            << "Cannot read the session table from %1: refused (tooBig)";
         QTest::newRow("setting off asks no GetBulk") << 0 << "bulk-toobig" << 0 << 0 << "";
     }
     void getBulk() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include <net-snmp/library/large_fd_set.h>
 #include <net-snmp/net-snmp-config.h>
@@ -45,6 +46,18 @@ const sockaddr_in* pairRemote(const void* data, int length) {
 }
 
 } // namespace
+
+QString SnmpErrorStatusName(long status) {
+    static const char* const names[] = {
+        "noError",     "tooBig",        "noSuchName",     "badValue",     "readOnly",
+        "genErr",      "noAccess",      "wrongType",      "wrongLength",  "wrongEncoding",
+        "wrongValue",  "noCreation",    "inconsistentValue", "resourceUnavailable",
+        "commitFailed", "undoFailed",   "authorizationError", "notWritable",
+        "inconsistentName"};
+    if (status >= 0 && status < long(std::size(names)))
+        return QString::fromLatin1(names[status]);
+    return QStringLiteral("error status %1").arg(status);
+}
 
 QString CSnmpResult::text() const {
     switch (kind) {

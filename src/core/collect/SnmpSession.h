@@ -27,6 +27,9 @@ struct CSnmpResult {
     QString text() const;
 };
 
+// The name of an SNMP error status ("noSuchName", "genErr", ...), or "error status N".
+QString SnmpErrorStatusName(long status);
+
 // Requests sent, requests that got no answer after every retry, and retries sent.
 struct CSnmpCounters {
     int requests = 0, timeouts = 0, retries = 0;

@@ -370,6 +370,13 @@ void CUnitCollector::noteWalk(const CSnmpWalk& walk, const QString& table, bool 
     switch (walk.end) {
     case End::NoAnswer:
     case End::Failed:
+        if (walk.result.kind == CSnmpResult::Kind::AgentError) {
+            // The unit answered, with no: say what it said rather than that it was silent.
+            why = QStringLiteral("refused (%1)").arg(SnmpErrorStatusName(walk.result.status));
+            if (rows)
+                why += QStringLiteral(" after %1 rows").arg(rows);
+            break;
+        }
         why = rows ? QStringLiteral("no answer after %1 rows").arg(rows)
                    : QStringLiteral("no answer");
         break;
