@@ -16,8 +16,10 @@ enum CliExit {
     ExitStopped = 4,
     ExitGroupsFile = 5,
     ExitSessionFile = 6,
-    ExitIncomplete = 7, // a unit's session table was read only in part
-    ExitTableFailed = 8 // a unit answered but its session table could not be read
+    ExitIncomplete = 7,      // a unit's session table was read only in part
+    ExitTableFailed = 8,     // a unit answered but its session table could not be read (or,
+                             // for one unit, its make is not read)
+    ExitSomeUnreachable = 9, // some units of a group did not answer; the others were read
 };
 
 struct CliContext {

@@ -300,6 +300,33 @@ QByteArray dryRunReport(const CRunOutcome& outcome) {
     return out;
 }
 
+// The exit status of a run that was polled, the first that applies: stopped by the operator
+// (4); no unit answered (3); some units of a group did not answer (9); a unit's session table
+// could not be read, or a single unit's make is not read (8); a table was read in part (7).
+// A group unit whose make is not read is named but fails nothing: it is known not to be read.
+int exitStatus(int kind, const CRunOutcome& outcome, const CQuorviaDoc& doc) {
+    if (outcome.end == CRunOutcome::End::Stopped) {
+        PrintErr(QStringLiteral("Stopped!"));
+        return ExitStopped;
+    }
+    const int units = int(outcome.units.size());
+    if (kind == CGetInfoThread::RunGroup && units == 0)
+        PrintErr(
+            QStringLiteral("quorvia-cli: the group \"%1\" has no units").arg(doc.m_strGroupName));
+    const int silent = outcome.unreachableUnits();
+    if (units > 0 && silent == units)
+        return ExitUnreachable;
+    if (silent > 0)
+        return ExitSomeUnreachable;
+    if (outcome.unitsRead(CUnitOutcome::ReadFailed))
+        return ExitTableFailed;
+    if (kind == CGetInfoThread::RunUnit && !outcome.problems().isEmpty())
+        return ExitTableFailed;
+    if (outcome.unitsRead(CUnitOutcome::ReadIncomplete))
+        return ExitIncomplete;
+    return ExitOk;
+}
+
 // One run, with its progress on standard error; the exit status follows from how it ended.
 // `after` runs once the run is over (not when the groups file could not be read); the
 // outcome goes to *ran when asked.
@@ -349,13 +376,19 @@ int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuo
     if (ran)
         *ran = outcome;
     const bool groupsFileFailed = outcome.end == CRunOutcome::End::GroupsFileUnreadable;
-    const int afterResult = after && !groupsFileFailed ? after() : ExitOk;
+    const bool unknownGroup = outcome.end == CRunOutcome::End::UnknownGroup;
+    const int afterResult = after && !groupsFileFailed && !unknownGroup ? after() : ExitOk;
 
     if (groupsFileFailed) {
         if (!outcome.message.isEmpty())
             CMessageBox::show(outcome.message, CMessageBox::Exclamation);
         PrintErr(
             QStringLiteral("quorvia-cli: cannot read the groups file %1").arg(ConfigFilePath()));
+        return ExitGroupsFile;
+    }
+    if (unknownGroup) {
+        PrintErr(QStringLiteral("quorvia-cli: the groups file %1 has no group \"%2\"")
+                     .arg(ConfigFilePath(), VisibleText(doc.m_strGroupName)));
         return ExitGroupsFile;
     }
     if (!opt.saveFile.isEmpty() && !doc.SaveFile(opt.saveFile)) {
@@ -375,25 +408,14 @@ int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuo
     }
     if (afterResult != ExitOk)
         return afterResult;
-    // Every unit whose table was not read whole is named, whatever else the run says.
+    // Every unit that gave no sessions or not all of them is named, whatever else the run
+    // says and whatever -v says.
+    for (const QString& line : outcome.problems())
+        PrintErr(line);
     for (const CRunOutcome::Unit& u : outcome.units)
         if (u.read != CUnitOutcome::ReadComplete)
             PrintErr(VisibleText(u.readText));
-    if (outcome.end == CRunOutcome::End::Stopped) {
-        PrintErr(QStringLiteral("Stopped!"));
-        return ExitStopped;
-    }
-    if (outcome.unitsRead(CUnitOutcome::ReadFailed))
-        return ExitTableFailed;
-    if (outcome.unitsRead(CUnitOutcome::ReadIncomplete))
-        return ExitIncomplete;
-    const int units = int(outcome.units.size());
-    if (kind == CGetInfoThread::RunGroup && units == 0)
-        PrintErr(
-            QStringLiteral("quorvia-cli: the group \"%1\" has no units").arg(doc.m_strGroupName));
-    if (units > 0 && outcome.unreachableUnits() == units)
-        return ExitUnreachable;
-    return ExitOk;
+    return exitStatus(kind, outcome, doc);
 }
 
 // Points the host parameters and the document at one unit (HOST COMMUNITY) or at a group of
@@ -706,8 +728,12 @@ int RunWatch(CliContext& ctx) {
                        written.Mail(doc.m_bEmailHTML != 0, doc.m_bEmailText != 0, doc.m_strTitle);
         }
         const int hungUp = outcome.pass.hungUp;
-        if (!problems.isEmpty() && result == ExitOk)
+        // Units that did not answer while others did leave the run whole for what it could
+        // read: the status line counts them, and the run is not a failed one. The watch still
+        // ends with the status group would give.
+        if (!problems.isEmpty() && (result == ExitOk || result == ExitSomeUnreachable))
             result = ExitFailure;
+        const bool failed = result != ExitOk && result != ExitSomeUnreachable;
         const int down = outcome.unreachableUnits();
         QString line = QStringLiteral("%1 run %2: %3 sessions, %4 units")
                            .arg(CGetInfoThread::GetTime(1))
@@ -719,7 +745,7 @@ int RunWatch(CliContext& ctx) {
         if (hungUp)
             line += QStringLiteral(", %1 hung up").arg(hungUp);
         line += QStringLiteral(", %1 ms").arg(clock.elapsed());
-        if (result != ExitOk)
+        if (failed)
             line += QStringLiteral(", exit status %1").arg(result);
         PrintErr(line);
         for (const QString& p : problems)
@@ -733,7 +759,7 @@ int RunWatch(CliContext& ctx) {
             m.runMs = clock.elapsed();
             m.finished = QDateTime::currentDateTime();
             m.runs = run;
-            m.lastRunOk = result == ExitOk;
+            m.lastRunOk = !failed;
             QString why;
             if (!CFileTarget::write(metricsFile, m.Text(), &why))
                 PrintErr(QStringLiteral("quorvia-cli watch: cannot write the metrics ") + why);

@@ -52,9 +52,15 @@ private Q_SLOTS:
 
     void viewEveryUnit() {
         // Each unit's table: the header, then rows of sixteen cells with nothing missing.
+        // A unit whose make is not read is named, and its view fails with 8.
+        const QMap<QString, QString> notRead = {{"threecom", ": make not read (3Com)\n"},
+                                                {"unknown", ": make not recognised\n"}};
         for (const QString& unit : kUnits) {
-            const CCliResult r = RunCli(cli({"view", m_tb.endpoint(unit), unit, "--format", "raw"}));
-            QCOMPARE(r.exitCode, 0);
+            const CCliResult r =
+                RunCli(cli({"view", m_tb.endpoint(unit), unit, "--format", "raw"}));
+            QCOMPARE(r.exitCode, notRead.contains(unit) ? 8 : 0);
+            QCOMPARE(r.err, notRead.contains(unit) ? m_tb.endpoint(unit) + notRead.value(unit)
+                                                   : QString());
             QStringList lines = r.out.split('\n');
             QCOMPARE(lines.takeLast(), QString());
             QCOMPARE(lines.takeFirst(), kHeader);
@@ -77,7 +83,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString saved = dir.filePath("all.quor");
         const CCliResult r = RunCli(cli({"group", "All makes", "--format=raw", "--save", saved}));
+        // Units whose make is not read are named, but a group of them is read whole.
         QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QString("threecom (%1): make not read (3Com)\n"
+                                "unknown (%2): make not recognised\n")
+                            .arg(m_tb.endpoint("threecom"), m_tb.endpoint("unknown")));
         QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.takeFirst(), kHeader);
         QStringList expected;
@@ -100,9 +110,12 @@ private Q_SLOTS:
     }
 
     void exitStatuses() {
+        // A single unit that does not answer is named with the likely causes.
         CCliResult r = RunCli(cli({"view", m_tb.endpoint("cisco"), "wrong", "--format", "raw"}));
         QCOMPARE(r.exitCode, 3);
         QCOMPARE(r.out, kHeader + '\n');
+        QCOMPARE(r.err,
+                 m_tb.endpoint("cisco") + ": no answer (check the address and the community)\n");
         r = RunCli(cli({"view", "bad host", "x"}));
         QCOMPARE(r.exitCode, 3);
         QCOMPARE(r.err, QString("Host Not defined in DNS\n"));
@@ -110,10 +123,29 @@ private Q_SLOTS:
         writeGroups("Down", {"ascend-x", "cisco-x"});
         r = RunCli(cli({"group", "Down"}));
         QCOMPARE(r.exitCode, 3);
-        writeGroups("Half", {"ascend-x", "portmaster"});
+        QCOMPARE(r.err, QString("ascend-x (%1): no answer\ncisco-x (%2): no answer\n")
+                            .arg(m_tb.endpoint("ascend"), m_tb.endpoint("cisco")));
+        // A silent unit in the middle of a group: the run goes on with the units after it,
+        // names it whatever -v says, and ends with a status of its own.
+        writeGroups("Half", {"portmaster", "ascend-x", "patton"});
         r = RunCli(cli({"group", "Half", "--format", "raw"}));
-        QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out.count('\n'), 1 + int(m_rows.value("portmaster").size()));
+        QCOMPARE(r.exitCode, 9);
+        QCOMPARE(r.err, "ascend-x (" + m_tb.endpoint("ascend") + "): no answer\n");
+        QStringList expected = {kHeader};
+        for (const QString& unit : {"portmaster", "patton"})
+            for (const QString& row : m_rows.value(unit)) {
+                QStringList cells = row.split('\t');
+                cells[12] = unit;
+                expected << cells.join('\t');
+            }
+        QCOMPARE(r.out.split('\n', Qt::SkipEmptyParts), expected);
+
+        // A group the file does not hold is an error that names the group and the file.
+        r = RunCli(cli({"group", "Hlaf"}));
+        QCOMPARE(r.exitCode, 5);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.err, QString("quorvia-cli: the groups file %1 has no group \"Hlaf\"\n")
+                            .arg(ConfigFilePath()));
 
         writeGroups("Bad", {"portmaster"}, "[Group]\r\nGroupname=\r\n");
         r = RunCli(cli({"group", "Bad"}));
@@ -123,9 +155,9 @@ private Q_SLOTS:
 
         for (const QStringList& bad :
              {QStringList{"view", "h"}, QStringList{"group"}, QStringList{"group", "a", "b"},
-              QStringList{"view", "h", "c", "--format", "xml"},
-              QStringList{"group", "G", "--save"}, QStringList{"show"},
-              QStringList{"show", "a.quor", "--stats", "x"}, QStringList{"group", "G", "-o"}}) {
+              QStringList{"view", "h", "c", "--format", "xml"}, QStringList{"group", "G", "--save"},
+              QStringList{"show"}, QStringList{"show", "a.quor", "--stats", "x"},
+              QStringList{"group", "G", "-o"}}) {
             r = RunCli(cli(bad));
             QCOMPARE(r.exitCode, 2);
         }
@@ -160,12 +192,18 @@ private Q_SLOTS:
         QVERIFY(p.waitForFinished(20000));
         QCOMPARE(p.exitCode(), 4);
         const QString err = QString::fromLocal8Bit(progress + p.readAllStandardError());
-        QVERIFY(err.endsWith("Stopped!\n"));
-        QCOMPARE(QString::fromLocal8Bit(p.readAllStandardOutput()), kHeader + '\n');
+        QVERIFY(err.endsWith("ascend-x (" + m_tb.endpoint("ascend") + "): no answer\nStopped!\n"));
+        // The unit polled beside the silent one keeps what it read before the stop came, or
+        // all of it if it had finished.
+        QStringList lines =
+            QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.takeFirst(), kHeader);
+        QVERIFY(lines.size() <= m_rows.value("portmaster").size());
+        for (const QString& l : lines)
+            QCOMPARE(l.split('\t').at(12), QString("portmaster"));
     }
 
-    void groupListAsExported()
-    {
+    void groupListAsExported() {
         // Two aliases of one unit: every user is logged in twice from the same address, so
         // the list folds each pair into one row carrying the sums (the session table keeps
         // both). The list is sorted by user name, as the default settings ask.
@@ -204,7 +242,8 @@ private Q_SLOTS:
             "010.050.000.023;103;SLIP;pt;",
             "grace;00:00:45:00;0:02:30;24000;21600;33912;120044;1500;IF-2:LNK-2:DSP-10;"
             "010.050.000.024;104;None;pt;",
-            "", ""};
+            "",
+            ""};
         QCOMPARE(lines, expected);
 
         // The statistics line counts the table's rows, folded or not.
@@ -241,8 +280,7 @@ private Q_SLOTS:
         QCOMPARE(html.out.count("<TR><TD>"), 7);
     }
 
-    void unreadableSessionFiles()
-    {
+    void unreadableSessionFiles() {
         QTemporaryDir dir;
         const QString bad = dir.filePath("bad.quor");
         QFile f(bad);

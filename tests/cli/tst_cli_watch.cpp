@@ -166,14 +166,19 @@ private Q_SLOTS:
         Store(Setting::Timeout, "300");
         Store(Setting::Retries, "1");
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        // The silent unit ends the group run as a stop does; the watcher ends with that run's
-        // status, as group would.
-        QVERIFY2(p.exitCode() == 4, err.constData());
+        // The silent unit is named and counted, but does not make the run a failed one; the
+        // watcher ends with that run's status, as group would.
+        QVERIFY2(p.exitCode() == 9, err.constData());
         QCOMPARE(err.count(" run 1: "), 1);
-        QCOMPARE(err.count("exit status 4"), 1);
+        QVERIFY2(err.contains(" (1 unreachable), "), err.constData());
+        QCOMPARE(err.count("exit status"), 0);
+        QCOMPARE(err.count("mute (127.0.0.1:" + QByteArray::number(m_silent.localPort()) +
+                           "): no answer\n"),
+                 1);
         QCOMPARE(err.count(" run 2: "), 0);
         QVERIFY(readAll(dir.filePath("slow.txt")).contains("Username;"));
         QVERIFY(readAll(metrics).contains("quorvia_unit_up{group=\"Slow\",unit=\"mute\""));
+        QVERIFY(readAll(metrics).contains("quorvia_run_success{group=\"Slow\"} 1\n"));
     }
 };
 

@@ -189,6 +189,9 @@ CUnitJob CGetInfoThread::jobFor(const QString& alias, const QString& host, const
 // The units of one run in flight, and what each has said that its owner has not heard yet.
 // Texts of the first unit not yet merged go out as they come; the others wait their turn, so
 // the owner hears every unit whole and in file order.
+// A stop is for every unit under way when it comes: each of them sees it once, at its next
+// check, and keeps what it has read; a unit that has finished keeps all of it, whatever its
+// place in the file. No unit starts after a stop.
 class CUnitRun : public CCollectorSink {
 public:
     struct Slot {
@@ -196,6 +199,9 @@ public:
         std::atomic<bool> cancel{false};
         QList<QPair<Event, QString>> held;
         bool started = false, done = false;
+        // Under way when the operator stopped the run; stops it has not seen yet.
+        bool underWay = false;
+        int stops = 0;
         CUnitOutcome outcome;
         std::thread thread;
     };
@@ -231,15 +237,34 @@ public:
     }
     bool takeStop(int unit) override {
         std::lock_guard lock(m_lock);
-        return unit == m_head && m_worker->stopRequested();
+        takeStopPress();
+        Slot& s = *m_slots[size_t(unit)];
+        if (s.stops <= 0)
+            return false;
+        --s.stops;
+        return true;
     }
 
     int size() const { return int(m_slots.size()); }
     Slot& slot(int i) { return *m_slots[size_t(i)]; }
+    // Only this run's own thread starts units, so it may ask without the lock.
+    bool started(int i) const { return m_slots[size_t(i)]->started; }
+    bool stopping() {
+        std::lock_guard lock(m_lock);
+        takeStopPress();
+        return m_stopping;
+    }
+    bool stoppedUnit(int i) {
+        std::lock_guard lock(m_lock);
+        return m_slots[size_t(i)]->underWay;
+    }
 
-    // Starts units in file order while fewer than inFlight run.
+    // Starts units in file order while fewer than inFlight run; none once stopped.
     void launch(int inFlight) {
         std::lock_guard lock(m_lock);
+        takeStopPress();
+        if (m_stopping)
+            return;
         int running = 0;
         for (auto& s : m_slots)
             running += s->started && !s->done ? 1 : 0;
@@ -253,10 +278,14 @@ public:
             Slot* slot = s.get();
             slot->thread = std::thread([this, slot] {
                 CUnitOutcome outcome = CUnitCollector::poll(slot->job, this, &slot->cancel);
-                std::lock_guard lock(m_lock);
-                slot->outcome = std::move(outcome);
-                slot->done = true;
-                m_changed.notify_all();
+                {
+                    std::lock_guard lock(m_lock);
+                    slot->outcome = std::move(outcome);
+                    slot->done = true;
+                    m_changed.notify_all();
+                }
+                if (!m_worker->killed())
+                    Q_EMIT m_worker->unitPolled(slot->job.index);
             });
         }
     }
@@ -267,12 +296,7 @@ public:
         while (!m_slots[size_t(m_head)]->done) {
             if (m_worker->killed())
                 return false;
-            // A stop is for the unit whose texts are shown; the units after it will not be
-            // merged, so they end now.
-            if (m_worker->m_stopSeen.load()) {
-                for (size_t i = size_t(m_head) + 1; i < m_slots.size(); ++i)
-                    m_slots[i]->cancel.store(true);
-            }
+            takeStopPress();
             m_changed.wait_for(lock, std::chrono::milliseconds(20));
         }
         return !m_worker->killed();
@@ -309,12 +333,26 @@ private:
         else
             m_worker->sendStatus(text);
     }
+    // A press of Stop not taken yet goes to every unit under way now. Called with m_lock held.
+    void takeStopPress() {
+        if (!m_worker->m_stopSeen.exchange(false))
+            return;
+        m_worker->stopRequested();
+        m_stopping = true;
+        for (auto& s : m_slots) {
+            if (s->started && !s->done) {
+                s->underWay = true;
+                ++s->stops;
+            }
+        }
+    }
 
     CGetInfoThread* m_worker;
     std::vector<std::unique_ptr<Slot>> m_slots;
     std::mutex m_lock, m_emit;
     std::condition_variable m_changed;
     int m_head = 0;
+    bool m_stopping = false;
 };
 
 bool CGetInfoThread::runUnits(QList<CUnitJob> jobs, int inFlight,
@@ -324,38 +362,40 @@ bool CGetInfoThread::runUnits(QList<CUnitJob> jobs, int inFlight,
     CUnitRun run(this, jobs);
     const auto announce = [&](int i) {
         const CUnitJob& job = run.slot(i).job;
-        if (job.lookUp && !killed())
+        // After a stop, a unit that never began is not read.
+        if (job.lookUp && !killed() && (run.started(i) || !run.stopping()))
             Q_EMIT unitStarted(job.alias, job.host, job.index + 1, run.size());
     };
     announce(0);
     for (int head = 0; head < run.size(); ++head) {
         run.launch(std::max(1, inFlight));
+        // Stopped before this unit began: neither it nor any after it is polled.
+        if (!run.started(head))
+            break;
         if (!run.waitHead())
             return false;
         CUnitRun::Slot& slot = run.slot(head);
         slot.thread.join();
-        // A stop the unit did not see ends the run after it all the same.
-        const bool stopPending = m_stopSeen.exchange(false);
         {
             std::lock_guard emitting(run.emitLock());
-            if (!mergeUnit(slot.job, slot.outcome, stopPending))
+            if (!mergeUnit(slot.job, slot.outcome, run.stoppedUnit(head)))
                 return false;
-        }
-        int abort = stopPending ? 1 : 0;
-        if (!withDoc([&](CQuorviaDoc& d) { abort |= d.m_bAbortGroup; }))
-            return false;
-        if (abort) {
-            run.cancelFrom(head + 1);
-            break;
         }
         if (polled && slot.outcome.reach != CUnitOutcome::Reach::NoDns && !polled(head))
             return false;
         run.advance(announce);
     }
+    // A stop that came when no unit was under way ends the run as stopped all the same.
+    if (run.stopping() && m_outcome.end != CRunOutcome::End::Stopped) {
+        if (!withDoc([&](CQuorviaDoc& d) { d.m_bAbortGroup = m_bMulti ? 1 : d.m_bAbortGroup; }))
+            return false;
+        m_outcome.end = CRunOutcome::End::Stopped;
+        sendStatus(QStringLiteral("Stopped!"));
+    }
     return !killed();
 }
 
-bool CGetInfoThread::mergeUnit(const CUnitJob& job, const CUnitOutcome& o, bool stopPending) {
+bool CGetInfoThread::mergeUnit(const CUnitJob& job, const CUnitOutcome& o, bool stopped) {
     using Reach = CUnitOutcome::Reach;
     m_strAlias = job.alias;
     if (o.reach == Reach::NoDns) {
@@ -379,6 +419,7 @@ bool CGetInfoThread::mergeUnit(const CUnitJob& job, const CUnitOutcome& o, bool 
         CUnitPoll poll;
         poll.alias = job.alias;
         poll.host = job.host;
+        poll.hostFound = false;
         poll.state = CUnitPoll::State::Unreachable;
         poll.text = QStringLiteral("Host Not defined in DNS.");
         return withDoc([&](CQuorviaDoc& d) {
@@ -396,8 +437,9 @@ bool CGetInfoThread::mergeUnit(const CUnitJob& job, const CUnitOutcome& o, bool 
     m_strCommunity = job.community;
     m_strStatus = o.lastStatus;
 
-    bool stopped = o.stopped;
-    bool unreachable = o.unreachable;
+    // A unit that does not answer gives no rows and is named as such; it neither stops the
+    // run nor is taken for the make of another unit. Only the operator stops a run.
+    const bool unreachable = o.unreachable;
     if (o.reach == Reach::Answered) {
         m_strSysDescr = o.sysDescr;
         m_strSysUpTime = o.sysUpTime;
@@ -411,27 +453,8 @@ bool CGetInfoThread::mergeUnit(const CUnitJob& job, const CUnitOutcome& o, bool 
                                   {m_strSysName, m_strSysContact, m_strSysLocation, m_strSysUpTime,
                                    m_strSysDescr, "------------------------"});
     } else {
-        // A unit that did not answer is taken for the make of the last description this
-        // worker read, in file order: that make's collector shows its line from what it
-        // knows and, seeing no answer, counts the unit as stopped.
-        m_nUnitType = UnitMakeFromDescription(m_strSysDescr);
-        CUnitJob stale = job;
-        std::unique_ptr<CUnitCollector> c =
-            CUnitCollector::create(m_nUnitType, stale, nullptr, nullptr);
-        if (c) {
-            c->m_strSysDescr = m_strSysDescr;
-            c->m_strSysUpTime = m_strSysUpTime;
-            c->m_strSysName = m_strSysName;
-            const QString line = c->identification();
-            if (!line.isNull())
-                sendIdentification(line);
-            for (const QString& text : c->unreachableTexts())
-                sendStatus(text);
-            stopped = m_nUnitType != MakeThreeCom;
-        }
+        m_nUnitType = MakeNone;
     }
-    if (stopPending)
-        stopped = true;
 
     CSessionTable rows = o.rows;
     rows.freeSpare();
@@ -567,6 +590,14 @@ int CGetInfoThread::GetMQUORInfo() {
         m_outcome.end = CRunOutcome::End::GroupsFileUnreadable;
         m_outcome.message = syntaxError;
         return 1;
+    }
+
+    // A name the file does not hold is most likely mistyped: the run ends there, and says so,
+    // rather than show an empty list as if nobody were on line.
+    if (!read.m_csaGroupNames.contains(group)) {
+        m_outcome.end = CRunOutcome::End::UnknownGroup;
+        sendStatus(UnknownGroupText(group, ConfigFilePath()));
+        return 0;
     }
 
     m_strTimeout = hp.timeout;
@@ -723,10 +754,6 @@ int CGetInfoThread::DoAutoHangUp() {
             Q_EMIT completion(false);
     };
     const int result = pass.DoAutoHangUp();
-    // The make of a unit that later does not answer is taken from the last description this
-    // worker read, the pass's reads among them.
-    if (!pass.lastDescription().isEmpty())
-        m_strSysDescr = pass.lastDescription();
     m_outcome.pass.ran = true;
     m_outcome.pass.failed = result != 0;
     m_outcome.pass.dryRun = pass.dryRun;
@@ -756,6 +783,10 @@ QString CGetInfoThread::GetTime(int kind) {
     char buf[128];
     const size_t n = std::strftime(buf, sizeof buf, pattern, &local);
     return QString::fromLocal8Bit(buf, qsizetype(n));
+}
+
+QString CGetInfoThread::UnknownGroupText(const QString& group, const QString& file) {
+    return QStringLiteral("No group \"%1\" in the groups file %2").arg(VisibleText(group), file);
 }
 
 QString CGetInfoThread::ResolveIP(const QString& host) {

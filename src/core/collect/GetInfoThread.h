@@ -32,8 +32,9 @@ public:
     CGetInfoThread(CHostParams* hostParams, CQuorviaDoc* doc, QObject* parent = nullptr);
     ~CGetInfoThread() override;
 
-    // Stop: seen once, by the first check after it is set. Kill: stays set; once Kill has
-    // returned, the worker touches the document no more.
+    // Stop: seen once by each unit under way, at its first check after it is set; no unit
+    // starts after it. Kill: stays set; once Kill has returned, the worker touches the
+    // document no more.
     void Stop() {
         m_hStop.store(true);
         m_stopSeen.store(true);
@@ -52,6 +53,8 @@ public:
 
     // Current local time: 0 "%a %b %d %I:%M:%S %p %Y", 1 "%m/%d/%Y %H:%M:%S", 2 ".%m.%d.%Y".
     static QString GetTime(int kind);
+    // The text that tells a group name the groups file does not hold.
+    static QString UnknownGroupText(const QString& group, const QString& file);
     // A host text that begins with a letter is looked up: its first address, or "NONE".
     // Any other text comes back unchanged.
     static QString ResolveIP(const QString& host);
@@ -59,7 +62,9 @@ public:
     // One unit (run kind 0).
     int GetInfo();
     // A group from the groups file, its units polled up to "ConcurrentUnits" at a time and
-    // merged in file order; 1 when the file could not be read.
+    // merged in file order; 1 when the file could not be read. A unit that does not answer
+    // gives no rows and the run goes on; a name the file does not hold ends the run
+    // (CRunOutcome::End::UnknownGroup) with no completion.
     int GetMQUORInfo();
 
     // The automatic hang-up pass over the document's table after a group run: 0 when it ran,
@@ -114,6 +119,9 @@ Q_SIGNALS:
     // A unit is done: whether it answered, the rows it gave and how its tables were read
     // (UnitRead).
     void unitFinished(const QString& alias, bool unreachable, int rows, int read = ReadComplete);
+    // Unit `index` (from 0, in file order) of the run has ended its poll, on the unit's own
+    // thread and in any order; it is merged in file order later (unitFinished, unitMerged).
+    void unitPolled(int index);
     // The same unit as the run's outcome holds it (outcomeUnit). Only numbers travel: the
     // values are taken under the outcome's lock.
     void unitMerged(int run, int index);
@@ -139,11 +147,11 @@ protected:
     // Polls the jobs' units, up to `inFlight` at once, and merges each into the document in
     // order as soon as the units before it are merged. False when the run was killed.
     friend class CUnitRun;
-    // polled(i) runs for each unit merged that the group goes on after.
+    // polled(i) runs for each unit merged whose name resolved.
     bool runUnits(QList<CUnitJob> jobs, int inFlight, const std::function<bool(int)>& polled);
-    // One finished unit into the document, the owner's texts and the run's lists. False when
-    // the run was killed.
-    bool mergeUnit(const CUnitJob& job, const CUnitOutcome& outcome, bool stopPending);
+    // One finished unit into the document, the owner's texts and the run's lists; `stopped`:
+    // it was under way when the operator stopped the run. False when the run was killed.
+    bool mergeUnit(const CUnitJob& job, const CUnitOutcome& outcome, bool stopped);
     // Adds how a unit's poll went to the document's list of the run's units.
     void notePoll(const CUnitJob& job, const CUnitOutcome& outcome, bool unreachable);
     // The job of a unit with this run's settings.

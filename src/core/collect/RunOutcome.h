@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UnitCollector.h"
+#include "UnitPoll.h"
 #include "hangup/AutoHangUpPass.h"
 
 #include <QList>
@@ -12,11 +13,13 @@
 struct CRunOutcome {
     enum class End {
         Completed,            // every unit asked for was taken in turn
-        Stopped,              // a unit stopped (Stop pressed, or a unit taken as stopped): the
-                              // rest of a group was not polled and no hang-up pass ran
+        Stopped,              // the operator stopped the run: the units under way kept what
+                              // they had read, the rest of a group was not polled and no
+                              // hang-up pass ran
         Killed,               // given up: nothing more reached the document
         GroupsFileUnreadable, // a group run could not read the groups file
         NoHost,               // a system information run had no address to ask
+        UnknownGroup,         // the groups file holds no group of the name asked for
     };
     // One unit of the run, in file order.
     struct Unit {
@@ -28,10 +31,13 @@ struct CRunOutcome {
         int make = 0;
         int rows = 0;
         int read = CUnitOutcome::ReadComplete;
-        QString readText; // why the read was incomplete or failed
-        bool stopped = false;
+        QString readText;     // why the read was incomplete or failed
+        bool stopped = false; // under way when the operator stopped the run
         CSnmpCounters counters;
         qint64 durationMs = 0;
+
+        // "ALIAS (HOST): no answer" and the like; empty for a unit whose sessions were read.
+        QString problem() const { return UnitProblemText(alias, host, hostFound, reached, make); }
     };
     // The automatic hang-up pass after a group run.
     struct Pass {
@@ -53,11 +59,22 @@ struct CRunOutcome {
     QString message;
     Pass pass;
 
+    // The units that did not answer (or whose names did not resolve), in file order.
     int unreachableUnits() const {
         int n = 0;
         for (const Unit& u : units)
             n += u.reached ? 0 : 1;
         return n;
+    }
+    // Every unit whose sessions could not be read at all, named with the reason, in file order.
+    QStringList problems() const {
+        QStringList lines;
+        for (const Unit& u : units) {
+            const QString line = u.problem();
+            if (!line.isEmpty())
+                lines << line;
+        }
+        return lines;
     }
     int unitsRead(int read) const {
         int n = 0;

@@ -1,5 +1,8 @@
 #include "UnitPoll.h"
 
+#include "UnitType.h"
+#include "app/TextConvert.h"
+
 QString UnitPollStateText(CUnitPoll::State state) {
     switch (state) {
     case CUnitPoll::State::Answering:
@@ -27,4 +30,26 @@ CUnitPoll::State UnitPollState(bool answered, bool recognised, bool incomplete, 
     if (retries > 0 || timeouts > 0 || (slowMs > 0 && durationMs >= slowMs))
         return CUnitPoll::State::Slow;
     return CUnitPoll::State::Answering;
+}
+
+QString UnitProblemText(const QString& alias, const QString& host, bool hostFound, bool answered,
+                        int make) {
+    const bool single = alias.isEmpty();
+    const QString name = VisibleText(single ? host : alias + QStringLiteral(" (") + host + ')');
+    if (!hostFound)
+        return name + QStringLiteral(": host not defined in DNS");
+    if (!answered)
+        return name + (single ? QStringLiteral(": no answer (check the address and the community)")
+                              : QStringLiteral(": no answer"));
+    if (make == MakeThreeCom)
+        return name + QStringLiteral(": make not read (") + UnitMakeName(make) + ')';
+    if (make <= MakeNone || make > MakeThreeCom)
+        return name + QStringLiteral(": make not recognised");
+    return QString();
+}
+
+QString UnitProblemText(const CUnitPoll& poll) {
+    // A poll's make is 0 for a unit that did not answer, which the state tells apart.
+    return UnitProblemText(poll.alias, poll.host, poll.hostFound,
+                           poll.state != CUnitPoll::State::Unreachable, poll.make);
 }

@@ -9,9 +9,10 @@
 struct CUnitPoll {
     enum class State { Answering, Slow, Incomplete, Unreachable, NotRead };
 
-    QString alias; // empty in a single-unit run
-    QString host;  // as the groups file or the host bar gives it
-    int make = 0;  // make code (UnitType.h); 0 when none was recognised
+    QString alias;         // empty in a single-unit run
+    QString host;          // as the groups file or the host bar gives it
+    bool hostFound = true; // false: the name did not resolve, the unit was not asked
+    int make = 0;          // make code (UnitType.h); 0 when none was recognised
     int sessions = 0;
     qint64 durationMs = 0;
     // SNMP requests sent, requests that got no answer after every retry, and retries sent.
@@ -22,6 +23,14 @@ struct CUnitPoll {
     // What was said about a unit that did not answer or whose tables were not read whole.
     QString text;
 };
+
+// A line that names a unit whose sessions could not be read at all, and why: "ALIAS (HOST):
+// no answer", "ALIAS (HOST): make not read (3Com)", "ALIAS (HOST): make not recognised"; a
+// unit of a single-unit run (no alias) is named by its host, and a silent one gets the likely
+// causes. Empty for a unit whose make's sessions were read.
+QString UnitProblemText(const QString& alias, const QString& host, bool hostFound, bool answered,
+                        int make);
+QString UnitProblemText(const CUnitPoll& poll);
 
 // "answering", "slow", "incomplete", "unreachable", "not read"
 QString UnitPollStateText(CUnitPoll::State state);

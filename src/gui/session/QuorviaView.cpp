@@ -13,6 +13,7 @@
 #include "SessionModel.h"
 #include "SystemInformation.h"
 
+#include "app/AppPaths.h"
 #include "app/HostParams.h"
 #include "app/MessageBox.h"
 #include "app/SettingsStore.h"
@@ -287,13 +288,33 @@ void CQuorviaView::startWorker(int kind) {
                 &CQuorviaView::KillStatusBarTimer);
         connect(m_pWorker, &CRunController::finished, this, &CQuorviaView::onRunEnded);
         // What the run could not ask from its own thread is shown here, once it has ended.
-        connect(m_pWorker, &CRunController::finished, this, [](const CRunOutcome& outcome) {
+        connect(m_pWorker, &CRunController::finished, this, [this](const CRunOutcome& outcome) {
             if (!outcome.message.isEmpty())
-                CMessageBox::show(outcome.message, CMessageBox::Exclamation);
+                tellRunMessage(outcome.message);
         });
         connectSystemInfo(m_pWorker);
     }
     m_pWorker->start(kind);
+}
+
+// The groups file's syntax message comes from every run that reads the file. It is shown in a
+// box once for the file as it is: the refreshes of a start-up window (of every window) that
+// read the same broken file again say it in their status line only, and a box never stacks
+// on one still up. A changed file is told anew.
+void CQuorviaView::tellRunMessage(const QString& text) {
+    static bool showing = false;
+    static QString told;
+    const QFileInfo file(ConfigFilePath());
+    const QString key = text + '\n' + file.absoluteFilePath() + '\n' +
+                        QString::number(file.size()) + '\n' +
+                        QString::number(file.lastModified().toMSecsSinceEpoch());
+    setPane(0, text);
+    if (showing || key == told)
+        return;
+    told = key;
+    showing = true;
+    CMessageBox::show(text, CMessageBox::Exclamation);
+    showing = false;
 }
 
 void CQuorviaView::OnGetinfo() {
@@ -473,11 +494,26 @@ void CQuorviaView::rebuild(bool ending) {
     setUpdatesEnabled(false);
     const qsizetype columnsBefore = m_session.list.headers.size();
     CRebuildResult result;
-    if (m_pWorker) {
-        std::lock_guard lock(m_pWorker->tableLock());
+    QStringList unread;
+    {
+        std::unique_lock<std::mutex> lock;
+        if (m_pWorker)
+            lock = std::unique_lock(m_pWorker->tableLock());
         result = m_session.Rebuild(*m_pDoc, HostParams().get().list);
-    } else {
-        result = m_session.Rebuild(*m_pDoc, HostParams().get().list);
+        for (const CUnitPoll& poll : std::as_const(m_pDoc->m_unitPolls)) {
+            const QString line = UnitProblemText(poll);
+            if (!line.isEmpty())
+                unread << line;
+        }
+    }
+    // Units that gave no sessions are named where "Complete" would stand, so an empty or
+    // short list is never taken for nobody being on line.
+    if (!unread.isEmpty()) {
+        const QString complete = QStringLiteral("Complete");
+        const QString rest = result.windowStatus.startsWith(complete + QStringLiteral(" - "))
+                                 ? result.windowStatus.mid(complete.size())
+                                 : QStringLiteral("; ") + result.windowStatus;
+        result.windowStatus = unread.join(QStringLiteral("; ")) + rest;
     }
     // The list follows the table in place, so the operator keeps the rows he is working on.
     syncModel();

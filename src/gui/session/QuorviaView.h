@@ -174,6 +174,8 @@ private:
     void showSortMark();
     void endAnimation();
     void connectSystemInfo(CRunController* run);
+    // Puts a run's message about the groups file before the user (see the definition).
+    void tellRunMessage(const QString& text);
     // The selected rows' numbers in the list (not in the filtered view), ascending.
     QList<int> selectedRowNumbers() const;
     // Holds a command until the running hang-up or e-mail has ended; true when held.

@@ -89,8 +89,14 @@ void CUnitsPane::Update(const QList<CUnitPoll>& polls,
         QFont bold = item->font(ColState);
         bold.setBold(p.state != CUnitPoll::State::Answering);
         item->setFont(ColState, bold);
-        if (!p.text.isEmpty())
-            item->setToolTip(ColState, p.text);
+        // Why a unit gave no sessions, as the status line names it, then what it last said.
+        QStringList why;
+        if (polled.at(i))
+            why << UnitProblemText(p);
+        why << p.text;
+        why.removeAll(QString());
+        if (!why.isEmpty())
+            item->setToolTip(ColState, why.join('\n'));
         for (int c = ColSessions; c <= ColRetries; ++c)
             item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     }

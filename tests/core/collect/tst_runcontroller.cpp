@@ -67,6 +67,8 @@ private Q_SLOTS:
             << "stop" << CRunOutcome::End::Stopped << QStringList{"dead found down 0 0 stopped"};
         QTest::newRow("unreadable groups file")
             << "unreadable" << CRunOutcome::End::GroupsFileUnreadable << QStringList{};
+        QTest::newRow("group the file does not hold")
+            << "unknown" << CRunOutcome::End::UnknownGroup << QStringList{};
     }
     void outcome() {
         QFETCH(QString, setup);
@@ -92,6 +94,8 @@ private Q_SLOTS:
             else if (setup == "stop")
                 writeGroup("G", {"dead=127.0.0.1:9=x",
                                  "pm=" + m_tb.endpoint("portmaster") + "=portmaster"});
+            else if (setup == "unknown")
+                writeGroup("Other", {"pm=" + m_tb.endpoint("portmaster") + "=portmaster"});
             else {
                 QFile f(ConfigFilePath());
                 QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <atomic>
@@ -229,13 +230,18 @@ private Q_SLOTS:
         writeGroups(
             {{"G", {{"nodns", "bad host", "c"}, {"cisco", m_tb.endpoint("cisco"), "cisco"}}}});
         {
-            // A name that matches no group polls nothing and still ends with a completion.
+            // A name the file does not hold (names are matched exactly) is an error: nothing is
+            // polled, the window is told so in its status line and no completion comes.
             Run r;
             r.hp.set({"", "", "", "g", "300", "1"});
             r.doc.m_bMulti = 1;
             QVERIFY(r.go(CGetInfoThread::RunGroup));
-            QCOMPARE(r.completions, QList<bool>({true}));
+            QCOMPARE(r.completions, QList<bool>());
+            QCOMPARE(r.w->m_outcome.end, CRunOutcome::End::UnknownGroup);
+            QCOMPARE(r.statuses,
+                     QStringList({"No group \"g\" in the groups file " + ConfigFilePath()}));
             QCOMPARE(r.doc.rowCount(), 0);
+            QVERIFY(!r.w->isBusy());
         }
         {
             // A unit whose host does not resolve is skipped and not counted as polled.
@@ -247,11 +253,13 @@ private Q_SLOTS:
                 "Host Not defined in DNS.\n\rCheck your hostname and try again."));
             QCOMPARE(r.completions, QList<bool>({false, true}));
             QCOMPARE(r.doc.m_csaPolledAlias, QStringList({"cisco"}));
+            QCOMPARE(r.w->m_outcome.problems(),
+                     QStringList({"nodns (bad host): host not defined in DNS"}));
         }
         {
-            // A unit that does not answer gives no rows. With no description ever read its
-            // make is unknown, so nothing stops the group; once this worker has read a
-            // description, the same failure is seen by that make's collector as a stop.
+            // Units that do not answer, before and after one that does, give no rows and the
+            // run goes on with the next unit: every answering unit's rows are in the table,
+            // nothing is taken as a stop, and each silent unit is named.
             writeGroups({{"G",
                           {{"dead", m_tb.endpoint("patton"), "wrong"},
                            {"cisco", m_tb.endpoint("cisco"), "cisco"},
@@ -260,12 +268,22 @@ private Q_SLOTS:
             Run r;
             r.hp.set({"", "", "", "G", "300", "1"});
             r.doc.m_bMulti = 1;
+            r.doc.m_bAutoHangup = 1;
+            r.doc.m_nSesLimit = 1000; // the pass is due, but finds too few rows to run
             QVERIFY(r.go(CGetInfoThread::RunGroup));
-            QCOMPARE(r.doc.m_csaPolledAlias, QStringList({"dead", "cisco"}));
-            QCOMPARE(r.doc.m_bAbortGroup, 1);
-            QCOMPARE(r.completions, QList<bool>({false, false, false, true}));
-            QVERIFY(r.statuses.contains("Stopped!"));
-            QVERIFY(!r.doc.m_csaAlias.contains("pm"));
+            QCOMPARE(r.doc.m_csaPolledAlias, QStringList({"dead", "cisco", "dead2", "pm"}));
+            QCOMPARE(r.doc.m_bAbortGroup, 0);
+            QCOMPARE(r.completions, QList<bool>({false, false, false, false, true}));
+            QVERIFY(!r.statuses.contains("Stopped!"));
+            QVERIFY(r.doc.m_csaAlias.contains("cisco"));
+            QVERIFY(r.doc.m_csaAlias.contains("pm"));
+            QCOMPARE(r.w->m_outcome.end, CRunOutcome::End::Completed);
+            QCOMPARE(r.w->m_outcome.unreachableUnits(), 2);
+            const QString patton = m_tb.endpoint("patton");
+            QCOMPARE(r.w->m_outcome.problems(), QStringList({"dead (" + patton + "): no answer",
+                                                             "dead2 (" + patton + "): no answer"}));
+            // A silent unit is not taken for the make of the unit read before it.
+            QCOMPARE(r.w->m_outcome.units.at(2).make, 0);
         }
     }
 
@@ -327,38 +345,74 @@ private Q_SLOTS:
         QCOMPARE(serial.completions.size(), 8); // seven units polled, then the ending one
     }
 
-    // Stop during a run of units polled at once: the unit being shown stops with what it has,
-    // the others end and are not merged, and no automatic hang-up follows.
+    // Stop during a run of units polled at once: every unit that has finished keeps its rows,
+    // whatever its place in the file; the unit under way (here the first, which waits for an
+    // answer that never comes) ends with what it has; no unit starts after the stop; rows stay
+    // in file order and the statistics line counts what was kept; no automatic hang-up.
     void stopDuringConcurrentRun() {
-        CTestSettings slow(1500, 2); // the dead unit alone would take 4.5 s
-        writeGroups({{"Busy",
+        CTestSettings slow(1500, 2); // the silent unit keeps the run waiting for 4.5 s
+        QUdpSocket mute;             // a unit that never answers
+        QVERIFY(mute.bind(QHostAddress::LocalHost, 0));
+        const QString muteHost = "127.0.0.1:" + QString::number(mute.localPort());
+        writeGroups({{"Whole",
                       {{"pm", m_tb.endpoint("portmaster"), "portmaster"},
-                       {"dead", "127.0.0.1:9", "x"},
-                       {"cs", m_tb.endpoint("cisco"), "cisco"},
-                       {"vn", m_tb.endpoint("versanet"), "versanet"}}}});
-        Store(Setting::ConcurrentUnits, 32);
+                       {"pt", m_tb.endpoint("patton"), "patton"}}},
+                     {"Busy",
+                      {{"mute", muteHost, "x"},
+                       {"pm", m_tb.endpoint("portmaster"), "portmaster"},
+                       {"pt", m_tb.endpoint("patton"), "patton"},
+                       {"late", m_tb.endpoint("cisco"), "cisco"}}}});
+        QMap<QString, int> whole;
+        {
+            Run r;
+            r.hp.set({"", "", "", "Whole", "300", "1"});
+            r.doc.m_bMulti = 1;
+            QVERIFY(r.go(CGetInfoThread::RunGroup));
+            for (const QString& alias : {"pm", "pt"})
+                whole[alias] = int(r.doc.m_csaAlias.count(alias));
+            QVERIFY(whole["pm"] > 0 && whole["pt"] > 0);
+        }
+        Store(Setting::ConcurrentUnits, 3);
         Run r;
         r.hp.set({"", "", "", "Busy", "1500", "2"});
         r.doc.m_bMulti = 1;
         r.doc.m_bAutoHangup = 1;
+        r.doc.m_bCKLog = 1;
+        r.doc.m_strLogFileName = QDir(CurrentPath()).filePath("stats.log");
+        // Stop once both units after the silent one have finished their polls.
+        std::atomic<int> polled{0};
         QObject::connect(
-            r.w, &CGetInfoThread::status, r.w,
-            [&r](const QString& s) {
-                if (s.startsWith("Retrieving Users: ["))
+            r.w, &CGetInfoThread::unitPolled, r.w,
+            [&](int index) {
+                if ((index == 1 || index == 2) && ++polled == 2)
                     r.w->Stop();
             },
             Qt::DirectConnection);
         QVERIFY(r.go(CGetInfoThread::RunGroup));
-        QCOMPARE(r.completions, QList<bool>({false, true}));
+        QCOMPARE(polled.load(), 2);
+        QCOMPARE(r.completions, QList<bool>({false, false, false, true}));
         QCOMPARE(r.doc.m_bAbortGroup, 1);
         QVERIFY(r.statuses.contains("Stopped!"));
-        QVERIFY(r.doc.rowCount() >= 1);
-        QCOMPARE(r.doc.m_csaAlias.count("pm"), r.doc.rowCount());
-        QVERIFY(r.doc.m_csaPolledAlias.isEmpty());
-        QCOMPARE(r.doc.m_unitPolls.size(), 1);
-        // Nothing of the units after it reached the owner.
-        for (const QString& s : std::as_const(r.statuses))
-            QVERIFY2(!s.contains("Lisa") && !s.contains("Ivan"), qPrintable(s));
+        const CRunOutcome& o = r.w->m_outcome;
+        QCOMPARE(o.end, CRunOutcome::End::Stopped);
+        QVERIFY(!o.pass.ran);
+        QCOMPARE(o.units.size(), 3);
+        QVERIFY(o.units.at(0).stopped && !o.units.at(0).reached);
+        QVERIFY(!o.units.at(1).stopped && !o.units.at(2).stopped);
+        // The finished units' rows whole, in file order; the unit never started is not polled.
+        QCOMPARE(r.doc.m_csaAlias.count("pm"), whole["pm"]);
+        QCOMPARE(r.doc.m_csaAlias.count("pt"), whole["pt"]);
+        QCOMPARE(r.doc.rowCount(), whole["pm"] + whole["pt"]);
+        QCOMPARE(r.doc.m_csaAlias.first(), QString("pm"));
+        QCOMPARE(r.doc.m_csaAlias.last(), QString("pt"));
+        QCOMPARE(r.doc.m_csaPolledAlias, QStringList({"mute", "pm", "pt"}));
+        QFile log(QDir(CurrentPath()).filePath("stats" + CGetInfoThread::GetTime(2) + ".log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().endsWith(QStringLiteral(";mute;0;pm;%1;pt;%2;Total;%3\r\n")
+                                           .arg(whole["pm"])
+                                           .arg(whole["pt"])
+                                           .arg(whole["pm"] + whole["pt"])
+                                           .toLatin1()));
     }
 
     void unreadableGroupsFile() {
