@@ -10,6 +10,7 @@
 #include "FontCombo.h"
 #include "HostBar.h"
 #include "HyperLink.h"
+#include "SystemInformation.h"
 
 #include "app/Product.h"
 
@@ -22,6 +23,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
 
@@ -358,6 +360,43 @@ private Q_SLOTS:
         QCOMPARE(countColour(floating, lead, dark), 0);
     }
 
+    // A unit's description of several long lines shows whole: the window grows to the block
+    // when it comes, and once the user has sized the window a new block leaves that size.
+    void systemInformationShowsDescriptionWhole() {
+        const QStringList fields = {
+            "System Name:", "Contact:", "Location:", "Uptime:", "Description:", ""};
+        const QString description =
+            "Cisco Internetwork Operating System Software \r\nIOS (tm) 5300 Software "
+            "(C5300-J-M), Version 12.1(5)T9, RELEASE SOFTWARE (fc1)\r\nCopyright (c) 1986-2001 "
+            "by cisco Systems, Inc.\r\nCompiled Wed 10-Oct-01 03:53 by ccai";
+        auto* info = new CSystemInformation();
+        info->show();
+        QVERIFY(QTest::qWaitForWindowExposed(info));
+        info->AddBlock(fields, {"as5300", "noc", "POP 1", "12 days, 0:00:00", description, ""});
+        QTreeWidget* list = info->list();
+        QTreeWidgetItem* row = list->topLevelItem(4);
+        QCOMPARE(row->text(0), QString("Description:"));
+        // The description's row lies in the list's view and every line of it fits its column.
+        const auto whole = [&] {
+            const QRect viewport = list->viewport()->rect();
+            const QFontMetrics fm(list->font());
+            if (!viewport.contains(list->visualItemRect(row)) ||
+                list->columnViewportPosition(1) + list->columnWidth(1) > viewport.width())
+                return false;
+            for (const QString& line : row->text(1).split('\n'))
+                if (fm.horizontalAdvance(line) >= list->columnWidth(1))
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(whole(), 10000);
+
+        info->resize(300, 150); // the user's choice stays
+        QTRY_COMPARE_WITH_TIMEOUT(info->size(), QSize(300, 150), 10000);
+        info->AddBlock(fields, {"pm3", "noc", "POP 2", "1 day, 0:00:00", "PortMaster", ""});
+        QCOMPARE(info->size(), QSize(300, 150));
+        info->close();
+    }
+
     void aboutBox() {
         CAboutDlg dlg;
         QCOMPARE(dlg.windowTitle(), QString("About Quorvia"));
@@ -366,7 +405,10 @@ private Q_SLOTS:
             if (!qobject_cast<CHyperLink*>(l))
                 texts << l->text();
         QVERIFY(texts.contains("Quorvia Session Viewer"));
-        QVERIFY(texts.contains("Version 2.86a (032299)"));
+        // One version, the project's.
+        QCOMPARE(texts.filter("Version").size(), 1);
+        QVERIFY(texts.contains("Version " QUORVIA_VERSION));
+        QVERIFY(texts.filter("2.86a").isEmpty() && texts.filter("Build").isEmpty());
         const QList<CHyperLink*> links = dlg.findChildren<CHyperLink*>();
         QCOMPARE(links.size(), 2);
         QCOMPARE(dlg.homeLink()->GetURL(), QString(kProductWeb));

@@ -20,8 +20,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
-    auto* version = new QLabel(QStringLiteral("Version 2.86a (032299)"), this);
-    auto* build = new QLabel(QStringLiteral("Build %1").arg(QStringLiteral(QUORVIA_VERSION)), this);
+    // One version: the project's, as the build and the package give it.
+    auto* version =
+        new QLabel(QStringLiteral("Version %1").arg(QStringLiteral(QUORVIA_VERSION)), this);
 
     m_pHomeLink = new CHyperLink(QStringLiteral("Quorvia home page"), this);
     m_pHomeLink->setObjectName(QStringLiteral("HomeLink"));
@@ -36,12 +37,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(icon, 0, 0, 3, 1, Qt::AlignTop);
+    grid->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
     grid->addWidget(name, 0, 1);
     grid->addWidget(version, 1, 1);
-    grid->addWidget(build, 2, 1);
-    grid->addWidget(m_pHomeLink, 3, 1);
-    grid->addWidget(m_pSupportLink, 4, 1);
-    grid->addWidget(buttons, 5, 0, 1, 2);
+    grid->addWidget(m_pHomeLink, 2, 1);
+    grid->addWidget(m_pSupportLink, 3, 1);
+    grid->addWidget(buttons, 4, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 }

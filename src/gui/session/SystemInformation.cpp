@@ -9,6 +9,8 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -28,10 +30,36 @@ CSystemInformation::CSystemInformation(QWidget* parent) : QWidget(parent, Qt::Wi
     m_pList->setColumnWidth(1, 295);
     m_pList->installEventFilter(this);
     layout->addWidget(m_pList);
-    resize(330, 165);
+    // Room for a block of one-line values at first; a longer description makes the window
+    // grow when it comes.
+    const QFontMetrics fm = m_pList->fontMetrics();
+    m_autoSize = QSize(105 + fm.horizontalAdvance(QString(72, QLatin1Char('x'))) + 40,
+                       (fm.lineSpacing() + 8) * 8 + 20);
+    resize(m_autoSize);
 
-    if (const auto saved = ReadPlacement(QStringLiteral("SysInfo")))
+    if (const auto saved = ReadPlacement(QStringLiteral("SysInfo"))) {
         setGeometry(NormalRect(*saved));
+        m_autoSize = QSize();
+    }
+}
+
+QSize CSystemInformation::sizeForNewestBlock() const {
+    // The columns as their contents sized them (the last one stretches with the window, so
+    // its width now says nothing about what it needs); each row as many lines high as its
+    // value has lines.
+    const QFontMetrics fm = m_pList->fontMetrics();
+    int height = 0;
+    for (int row = 0; row < qMin(6, rowCount()); ++row) {
+        const qsizetype lines = m_pList->topLevelItem(row)->text(1).count(QLatin1Char('\n')) + 1;
+        height += qMax(m_pList->sizeHintForRow(row), int(lines) * fm.lineSpacing() + 4);
+    }
+    const int frame = 2 * m_pList->frameWidth();
+    QSize wanted(frame + m_pList->verticalScrollBar()->sizeHint().width() + m_nContentWidth,
+                 frame + m_pList->header()->sizeHint().height() + height +
+                     m_pList->horizontalScrollBar()->sizeHint().height());
+    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        wanted = wanted.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    return wanted;
 }
 
 void CSystemInformation::AddBlock(const QStringList& fields, const QStringList& values) {
@@ -44,6 +72,11 @@ void CSystemInformation::AddBlock(const QStringList& fields, const QStringList& 
         m_pList->insertTopLevelItem(0, item);
     }
     AutoSizeColumns(0);
+    // Grow to show the new block whole, unless the user has sized the window.
+    if (m_autoSize.isValid() && size() == m_autoSize) {
+        m_autoSize = size().expandedTo(sizeForNewestBlock());
+        resize(m_autoSize);
+    }
 }
 
 QString CSystemInformation::SelectedRowsText() const {
@@ -93,6 +126,9 @@ void CSystemInformation::AutoSizeColumns(int first) {
         m_pList->resizeColumnToContents(c);
         m_pList->setColumnWidth(c, qMax(75, m_pList->columnWidth(c) + 5));
     }
+    m_nContentWidth = 0;
+    for (int c = 0; c < columns; ++c)
+        m_nContentWidth += m_pList->columnWidth(c);
 }
 
 void CSystemInformation::closeEvent(QCloseEvent* event) {

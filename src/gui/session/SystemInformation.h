@@ -24,6 +24,9 @@ public:
 
     // Sizes the columns to their contents (and headers), from the given column on.
     void AutoSizeColumns(int first);
+    // The size that shows the newest block whole (both columns, every row), within most of
+    // the screen; the window grows to it when a block comes, until the user sizes it.
+    QSize sizeForNewestBlock() const;
 
 Q_SIGNALS:
     void closed();
@@ -34,4 +37,6 @@ protected:
 
 private:
     QTreeWidget* m_pList;
+    int m_nContentWidth = 0; // the columns' widths as AutoSizeColumns last made them
+    QSize m_autoSize; // the size last set here; another means the user (or a saved one) chose
 };
