@@ -116,10 +116,18 @@ void CAscendCollector::collect() {
         sendStatus(QStringLiteral("Total Time Up Retrieved"));
     } else {
         sendStatus(QStringLiteral("Unable To Retrieve Total Time Up."));
-        // Without it no time on line can be worked out: the unit counts as stopped.
-        m_unreachable = true;
-        if (!killed())
-            m_stopped = true;
+        // Without it no time on line can be worked out, so no session is read. A unit that
+        // refused it answered all the same: its table is what could not be read. One that
+        // went silent counts as not answering.
+        const CSnmpResult& why = SnmpLastResult();
+        if (why.kind == CSnmpResult::Kind::AgentError) {
+            m_read = CUnitOutcome::ReadFailed;
+            m_readText = QStringLiteral("Cannot read the session table from %1: its total time "
+                                        "up was refused (%2)")
+                             .arg(unitName(), SnmpErrorStatusName(why.status));
+        } else {
+            m_unreachable = true;
+        }
         return;
     }
 

@@ -241,7 +241,9 @@ private Q_SLOTS:
                            "dsl-gw|010.020.001.012|PPP|||0||||||||1006"};
         QTest::newRow("ascend no time up")
             << "ascend-notimeup" << 0 << ascendId
-            << QStringList{kSysStart, kSysDone, "Unable To Retrieve Total Time Up.", "Stopped!"}
+            << QStringList{kSysStart, kSysDone, "Unable To Retrieve Total Time Up.",
+                           "Cannot read the session table from %1: its total time up was "
+                           "refused (noSuchName)"}
             << QStringList{};
 
         const QString pmId = "pm3-pop2:  [45 days, 3:00:00] OS 3.9.1";
@@ -310,6 +312,10 @@ private Q_SLOTS:
         QVERIFY(r.ended);
         QCOMPARE(r.identifications,
                  identification.isNull() ? QStringList{} : QStringList{identification});
+        // %1: the unit's address, which names a single unit in texts.
+        for (QString& s : statuses)
+            if (s.contains("%1"))
+                s = s.arg(endpointFor(community));
         QCOMPARE(r.statuses, statuses);
         QCOMPARE(sessionRowTexts(doc), rows);
         QCOMPARE(r.completions, 1);
@@ -427,26 +433,20 @@ private Q_SLOTS:
         QCOMPARE(relay.requests - atKill, 0);
     }
 
-    // A unit that stops answering is recognised by what this worker read before; its
-    // collector reads no sessions and the unit counts as stopped.
+    // A unit that stops answering after an earlier run read it: nothing from that run is
+    // taken for it (make, identification, texts), and the run is not counted as stopped.
     void unreachableUnit_data() {
         QTest::addColumn<QString>("community");
-        QTest::addColumn<QStringList>("statuses");
-        const QString sysError = "Error Retrieving System Information.";
-        QTest::newRow("ascend") << "ascend"
-                                << QStringList{kSysStart, sysError,
-                                               "Unable To Retrieve Total Time Up.", "Stopped!"};
-        QTest::newRow("portmaster") << "portmaster" << QStringList{kSysStart, sysError, "Stopped!"};
-        QTest::newRow("patton") << "patton"
-                                << QStringList{kSysStart, sysError,
-                                               "Unable To Retrieve Active Call Total.", "Stopped!"};
-        QTest::newRow("versanet") << "versanet" << QStringList{kSysStart, sysError, "Stopped!"};
-        QTest::newRow("cisco") << "cisco" << QStringList{kSysStart, sysError, "Stopped!"};
+        QTest::newRow("ascend") << "ascend";
+        QTest::newRow("portmaster") << "portmaster";
+        QTest::newRow("patton") << "patton";
+        QTest::newRow("versanet") << "versanet";
+        QTest::newRow("cisco") << "cisco";
     }
 
     void unreachableUnit() {
         QFETCH(QString, community);
-        QFETCH(QStringList, statuses);
+        const QStringList statuses = {kSysStart, "Error Retrieving System Information."};
         CQuorviaDoc doc;
         WorkerPtr w = newWorker(doc);
         QVERIFY(run(*w, m_tb.endpoint(community), community).ended);
@@ -455,6 +455,7 @@ private Q_SLOTS:
         // Any other community gets no answer at all.
         const RunReport r = run(*w, m_tb.endpoint(community), "silent");
         QVERIFY(r.ended);
+        QVERIFY(r.identifications.isEmpty());
         QCOMPARE(r.statuses, statuses);
         QCOMPARE(doc.rowCount(), 0);
         QCOMPARE(r.endings, 1);
