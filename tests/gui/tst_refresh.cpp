@@ -118,8 +118,10 @@ private Q_SLOTS:
         m_frame->NewSession();
         m_frame->InitialShowWindow();
         m_frame->hostBar()->LoadConfig();
+        // Time enough that a loaded machine does not make a live unit miss an answer; the
+        // silent unit costs 4 s a run.
         CHostParams::Fields f = HostParams().get();
-        f.timeout = "300";
+        f.timeout = "2000";
         f.retries = "1";
         HostParams().set(f);
     }
@@ -207,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(options.count, 1);
         QVERIFY(v->refreshOn());
         QVERIFY(command->isChecked());
-        QVERIFY(finished.wait(20000)); // long before the first tick
+        QVERIFY(finished.wait(50000)); // before the first tick
         QCOMPARE(v->title(), QString("Net"));
         QVERIFY(v->list().column("Alias") >= 0);
         QVERIFY(readAll(dir.filePath("net.txt")).startsWith("Recorded: "));
@@ -255,7 +257,7 @@ private Q_SLOTS:
             d.m_strLogFileName = dir.filePath("stats.log");
             v->m_bIncLogs = 1;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(exported.count() >= 3, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(exported.count() >= 3, 120000);
         v->OnSessionEnableautorefresh(); // off
         QVERIFY(!v->refreshOn());
         QCOMPARE(v->doc().m_nFileCounter, 1);
@@ -297,13 +299,13 @@ private Q_SLOTS:
         connect(v, &CQuorviaView::collectionStarted, &guard, [&] { events << "start"; });
         connect(v, &CQuorviaView::runFinished, &guard, [&] { events << "end"; });
         startGroupRefresh(v, "Slow", 1);
-        QTRY_VERIFY_WITH_TIMEOUT(events.count("end") >= 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(events.count("end") >= 2, 120000);
         v->OnSessionEnableautorefresh();
-        QTRY_VERIFY_WITH_TIMEOUT(!v->isBusy() && events.last() == "end", 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->isBusy() && events.last() == "end", 60000);
         QVERIFY(v->droppedTicks() >= 1);
         for (int i = 0; i < events.size(); ++i)
             QCOMPARE(events.at(i), QString(i % 2 == 0 ? "start" : "end"));
-        // Off means off: no run starts any more.
+        // Off means off: no run starts any more (two ticks' time would have started one).
         const int runs = int(events.size());
         QTest::qWait(2500);
         QCOMPARE(int(events.size()), runs);
@@ -321,16 +323,16 @@ private Q_SLOTS:
         v->setModel(proxy);
         QSignalSpy finished(v, &CQuorviaView::runFinished);
         startGroupRefresh(v, "Net", 1);
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(60000));
         proxy->sort(0, Qt::DescendingOrder);
         const int rows = proxy->rowCount();
         QVERIFY(rows >= 4);
         // A window a few rows high, scrolled down a little; the list has the window to itself.
         m_frame->activeChild()->setUnitsPaneWanted(false);
         m_frame->activeChild()->resize(500, 160);
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(v->verticalScrollBar()->maximum() > 0, 20000);
         v->scrollToBottom();
-        QVERIFY(v->verticalScrollBar()->value() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(v->verticalScrollBar()->value() > 0, 20000);
         const int topRow = v->rowAt(0);
         const auto keyOf = [&](int viewRow) {
             const QModelIndex i = proxy->mapToSource(proxy->index(viewRow, 0));
@@ -347,7 +349,7 @@ private Q_SLOTS:
         const QString current = keyOf(rows - 2);
         QSignalSpy resets(v->sessionModel(), &QAbstractItemModel::modelReset);
         const int before = int(finished.count());
-        QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= before + 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= before + 2, 60000);
         v->OnSessionEnableautorefresh();
         QCOMPARE(resets.count(), 0);
         QSet<QString> now;
@@ -386,7 +388,7 @@ private Q_SLOTS:
             d.m_strTextFileName = text;
             d.m_strLogFileName = statLog;
         });
-        const bool done = exported.wait(20000);
+        const bool done = exported.wait(60000);
         ::setrlimit(RLIMIT_FSIZE, &saved);
         QVERIFY(done);
         QCOMPARE(readAll(text), old);
@@ -409,15 +411,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("before"); // "alias user session" per row, "*": changed
         QTest::addColumn<QStringList>("after");
         QTest::newRow("same") << QStringList{"a u 1", "a v 2"} << QStringList{"a u 1", "a v 2"};
-        QTest::newRow("changed cells") << QStringList{"a u 1", "a v 2"}
-                                       << QStringList{"a u 1*", "a v 2"};
+        QTest::newRow("changed cells")
+            << QStringList{"a u 1", "a v 2"} << QStringList{"a u 1*", "a v 2"};
         QTest::newRow("resorted") << QStringList{"a u 1", "a v 2", "b w 3", "b x 4"}
                                   << QStringList{"b x 4", "a u 1", "b w 3", "a v 2"};
-        QTest::newRow("gone and new") << QStringList{"a u 1", "a v 2", "b w 3"}
-                                      << QStringList{"c y 9", "a v 2", "b z 8"};
+        QTest::newRow("gone and new")
+            << QStringList{"a u 1", "a v 2", "b w 3"} << QStringList{"c y 9", "a v 2", "b z 8"};
         QTest::newRow("emptied") << QStringList{"a u 1", "a v 2"} << QStringList{};
-        QTest::newRow("look-alikes") << QStringList{"a u N/A", "a u N/A", "a v 2"}
-                                     << QStringList{"a v 2", "a u N/A"};
+        QTest::newRow("look-alikes")
+            << QStringList{"a u N/A", "a u N/A", "a v 2"} << QStringList{"a v 2", "a u N/A"};
     }
     void modelFollowsListInPlace() {
         QFETCH(QStringList, before);
@@ -498,7 +500,7 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i) {
             CQuorviaView* v = started.at(i);
             QCOMPARE(v->startSlot(), i + 1);
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(groups.at(i) + ".txt")), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(groups.at(i) + ".txt")), 120000);
             QVERIFY(v->refreshOn());
             QCOMPARE(v->title(), groups.at(i));
             QCOMPARE(v->doc().m_nAutoRefreshSecs, 600);

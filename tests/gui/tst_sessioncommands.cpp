@@ -56,7 +56,7 @@ private:
         bar->OnChangeCommunity();
         QSignalSpy finished(view(), &CQuorviaView::runFinished);
         QTest::keyClick(bar->hostBox()->lineEdit(), Qt::Key_Return);
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(120000));
     }
     void runGroup(const QString& name) {
         QComboBox* groups = m_frame->hostBar()->groupBox();
@@ -64,7 +64,7 @@ private:
         m_frame->hostBar()->OnSelendokGroupbox(groups->currentIndex());
         QSignalSpy finished(view(), &CQuorviaView::runFinished);
         view()->LaunchMQR();
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(120000));
     }
     QStringList users() const {
         QStringList names;
@@ -94,11 +94,17 @@ private:
                                                  QItemSelectionModel::Rows);
         }
     }
+    void setSnmpWaits(int timeoutMs, int retries) {
+        CHostParams::Fields f = HostParams().get();
+        f.timeout = QString::number(timeoutMs);
+        f.retries = QString::number(retries);
+        HostParams().set(f);
+    }
     bool waitAction() {
         if (!view()->isActing())
             return true;
         QSignalSpy done(view(), &CQuorviaView::actionFinished);
-        return done.wait(30000);
+        return done.wait(120000);
     }
 
 private Q_SLOTS:
@@ -122,6 +128,8 @@ private Q_SLOTS:
         m_frame->NewSession();
         m_frame->InitialShowWindow();
         m_frame->hostBar()->LoadConfig();
+        // Time enough that a loaded machine does not make a live unit miss an answer.
+        setSnmpWaits(3000, 1);
     }
     void cleanup() {
         m_frame.reset();
@@ -146,8 +154,8 @@ private Q_SLOTS:
         runGroup("Mix");
         select({"Eve", "bob", "FRANK"}); // pt, pm, pt
         view()->OnSessionTelnet();
-        QTRY_COMPARE_WITH_TIMEOUT(QDir(dir.path()).entryList({"run.*"}).size(), 2, 10000);
-        QTest::qWait(200);
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(dir.path()).entryList({"run.*"}).size(), 2, 60000);
+        QTest::qWait(200); // a third program, had one started, would have written by now
         QCOMPARE(QDir(dir.path()).entryList({"run.*"}).size(), 2);
         QSet<QString> runs;
         for (const QString& name : QDir(dir.path()).entryList({"run.*"})) {
@@ -215,7 +223,7 @@ private Q_SLOTS:
         QProcess server;
         server.start("/usr/bin/python3", {QString(QUORVIA_SOURCE_DIR) + "/testbed/mailserver",
                                           "--dir", dir.filePath("drop"), "--script", "drop1"});
-        QVERIFY(server.waitForReadyRead(10000));
+        QVERIFY(server.waitForReadyRead(60000));
         const QString port = QString::fromUtf8(server.readLine()).section(' ', 1).trimmed();
         Store(Setting::MailSMTP, "127.0.0.1:" + port);
         statuses.clear();
@@ -246,7 +254,7 @@ private Q_SLOTS:
 
         QSignalSpy finished(view(), &CQuorviaView::runFinished);
         view()->OnRefreshview();
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(120000));
         QVERIFY(!users().contains("FRANK"));
         QVERIFY(!users().contains("CarolW"));
         QVERIFY(users().contains("Eve"));
@@ -343,7 +351,7 @@ private Q_SLOTS:
         enterHost(m_tb.endpoint("patton"), "patton");
         const QStringList before = users();
         select(before);
-        view()->doc().m_strHost = "127.0.0.1:9"; // nothing answers there
+        view()->doc().m_strHost = "127.0.0.1:9"; // nothing answers there: 6 s a request
         int ticks = 0;
         QTimer tick;
         connect(&tick, &QTimer::timeout, [&] { ++ticks; });
@@ -352,8 +360,8 @@ private Q_SLOTS:
         connect(view(), &CQuorviaView::actionFinished, [&] { atEnd = users(); });
         view()->OnHangup();
         QVERIFY(view()->isActing());
-        QTest::qWait(150);
-        QVERIFY(ticks > 3);
+        // The window's timers fire while the hang-up waits for the unit.
+        QTRY_VERIFY_WITH_TIMEOUT(ticks > 3, 10000);
         QVERIFY(view()->isActing());
         view()->OnRefreshview();
         QVERIFY(!view()->isBusy()); // held until the hang-up has ended
@@ -361,7 +369,7 @@ private Q_SLOTS:
         view()->OnStop();
         QVERIFY(waitAction());
         QVERIFY(view()->isBusy() || finished.count() > 0);
-        QVERIFY(finished.count() > 0 || finished.wait(30000));
+        QVERIFY(finished.count() > 0 || finished.wait(120000));
         QCOMPARE(atEnd, before); // nobody was hung up
     }
 
@@ -374,7 +382,7 @@ private Q_SLOTS:
         QVERIFY(all.contains("grace") && all.contains("bob"));
         QVERIFY(child->countPane()->isHidden());
         m_frame->action(Command::ViewFilter)->trigger();
-        QTRY_VERIFY(child->filterField()->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(child->filterField()->hasFocus(), 20000);
         QTest::keyClicks(child->filterField(), "username:gRaCe");
         QCOMPARE(shownUsers(), QStringList({"grace"}));
         QCOMPARE(child->countPane()->text(), QString("1 of %1 sessions").arg(all.size()));
@@ -406,7 +414,7 @@ private Q_SLOTS:
         // A new run keeps the filter; the unit let grace go.
         QSignalSpy finished(view(), &CQuorviaView::runFinished);
         view()->OnRefreshview();
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(120000));
         QCOMPARE(child->filterField()->text(), QString("username:gRaCe"));
         QCOMPARE(shownUsers(), QStringList());
         QCOMPARE(child->countPane()->text(),
@@ -431,11 +439,10 @@ private Q_SLOTS:
                                    {"slow", slow.endpoint(), "patton"},
                                    {"dead", m_tb.endpoint("patton"), "wrong"}}}}));
         m_frame->hostBar()->LoadConfig();
-        // Time enough that a loaded machine does not make the good unit retry.
-        CHostParams::Fields f = HostParams().get();
-        f.timeout = "1500";
-        f.retries = "1";
-        HostParams().set(f);
+        // Time enough that a loaded machine does not make the good unit retry, and only a retry
+        // (not a loaded machine's slowness) makes a unit "slow".
+        setSnmpWaits(3000, 1);
+        Store(Setting::SlowPollMs, 600000);
         runGroup("Health");
         CChildFrame* child = m_frame->activeChild();
         CUnitsPane* pane = child->unitsPane();

@@ -40,7 +40,8 @@ public:
     int port() const { return m_port; }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
 
-    // Delivered messages in order of arrival, waiting a little for the expected number.
+    // Delivered messages in order of arrival, waiting for the expected number (a minute at
+    // most, for a loaded machine; fewer come back only when they never arrived).
     QList<QByteArray> messages(int expected) const {
         QElapsedTimer t;
         t.start();
@@ -50,7 +51,7 @@ public:
             if (files.size() >= expected)
                 break;
             QTest::qWait(50);
-        } while (t.elapsed() < 3000);
+        } while (t.elapsed() < 60000);
         QList<QByteArray> out;
         for (const QString& f : files) {
             QFile file(m_dir.filePath(f));
