@@ -15,6 +15,7 @@
 #include "app/PasswordScramble.h"
 #include "app/Product.h"
 #include "app/SettingsStore.h"
+#include "collect/GroupsFile.h"
 #include "collect/QuorviaDoc.h"
 
 #include <QAction>
@@ -136,7 +137,7 @@ private Q_SLOTS:
         {
             CMainFrame frame;
             frame.InitialShowWindow();
-            frame.action(Command::ViewHostBar)->trigger(); // host bar off
+            frame.action(Command::ViewHostBar)->trigger();   // host bar off
             frame.action(Command::ViewStatusBar)->trigger(); // status bar off
             frame.addToolBar(Qt::BottomToolBarArea, frame.sessionBar());
             QVERIFY(frame.hostBar()->isHidden());
@@ -325,6 +326,41 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QString("System Name:\tpop1\r\nContact:\tnoc\r\n"));
         info->close();
+    }
+
+    // A start-up window that refreshes its group from a broken groups file reads the file at
+    // every run: its message is shown once, not once a run (the boxes stacked up), and stays
+    // in the window's status line. A file changed since is told anew.
+    void groupsFileMessageShownOnce() {
+        const auto writeBroken = [](const QByteArray& tail) {
+            QFile f(ConfigFilePath());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("[ZivavUzoz]\r\n[Group]\r\nGroupname=G\r\nAlias=a\r\nHost=127.0.0.1:1\r\n"
+                    "Community=c\r\n[Group]\r\nGroupname=\r\n[EndZivavUzoz]\r\n" +
+                    tail);
+        };
+        writeBroken({});
+        Store(Setting::EnableAutoStart, 1);
+        Store(Setting::StartSesssions, 1);
+        WriteProfileString("Startup", "0", "G");
+        Store("G", Setting::RefreshAutoRefreshSecs, 1);
+        CMainFrame frame;
+        frame.NewSession();
+        frame.InitialShowWindow();
+        frame.hostBar()->LoadConfig();
+        Store(Setting::EnableAutoStart, 0);
+        CQuorviaView* view = frame.activeView();
+        QSignalSpy finished(view, &CQuorviaView::runFinished);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.size() >= 3, 20000);
+        const QString message = QString::fromLatin1(kGroupsFileSyntaxError);
+        QCOMPARE(m_messages->messages, QStringList({message}));
+        QCOMPARE(frame.activeChild()->pane(0)->text(), message);
+
+        writeBroken("\r\n");
+        const qsizetype runs = finished.size();
+        QTRY_VERIFY_WITH_TIMEOUT(finished.size() >= runs + 2, 20000);
+        QCOMPARE(m_messages->messages, QStringList({message, message}));
+        view->KillSession();
     }
 
     void emptyListHeader() {

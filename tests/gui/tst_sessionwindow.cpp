@@ -10,7 +10,9 @@
 #include "QuorviaView.h"
 #include "SessionModel.h"
 #include "SystemInformation.h"
+#include "UnitsPane.h"
 
+#include "app/AppPaths.h"
 #include "app/SettingsStore.h"
 #include "collect/QuorviaDoc.h"
 
@@ -182,6 +184,64 @@ private Q_SLOTS:
         QVERIFY(finished.wait(20000));
         QVERIFY(view()->list().rowCount() >= shown);
         QCOMPARE(view()->list().rowCount(), view()->doc().rowCount());
+        QVERIFY(!view()->isBusy());
+    }
+
+    // A single unit that gave no sessions is named in the status line with why, where
+    // "Complete" would stand: an empty list is never taken for nobody being on line.
+    void singleUnitNotReadIsNamed_data() {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("community");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("no answer") << "cisco"
+                                   << "wrong"
+                                   << "no answer (check the address and the community)";
+        QTest::newRow("3Com") << "threecom"
+                              << "threecom"
+                              << "make not read (3Com)";
+        QTest::newRow("make not known") << "unknown"
+                                        << "unknown"
+                                        << "make not recognised";
+    }
+    void singleUnitNotReadIsNamed() {
+        QFETCH(QString, unit);
+        QFETCH(QString, community);
+        QFETCH(QString, why);
+        enterHost(m_tb.endpoint(unit), community);
+        QVERIFY(waitRun());
+        QCOMPARE(pane(0), m_tb.endpoint(unit) + ": " + why + " - Total User Sessions: 0");
+        QVERIFY(m_messages->messages.isEmpty());
+    }
+
+    // A group with silent units between answering ones: every answering unit's rows are
+    // listed, the silent ones are named in the status line and marked in the units pane, and
+    // nothing is taken for a stop. A refresh of a group the file no longer holds says so.
+    void groupNamesSilentUnits() {
+        child()->setUnitsPaneWanted(true);
+        QComboBox* groups = m_frame->hostBar()->groupBox();
+        groups->setCurrentIndex(groups->findText("Slow"));
+        QSignalSpy statuses(view(), &CQuorviaView::statusShown);
+        m_frame->hostBar()->OnEnter(true);
+        QVERIFY(waitRun());
+        const CQuorviaDoc& doc = view()->doc();
+        QVERIFY(doc.m_csaAlias.contains("pm"));
+        QVERIFY(doc.m_csaAlias.contains("cisco"));
+        const QString dead = "dead (" + m_tb.endpoint("patton") + "): no answer";
+        const QString dead2 = "dead2 (" + m_tb.endpoint("versanet") + "): no answer";
+        QCOMPARE(pane(0),
+                 QString("%1; %2 - Total User Sessions: %3").arg(dead, dead2).arg(doc.rowCount()));
+        for (const QList<QVariant>& s : std::as_const(statuses))
+            QVERIFY(s.at(0).toString() != "Stopped!");
+        CUnitsPane* units = child()->unitsPane();
+        QCOMPARE(units->stateOf("dead"), QString("unreachable"));
+        QCOMPARE(units->stateOf("cisco"), QString("answering"));
+        QVERIFY(units->topLevelItem(1)->toolTip(CUnitsPane::ColState).startsWith(dead));
+
+        QVERIFY(WriteGroupsFile({{"Pair", {{"pm", m_tb.endpoint("portmaster"), "portmaster"}}}}));
+        view()->OnRefreshview();
+        QVERIFY(waitRun());
+        QCOMPARE(pane(0), "No group \"Slow\" in the groups file " + ConfigFilePath());
+        QVERIFY(m_messages->messages.isEmpty());
         QVERIFY(!view()->isBusy());
     }
 

@@ -208,11 +208,11 @@ private Q_SLOTS:
         QVERIFY(!dead.lastAnswered.isValid());
         QCOMPARE(dead.text, QString("Error Retrieving System Information."));
         // One VersaNet port's counters are refused by the agent: the request that row shares
-        // with others names it, so only that row goes without and its refusal is waited out
-        // once (one retry), not again on its own.
+        // with others names it, so only that row goes without; a refusal is an answer, so it
+        // costs no retry and the unit is not slow.
         const CUnitPoll vn = r.doc.m_unitPolls.at(3);
-        QCOMPARE(vn.state, CUnitPoll::State::Slow);
-        QCOMPARE(vn.retries, 1);
+        QCOMPARE(vn.state, CUnitPoll::State::Answering);
+        QCOMPARE(vn.retries + vn.timeouts, 0);
         QCOMPARE(r.doc.m_csaMTU.count("N/A"), 1);
 
         // A poll that takes longer than the slow mark is slow; the last answer is kept.
