@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QSettings>
 #include <QTimer>
 
@@ -19,7 +20,7 @@
 namespace {
 
 const std::vector<SettingDef> kSettings = {
-#define QUORVIA_SETTING_DEF(name, section, key, type, def, empty)                                 \
+#define QUORVIA_SETTING_DEF(name, section, key, type, def, empty)                                  \
     {section, key, SettingType::type, def, empty},
     QUORVIA_SETTINGS(QUORVIA_SETTING_DEF)
 #undef QUORVIA_SETTING_DEF
@@ -57,14 +58,29 @@ struct Section {
     QHash<QString, Entry> entries; // by lower-case key
 };
 struct Change {
-    bool removeSection = false;
+    enum Kind { Set, RemoveKey, RemoveSection } kind = Set;
     QString section, key;
     QVariant value;
+};
+
+// The administrator's file beneath the user's: its values stand where the user's file has
+// none, and the keys it fixes (KDE Kiosk's "[$i]") are read from it whatever the user's file
+// says and are never written.
+struct SystemSection {
+    bool fixed = false;            // "[Section][$i]": every key of the section, present or not
+    QHash<QString, Entry> entries; // by lower-case key
+    QSet<QString> fixedKeys;       // lower-case keys marked "Key[$i]"
+};
+struct SystemLayer {
+    QString path;
+    bool fixedAll = false;                  // "[$i]" before the first section: the whole file
+    QHash<QString, SystemSection> sections; // by lower-case name
 };
 
 struct CachedStore {
     QMutex lock;
     QString path;
+    SystemLayer system;
     bool loaded = false;
     QHash<QString, Section> sections; // by lower-case name
     std::vector<Change> pending;
@@ -87,12 +103,15 @@ QString writePending(CachedStore& st) {
         return {};
     QSettings s(st.path, QSettings::IniFormat);
     for (const Change& c : st.pending) {
-        if (c.removeSection) {
+        if (c.kind == Change::RemoveSection) {
             s.remove(storedName(s.childGroups(), c.section));
             continue;
         }
         s.beginGroup(storedName(s.childGroups(), c.section));
-        s.setValue(storedName(s.childKeys(), c.key), c.value);
+        if (c.kind == Change::RemoveKey)
+            s.remove(storedName(s.childKeys(), c.key));
+        else
+            s.setValue(storedName(s.childKeys(), c.key), c.value);
         s.endGroup();
     }
     s.sync();
@@ -103,10 +122,177 @@ QString writePending(CachedStore& st) {
     return QStringLiteral("The settings could not be saved. %1").arg(writeFailureReason(st.path));
 }
 
+// A name as QSettings writes it: "%20" and "%U0444" stand for characters.
+QString unescapedName(const QString& raw) {
+    QString out;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw.at(i);
+        bool ok = false;
+        if (c == '%' && i + 5 < raw.size() && raw.at(i + 1) == 'U') {
+            const uint u = raw.mid(i + 2, 4).toUInt(&ok, 16);
+            if (ok) {
+                out += QChar(char16_t(u));
+                i += 5;
+                continue;
+            }
+        } else if (c == '%' && i + 2 < raw.size()) {
+            const uint u = raw.mid(i + 1, 2).toUInt(&ok, 16);
+            if (ok) {
+                out += QChar(char16_t(u));
+                i += 2;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+// Takes the trailing "[...]" groups off a section or key name; true when one of them holds
+// the "i" (immutable) flag, as in "Enable[$i]" or "[Mail][$i]".
+bool takeFlags(QString& name) {
+    bool fixed = false;
+    name = name.trimmed();
+    while (name.endsWith(']')) {
+        const qsizetype open = name.lastIndexOf('[');
+        if (open < 0)
+            break;
+        const QString flags = name.mid(open + 1, name.size() - open - 2);
+        if (flags.startsWith('$') && flags.contains('i'))
+            fixed = true;
+        name = name.left(open).trimmed();
+    }
+    return fixed;
+}
+
+// A value as written by hand or by QSettings: surrounding blanks dropped, quotes taken off,
+// and QSettings' backslash escapes ("\\", "\"", "\n", "\x3", "\0") read, so that a line
+// copied from a user's file means the same here.
+QString iniValue(const QString& raw) {
+    const QString v = raw.trimmed();
+    QString out;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        QChar c = v.at(i);
+        if (c == '"')
+            continue;
+        if (c != '\\' || i + 1 >= v.size()) {
+            out += c;
+            continue;
+        }
+        c = v.at(++i);
+        const auto number = [&](int base, const QString& digits) {
+            qsizetype j = i + 1;
+            while (j < v.size() && digits.contains(v.at(j).toLower()))
+                ++j;
+            const uint n = v.mid(i + 1, j - i - 1).toUInt(nullptr, base);
+            i = j - 1;
+            return QChar(char16_t(n));
+        };
+        switch (c.unicode()) {
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 'a':
+            out += '\a';
+            break;
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'v':
+            out += '\v';
+            break;
+        case 'x':
+            out += number(16, QStringLiteral("0123456789abcdef"));
+            break;
+        case '0':
+            out += number(8, QStringLiteral("01234567"));
+            break;
+        default:
+            out += c;
+            break;
+        }
+    }
+    return out;
+}
+
+// Reads the administrator's file. QSettings cannot: it drops the "[$i]" after a section
+// header and keeps "Key[$i]" as a key of that name, so the file is read here as plain INI.
+SystemLayer readSystemFile(const QString& path) {
+    SystemLayer layer;
+    layer.path = path;
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return layer;
+    SystemSection* sec = nullptr;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[')) {
+            if (line == QLatin1String("[$i]") && !sec) {
+                layer.fixedAll = true;
+                continue;
+            }
+            const qsizetype close = line.indexOf(']');
+            if (close < 0)
+                continue;
+            QString name = unescapedName(line.mid(1, close - 1).trimmed());
+            QString flags = QLatin1String("x") + line.mid(close + 1); // the flags after the name
+            const bool fixed = takeFlags(flags);
+            sec = &layer.sections[flat(name).toLower()];
+            sec->fixed = sec->fixed || fixed;
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0 || !sec)
+            continue;
+        QString key = line.left(eq);
+        const bool fixed = takeFlags(key);
+        key = flat(unescapedName(key));
+        if (key.isEmpty())
+            continue;
+        const QString lower = key.toLower();
+        sec->entries.insert(lower, Entry{key, iniValue(line.mid(eq + 1))});
+        if (fixed)
+            sec->fixedKeys.insert(lower);
+    }
+    return layer;
+}
+
+bool isFixedIn(const SystemLayer& layer, const QString& section, const QString& key) {
+    if (layer.fixedAll)
+        return true;
+    const auto sec = layer.sections.constFind(flat(section).toLower());
+    if (sec == layer.sections.constEnd())
+        return false;
+    return sec->fixed || sec->fixedKeys.contains(flat(key).toLower());
+}
+
+const Entry* systemEntry(const SystemLayer& layer, const QString& section, const QString& key) {
+    const auto sec = layer.sections.constFind(flat(section).toLower());
+    if (sec == layer.sections.constEnd())
+        return nullptr;
+    const auto e = sec->entries.constFind(flat(key).toLower());
+    return e == sec->entries.constEnd() ? nullptr : &*e;
+}
+
 // Loads the file when none is loaded or the settings file has changed (what was changed in
 // the previous file is written there first). Caller holds the lock.
 void ensureLoaded(CachedStore& st) {
     const QString path = CAppPaths::settingsFile();
+    const QString systemPath = CSettingsStore::systemFile();
+    if (st.loaded && st.system.path != systemPath)
+        st.system = readSystemFile(systemPath);
     if (st.loaded && st.path == path)
         return;
     if (st.loaded && !writePending(st).isEmpty())
@@ -114,6 +300,7 @@ void ensureLoaded(CachedStore& st) {
     st.sections.clear();
     st.path = path;
     st.loaded = true;
+    st.system = readSystemFile(systemPath);
     QSettings s(path, QSettings::IniFormat);
     for (const QString& group : s.childGroups()) {
         s.beginGroup(group);
@@ -132,13 +319,19 @@ QString textOf(const QVariant& v) {
     return v.toString();
 }
 
+// The value that counts: a fixed key's from the administrator's file, else the user's, else
+// the administrator's.
 const Entry* findEntry(CachedStore& st, const QString& section, const QString& key) {
     ensureLoaded(st);
+    if (isFixedIn(st.system, section, key))
+        return systemEntry(st.system, section, key);
     const auto sec = st.sections.constFind(flat(section).toLower());
-    if (sec == st.sections.constEnd())
-        return nullptr;
-    const auto e = sec->entries.constFind(flat(key).toLower());
-    return e == sec->entries.constEnd() ? nullptr : &*e;
+    if (sec != st.sections.constEnd()) {
+        const auto e = sec->entries.constFind(flat(key).toLower());
+        if (e != sec->entries.constEnd())
+            return &*e;
+    }
+    return systemEntry(st.system, section, key);
 }
 
 QString writeFailureReason(const QString& path) {
@@ -160,8 +353,12 @@ QString writeFailureReason(const QString& path) {
 
 void postFlush(CachedStore& st);
 
-void recordChange(CachedStore& st, const QString& section, const QString& key, const QVariant& value) {
+// False, and nothing recorded, for a key the administrator fixed.
+bool recordChange(CachedStore& st, const QString& section, const QString& key,
+                  const QVariant& value) {
     ensureLoaded(st);
+    if (isFixedIn(st.system, section, key))
+        return false;
     const QString secName = flat(section), keyName = flat(key);
     Section& sec = st.sections[secName.toLower()];
     if (sec.name.isEmpty())
@@ -170,8 +367,9 @@ void recordChange(CachedStore& st, const QString& section, const QString& key, c
     if (e.key.isEmpty())
         e.key = keyName;
     e.value = value;
-    st.pending.push_back(Change{false, secName, keyName, value});
+    st.pending.push_back(Change{Change::Set, secName, keyName, value});
     postFlush(st);
+    return true;
 }
 
 void flushAtExit() {
@@ -249,17 +447,39 @@ QString GetProfileString(const QString& section, const QString& key, const QStri
     return e ? textOf(e->value) : def;
 }
 
-void WriteProfileInt(const QString& section, const QString& key, int value) {
+bool WriteProfileInt(const QString& section, const QString& key, int value) {
     CachedStore& st = store();
     QMutexLocker lock(&st.lock);
-    recordChange(st, section, key, QVariant(value));
+    return recordChange(st, section, key, QVariant(value));
 }
 
-void WriteProfileString(const QString& section, const QString& key, const QString& value) {
+bool WriteProfileString(const QString& section, const QString& key, const QString& value) {
     CachedStore& st = store();
     QMutexLocker lock(&st.lock);
     // Always stored as a text, even when it looks like a number.
-    recordChange(st, section, key, QVariant(value));
+    return recordChange(st, section, key, QVariant(value));
+}
+
+bool RemoveProfileKey(const QString& section, const QString& key) {
+    CachedStore& st = store();
+    QMutexLocker lock(&st.lock);
+    ensureLoaded(st);
+    if (isFixedIn(st.system, section, key))
+        return false;
+    const QString secName = flat(section), keyName = flat(key);
+    const auto sec = st.sections.find(secName.toLower());
+    if (sec == st.sections.end() || !sec->entries.remove(keyName.toLower()))
+        return true;
+    st.pending.push_back(Change{Change::RemoveKey, secName, keyName, {}});
+    postFlush(st);
+    return true;
+}
+
+bool IsFixed(const QString& section, const QString& key) {
+    CachedStore& st = store();
+    QMutexLocker lock(&st.lock);
+    ensureLoaded(st);
+    return isFixedIn(st.system, section, key);
 }
 
 void DeleteProfileSection(const QString& section) {
@@ -268,7 +488,7 @@ void DeleteProfileSection(const QString& section) {
     ensureLoaded(st);
     const QString name = flat(section);
     st.sections.remove(name.toLower());
-    st.pending.push_back(Change{true, name, {}, {}});
+    st.pending.push_back(Change{Change::RemoveSection, name, {}, {}});
     postFlush(st);
 }
 
@@ -296,6 +516,21 @@ void CSettingsStore::Reload() {
     CachedStore& st = store();
     QMutexLocker lock(&st.lock);
     st.loaded = false;
+}
+
+QString CSettingsStore::systemFile() {
+    const QString env = qEnvironmentVariable("QUORVIA_SYSTEM_SETTINGS");
+    if (!env.isEmpty())
+        return env;
+    QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    if (dirs.isEmpty())
+        dirs = QStringLiteral("/etc/xdg");
+    for (const QString& dir : dirs.split(':', Qt::SkipEmptyParts)) {
+        const QString path = dir + QStringLiteral("/Quorvia/Quorvia Session Viewer.ini");
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
 }
 
 void CSettingsStore::setWriteFailureHandler(std::function<void(const QString&)> handler) {
@@ -328,12 +563,28 @@ QString Stored(TextSetting key) {
     return Stored(sectionOf(key.id), key);
 }
 
-void Store(IntSetting key, int value) {
-    Store(sectionOf(key.id), key, value);
+bool Store(IntSetting key, int value) {
+    return Store(sectionOf(key.id), key, value);
 }
 
-void Store(TextSetting key, const QString& value) {
-    Store(sectionOf(key.id), key, value);
+bool Store(TextSetting key, const QString& value) {
+    return Store(sectionOf(key.id), key, value);
+}
+
+bool IsFixed(IntSetting key) {
+    return IsFixed(sectionOf(key.id), keyOf(key.id));
+}
+
+bool IsFixed(TextSetting key) {
+    return IsFixed(sectionOf(key.id), keyOf(key.id));
+}
+
+bool IsFixed(SettingId id) {
+    return IsFixed(sectionOf(id), keyOf(id));
+}
+
+bool Remove(TextSetting key) {
+    return RemoveProfileKey(sectionOf(key.id), keyOf(key.id));
 }
 
 int Value(const QString& section, IntSetting key) {
@@ -344,12 +595,12 @@ QString Stored(const QString& section, TextSetting key) {
     return GetProfileString(section, keyOf(key.id));
 }
 
-void Store(const QString& section, IntSetting key, int value) {
-    WriteProfileInt(section, keyOf(key.id), value);
+bool Store(const QString& section, IntSetting key, int value) {
+    return WriteProfileInt(section, keyOf(key.id), value);
 }
 
-void Store(const QString& section, TextSetting key, const QString& value) {
-    WriteProfileString(section, keyOf(key.id), value);
+bool Store(const QString& section, TextSetting key, const QString& value) {
+    return WriteProfileString(section, keyOf(key.id), value);
 }
 
 std::vector<int> ReadColumnWidths(const QStringList& titles) {

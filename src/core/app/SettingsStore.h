@@ -10,6 +10,13 @@
 // The per-user settings: sections of named whole numbers and texts, kept in an INI file.
 // Names of sections and values are found without regard to case, as readers and writers
 // do not always agree on the spelling ("HtmlFileName" against "HTMLFileName").
+//
+// Beneath the user's file lies the administrator's (CSettingsStore::systemFile), which the
+// program only reads: its values count where the user's file has none, and a key it fixes
+// with KDE Kiosk's mark ("Key[$i]=value" fixes one key, "[Section][$i]" a whole section,
+// "[$i]" alone before the first section the whole file) reads the administrator's value,
+// or the default when the file gives none, whatever the user's file says. Writes of a fixed
+// key are refused: nothing is written and the write returns false.
 
 #include "SettingsTable.h"
 
@@ -40,7 +47,7 @@ struct TextSetting {
 };
 
 namespace Setting {
-#define QUORVIA_SETTING_KEY(name, section, key, type, def, empty)                                 \
+#define QUORVIA_SETTING_KEY(name, section, key, type, def, empty)                                  \
     inline constexpr type##Setting name{SettingId::name};
 QUORVIA_SETTINGS(QUORVIA_SETTING_KEY)
 #undef QUORVIA_SETTING_KEY
@@ -58,22 +65,31 @@ const SettingDef* FindSetting(const QString& section, const QString& key);
 int Value(IntSetting key);
 QString Value(TextSetting key);
 QString Stored(TextSetting key);
-void Store(IntSetting key, int value);
-void Store(TextSetting key, const QString& value);
+// False (nothing written) for a key the administrator fixed.
+bool Store(IntSetting key, int value);
+bool Store(TextSetting key, const QString& value);
+// Takes the value out of the user's file; false when the key is fixed.
+bool Remove(TextSetting key);
+// True when the administrator's file fixes the key.
+bool IsFixed(IntSetting key);
+bool IsFixed(TextSetting key);
+bool IsFixed(SettingId id);
 // The same keys in a section named at run time (a start-up group's refresh options, which
 // have the keys of "Refresh"): absent values give the table's default.
 int Value(const QString& section, IntSetting key);
 QString Stored(const QString& section, TextSetting key);
-void Store(const QString& section, IntSetting key, int value);
-void Store(const QString& section, TextSetting key, const QString& value);
+bool Store(const QString& section, IntSetting key, int value);
+bool Store(const QString& section, TextSetting key, const QString& value);
 
 // The store by section and key names, for names made at run time ("<title>Size" widths,
 // group sections). Values live in memory; writes mark the store changed and reach the file
 // on a short timer and at exit (or at Flush).
 int GetProfileInt(const QString& section, const QString& key, int def);
 QString GetProfileString(const QString& section, const QString& key, const QString& def = {});
-void WriteProfileInt(const QString& section, const QString& key, int value);
-void WriteProfileString(const QString& section, const QString& key, const QString& value);
+bool WriteProfileInt(const QString& section, const QString& key, int value);
+bool WriteProfileString(const QString& section, const QString& key, const QString& value);
+bool RemoveProfileKey(const QString& section, const QString& key);
+bool IsFixed(const QString& section, const QString& key);
 // True for the sections the program keeps its own settings in (the fixed sections, the
 // "Refresh" options, the bar layout and the recent files), whatever the letter case.
 bool IsProgramSection(const QString& section);
@@ -91,6 +107,10 @@ public:
     static void Reload();
     // Called with the reason whenever a write of the settings file fails. The desktop program
     // shows it; the default writes it to standard error.
+    // The administrator's settings file: $QUORVIA_SYSTEM_SETTINGS, else the first
+    // "Quorvia/Quorvia Session Viewer.ini" in the system config folders ($XDG_CONFIG_DIRS,
+    // /etc/xdg when unset); empty when there is none.
+    static QString systemFile();
     static void setWriteFailureHandler(std::function<void(const QString&)> handler);
     // How long after a change the file is written (milliseconds).
     static constexpr int kFlushDelayMs = 500;

@@ -28,7 +28,12 @@
     X(Enable, "QuorviaSettings", "Enable", Int, 0, nullptr) \
     X(LockMQR, "QuorviaSettings", "LockMQR", Int, 0, nullptr) \
     X(ECFG, "QuorviaSettings", "ECFG", Int, 0, nullptr) \
+    /* The administrator password of older files, reversibly scrambled; read only to check it */ \
+    /* once and replace it by "PasswordHash" */ \
     X(MMS, "QuorviaSettings", "MMS", Text, 0, nullptr) \
+    /* The administrator password as a salted PBKDF2-HMAC-SHA256 hash: */ \
+    /* pbkdf2-sha256$ITERATIONS$SALT_BASE64$HASH_BASE64; empty means no password is set */ \
+    X(PasswordHash, "QuorviaSettings", "PasswordHash", Text, 0, nullptr) \
     X(DebugLog, "QuorviaSettings", "DebugLog", Int, 0, nullptr) \
     X(DebugLogFile, "QuorviaSettings", "DebugLogFile", Text, 0, "Debug.log") \
     X(ShowIcon, "QuorviaSettings", "ShowIcon", Int, 0, nullptr) \

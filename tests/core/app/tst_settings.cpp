@@ -1,5 +1,7 @@
 #include "Testbed.h"
 #include "app/AppPaths.h"
+#include "app/PasswordHash.h"
+#include "app/PasswordScramble.h"
 #include "app/SettingsStore.h"
 
 #include <QDir>
@@ -16,8 +18,10 @@ private Q_SLOTS:
         m_settings = std::make_unique<CTestSettings>();
         CSettingsStore::Flush();
         QFile::remove(m_settings->path());
+        qunsetenv("QUORVIA_SYSTEM_SETTINGS");
         CSettingsStore::Reload();
     }
+    void cleanup() { qunsetenv("QUORVIA_SYSTEM_SETTINGS"); }
 
     void freshStoreGivesEveryDefault() {
         // Every key of the table reads back its default, with fallbacks for empty texts.
@@ -170,6 +174,290 @@ private Q_SLOTS:
             WritePlacement("Main", *p);
             QCOMPARE(ReadPlacement("Main"), p);
         }
+    }
+
+    // The administrator's file beneath the user's: what each read gives, whether the key is
+    // fixed, and that a fixed key cannot be written while a free one can.
+    void administratorFile_data() {
+        QTest::addColumn<QByteArray>("system");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("user"); // the user's own value, null: none
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<bool>("fixed");
+        const QByteArray keys = "; locked desks\n[QuorviaSettings]\nEnable[$i]=1\n"
+                                "Options[$i] = 1\nTimeout=9000\n"
+                                "PasswordHash[$i]=pbkdf2-sha256$9$c2FsdA==$aGFzaA==\n";
+        QTest::newRow("fixed key, user says 0") << keys << "QuorviaSettings"
+                                                << "Enable"
+                                                << "0"
+                                                << "1" << true;
+        QTest::newRow("fixed key, blanks around") << keys << "QuorviaSettings"
+                                                  << "options"
+                                                  << "0"
+                                                  << "1" << true;
+        QTest::newRow("fixed hash keeps its $ and =")
+            << keys << "QuorviaSettings"
+            << "PasswordHash"
+            << "mine"
+            << "pbkdf2-sha256$9$c2FsdA==$aGFzaA==" << true;
+        QTest::newRow("free key: the user's wins") << keys << "QuorviaSettings"
+                                                   << "Timeout"
+                                                   << "750"
+                                                   << "750" << false;
+        QTest::newRow("free key: the administrator's fills in")
+            << keys << "QuorviaSettings"
+            << "Timeout" << QString() << "9000" << false;
+        QTest::newRow("key the file does not name") << keys << "QuorviaSettings"
+                                                    << "Comm"
+                                                    << "1"
+                                                    << "1" << false;
+        const QByteArray section = "[Mail][$i]\nSMTP=mail.isp.example:25\n[QuorviaSettings]\n"
+                                   "Hangup=1\n";
+        QTest::newRow("fixed section, named key") << section << "mail"
+                                                  << "smtp"
+                                                  << "evil.example"
+                                                  << "mail.isp.example:25" << true;
+        QTest::newRow("fixed section, key it does not name") << section << "Mail"
+                                                             << "Admin"
+                                                             << "me@example" << QString() << true;
+        QTest::newRow("next section is free") << section << "QuorviaSettings"
+                                              << "Hangup"
+                                              << "0"
+                                              << "0" << false;
+        QTest::newRow("names without regard to case")
+            << QByteArray("[quorviasettings]\nENABLE[$i]=1\n") << "QuorviaSettings"
+            << "Enable"
+            << "0"
+            << "1" << true;
+        QTest::newRow("quoted value as QSettings writes it")
+            << QByteArray("[QuorviaSettings]\nTelCMD[$i]=\"xterm -e telnet $host, $port\"\n")
+            << "QuorviaSettings"
+            << "TelCMD"
+            << "x"
+            << "xterm -e telnet $host, $port" << true;
+        QTest::newRow("escaped name as QSettings writes it")
+            << QByteArray("[Columns]\nSession%20#Size[$i]=90\n") << "Columns"
+            << "Session #Size"
+            << "40"
+            << "90" << true;
+        QTest::newRow("whole file fixed") << QByteArray("[$i]\n[Mail]\nSMTP=a\n") << "Printer"
+                                          << "Top"
+                                          << "5" << QString() << true;
+        QTest::newRow("a flag other than $i fixes nothing")
+            << QByteArray("[Mail][$e]\nSMTP[$e]=a\n") << "Mail"
+            << "SMTP"
+            << "b"
+            << "b" << false;
+        QTest::newRow("no file") << QByteArray() << "QuorviaSettings"
+                                 << "Enable"
+                                 << "0"
+                                 << "0" << false;
+    }
+    void administratorFile() {
+        QFETCH(QByteArray, system);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, user);
+        QFETCH(QString, read);
+        QFETCH(bool, fixed);
+        QTemporaryDir dir;
+        const QString systemPath = dir.filePath("system.ini");
+        if (!system.isNull()) {
+            QFile f(systemPath);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(system) == system.size());
+        }
+        if (!user.isNull()) {
+            QSettings raw(m_settings->path(), QSettings::IniFormat);
+            raw.setValue(section + "/" + key, user);
+        }
+        qputenv("QUORVIA_SYSTEM_SETTINGS", systemPath.toLocal8Bit());
+        CSettingsStore::Reload();
+        QCOMPARE(GetProfileString(section, key), read);
+        QCOMPARE(IsFixed(section, key), fixed);
+        QCOMPARE(WriteProfileString(section, key, "changed"), !fixed);
+        QCOMPARE(GetProfileString(section, key), fixed ? read : QString("changed"));
+        QCOMPARE(RemoveProfileKey(section, key), !fixed);
+        QVERIFY(CSettingsStore::Flush().isEmpty());
+        // The administrator's file is never written; a refused write leaves the user's as it was.
+        QFile f(systemPath);
+        QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), system);
+        QSettings raw(m_settings->path(), QSettings::IniFormat);
+        QCOMPARE(raw.value(section + "/" + key).toString(), fixed ? user : QString());
+    }
+
+    void administratorFileLocation() {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("b/Quorvia")));
+        QFile f(dir.filePath("b/Quorvia/Quorvia Session Viewer.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[QuorviaSettings]\nEnable[$i]=1\n");
+        f.close();
+        const QByteArray before = qgetenv("XDG_CONFIG_DIRS");
+        // The first folder that has the file.
+        qputenv("XDG_CONFIG_DIRS", (dir.filePath("a") + ":" + dir.filePath("b")).toLocal8Bit());
+        QCOMPARE(CSettingsStore::systemFile(), f.fileName());
+        CSettingsStore::Reload();
+        QCOMPARE(Value(Setting::Enable), 1);
+        QVERIFY(IsFixed(Setting::Enable));
+        qputenv("QUORVIA_SYSTEM_SETTINGS", "/nonexistent/system.ini");
+        QCOMPARE(CSettingsStore::systemFile(), QString("/nonexistent/system.ini"));
+        CSettingsStore::Reload();
+        QVERIFY(!IsFixed(Setting::Enable));
+        qunsetenv("QUORVIA_SYSTEM_SETTINGS");
+        qputenv("XDG_CONFIG_DIRS", dir.filePath("a").toLocal8Bit());
+        QCOMPARE(CSettingsStore::systemFile(), QString());
+        if (before.isNull())
+            qunsetenv("XDG_CONFIG_DIRS");
+        else
+            qputenv("XDG_CONFIG_DIRS", before);
+    }
+
+    void passwordHash_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("wellFormed");
+        QTest::addColumn<bool>("matches");
+        const QString good = PasswordHash::Make("Adm1n pass", 1000);
+        const QStringList p = good.split('$');
+        const auto with = [&p](int i, const QString& part) {
+            QStringList q = p;
+            q[i] = part;
+            return q.join('$');
+        };
+        QTest::newRow("made from it") << good << true << true;
+        QTest::newRow("blanks around") << " " + good + "\n" << true << true;
+        QTest::newRow("other iteration count") << with(1, "999") << true << false;
+        QTest::newRow("other salt") << with(2, "c2FsdA==") << true << false;
+        QTest::newRow("other scheme") << with(0, "pbkdf2-sha1") << false << false;
+        QTest::newRow("not base64") << with(2, "#!") << false << false;
+        QTest::newRow("no iterations") << with(1, "0") << false << false;
+        QTest::newRow("cut short") << good.left(good.lastIndexOf('$')) << false << false;
+        QTest::newRow("the password itself") << "Adm1n pass" << false << false;
+        QTest::newRow("empty") << QString() << false << false;
+    }
+    void passwordHash() {
+        QFETCH(QString, stored);
+        QFETCH(bool, wellFormed);
+        QFETCH(bool, matches);
+        QCOMPARE(PasswordHash::IsHash(stored), wellFormed);
+        QCOMPARE(PasswordHash::Matches("Adm1n pass", stored), matches);
+        QVERIFY(!PasswordHash::Matches("adm1n pass", stored));
+    }
+
+    void passwordHashIsSaltedAndFullStrength() {
+        const QString a = PasswordHash::Make("Adm1n pass"), b = PasswordHash::Make("Adm1n pass");
+        QVERIFY(a != b); // a salt of its own each time
+        QVERIFY(a.startsWith("pbkdf2-sha256$200000$"));
+        QCOMPARE(QByteArray::fromBase64(a.split('$')[2].toLatin1()).size(), 16);
+        QVERIFY(PasswordHash::Matches("Adm1n pass", b));
+        QVERIFY(!a.contains("Adm1n"));
+    }
+
+    // The scrambled password of older files: a wrong answer changes nothing, the right one is
+    // accepted and replaced by its hash, unless the administrator's file fixes it.
+    void oldScrambledPasswordReplacedByItsHash_data() {
+        QTest::addColumn<bool>("fixedBySystem");
+        QTest::newRow("user's file") << false;
+        QTest::newRow("fixed by the administrator") << true;
+    }
+    void oldScrambledPasswordReplacedByItsHash() {
+        QFETCH(bool, fixedBySystem);
+        CPasswordThrottle::SetClock([] { return qint64(0); });
+        const QString scrambled = ScramblePassword("Adm1n pass", PasswordKey());
+        QTemporaryDir dir;
+        if (fixedBySystem) {
+            // The administrator copies the line from a user's file and marks it fixed.
+            {
+                QSettings own(dir.filePath("own.ini"), QSettings::IniFormat);
+                own.setValue("QuorviaSettings/MMS", scrambled);
+            }
+            QFile own(dir.filePath("own.ini"));
+            QVERIFY(own.open(QIODevice::ReadOnly));
+            QFile f(dir.filePath("system.ini"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(own.readAll().replace("MMS=", "MMS[$i]="));
+            f.close();
+            qputenv("QUORVIA_SYSTEM_SETTINGS", f.fileName().toLocal8Bit());
+            CSettingsStore::Reload();
+        } else {
+            Store(Setting::MMS, scrambled);
+        }
+        QCOMPARE(Stored(Setting::MMS), scrambled);
+        QVERIFY(CAdminPassword::IsSet());
+        QVERIFY(!CAdminPassword::Check("adm1n pass"));
+        CPasswordThrottle::SetClock([] { return qint64(0); }); // no wait for the next try
+        QCOMPARE(Stored(Setting::MMS), scrambled);
+        QVERIFY(CAdminPassword::Check("Adm1n pass"));
+        QCOMPARE(Stored(Setting::MMS).isEmpty(), !fixedBySystem);
+        QCOMPARE(PasswordHash::IsHash(Stored(Setting::PasswordHash)), !fixedBySystem);
+        QVERIFY(CAdminPassword::Check("Adm1n pass"));
+        QVERIFY(CSettingsStore::Flush().isEmpty());
+        QSettings user(m_settings->path(), QSettings::IniFormat);
+        QVERIFY(!user.contains("QuorviaSettings/MMS"));
+        QCOMPARE(PasswordHash::IsHash(user.value("QuorviaSettings/PasswordHash").toString()),
+                 !fixedBySystem);
+        CPasswordThrottle::SetClock({});
+    }
+
+    // A password the administrator fixed cannot be replaced: not by a hash of the user's own
+    // beside it, nor by setting a new one.
+    void fixedPasswordHolds() {
+        CPasswordThrottle::SetClock([] { return qint64(0); });
+        Store(Setting::PasswordHash, PasswordHash::Make("mine", 1000));
+        QTemporaryDir dir;
+        QFile f(dir.filePath("system.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[QuorviaSettings]\nPasswordHash[$i]=" +
+                PasswordHash::Make("Adm1n pass", 1000).toUtf8() + "\n");
+        f.close();
+        qputenv("QUORVIA_SYSTEM_SETTINGS", f.fileName().toLocal8Bit());
+        CSettingsStore::Reload();
+        QVERIFY(CAdminPassword::IsFixed());
+        QVERIFY(!CAdminPassword::Check("mine"));
+        CPasswordThrottle::SetClock([] { return qint64(0); });
+        QVERIFY(CAdminPassword::Check("Adm1n pass"));
+        QVERIFY(!CAdminPassword::Set("new"));
+        QVERIFY(!CAdminPassword::Set(QString()));
+        QVERIFY(CAdminPassword::Check("Adm1n pass"));
+        // A scrambled password of the user's does not count beside a fixed hash either.
+        Store(Setting::MMS, ScramblePassword("old", PasswordKey()));
+        QVERIFY(!CAdminPassword::Check("old"));
+        CPasswordThrottle::SetClock({});
+    }
+
+    void setAndClearPassword() {
+        Store(Setting::MMS, ScramblePassword("old", PasswordKey()));
+        QVERIFY(CAdminPassword::Set("Adm1n pass"));
+        QVERIFY(Stored(Setting::MMS).isEmpty());
+        QVERIFY(CAdminPassword::Check("Adm1n pass"));
+        QVERIFY(CAdminPassword::Set(QString()));
+        QVERIFY(!CAdminPassword::IsSet());
+        QVERIFY(CAdminPassword::Check(QString())); // no password: only the empty answer
+    }
+
+    // Wrong answers wait 0.5 s, doubling up to 8 s; an answer given before the wait is over
+    // is refused unseen, and a right one starts again from nothing.
+    void retryDelayGrows() {
+        qint64 now = 1000;
+        CPasswordThrottle::SetClock([&now] { return now; });
+        CAdminPassword::Set(QString());
+        Store(Setting::PasswordHash, PasswordHash::Make("Adm1n pass", 1000));
+        QCOMPARE(CPasswordThrottle::RemainingMs(), qint64(0));
+        const qint64 expected[] = {500, 1000, 2000, 4000, 8000, 8000};
+        for (qint64 delay : expected) {
+            QVERIFY(!CAdminPassword::Check("wrong"));
+            QCOMPARE(CPasswordThrottle::RemainingMs(), delay);
+            now += delay - 1;
+            QVERIFY(!CAdminPassword::Check("Adm1n pass")); // too soon: not even looked at
+            now += 1;
+            QCOMPARE(CPasswordThrottle::RemainingMs(), qint64(0));
+        }
+        QCOMPARE(CPasswordThrottle::Failures(), 6);
+        QVERIFY(CAdminPassword::Check("Adm1n pass"));
+        QCOMPARE(CPasswordThrottle::Failures(), 0);
+        QVERIFY(!CAdminPassword::Check("wrong"));
+        QCOMPARE(CPasswordThrottle::RemainingMs(), qint64(500));
+        CPasswordThrottle::SetClock({});
     }
 
     void pathOverrides() {
