@@ -718,7 +718,9 @@ int RunWatch(CliContext& ctx) {
         CRunOutcome outcome;
         result = collect(ctx, kind, opt, hp, doc, {}, &outcome);
         QStringList problems;
-        if (outcome.end != CRunOutcome::End::GroupsFileUnreadable) {
+        // A run that never got to its units writes no exports: they would say nobody is on.
+        if (outcome.end != CRunOutcome::End::GroupsFileUnreadable &&
+            outcome.end != CRunOutcome::End::UnknownGroup) {
             CSessionView view;
             view.list.InitColumns();
             view.Rebuild(doc, CListSettings::Read());

@@ -34,8 +34,9 @@ public:
     // Starts a run of a kind of CGetInfoThread::RunKind; false while a run is going.
     bool start(int kind, const Options& options);
     bool start(int kind);
-    // Stop: the unit being read ends what it is at, and a group goes no further. Only sets
-    // flags, so a signal handler may call it; with no run it has no effect.
+    // Stop: each unit under way ends what it is at and keeps what it read, units already
+    // finished keep all of theirs, and a group starts no further unit. Only sets flags, so a
+    // signal handler may call it; with no run it has no effect.
     void stop();
     // Gives the run up: nothing more reaches the document or the owner, and finished comes at
     // once with End::Killed. The worker's thread ends on its own.
