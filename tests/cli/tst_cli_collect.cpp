@@ -198,7 +198,9 @@ private Q_SLOTS:
         QStringList lines =
             QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.takeFirst(), kHeader);
-        QVERIFY(lines.size() <= m_rows.value("portmaster").size());
+        const CCliResult whole =
+            RunCli(cli({"view", m_tb.endpoint("portmaster"), "portmaster", "--format", "raw"}));
+        QVERIFY(lines.size() <= whole.out.count('\n') - 1);
         for (const QString& l : lines)
             QCOMPARE(l.split('\t').at(12), QString("portmaster"));
     }
