@@ -12,6 +12,7 @@
 #include "SystemInformation.h"
 
 #include "app/HostParams.h"
+#include "app/PasswordHash.h"
 #include "app/PasswordScramble.h"
 #include "app/Product.h"
 #include "app/SettingsStore.h"
@@ -184,34 +185,21 @@ private Q_SLOTS:
         }
     }
 
-    void passwordKeptScrambled() {
+    // The password is kept at once as its hash, never in clear nor scrambled; a new frame
+    // knows it is set.
+    void passwordKeptAsItsHash() {
         {
             CMainFrame frame;
-            QVERIFY(frame.adminPassword().isEmpty());
-            frame.setAdminPassword("Adm1n pass");
+            QVERIFY(!frame.hasAdminPassword());
+            QVERIFY(frame.setAdminPassword("Adm1n pass"));
+            QVERIFY(PasswordHash::Matches("Adm1n pass", Stored(Setting::PasswordHash)));
             frame.close();
         }
-        const QString stored = Stored(Setting::MMS);
-        QCOMPARE(stored, ScramblePassword("Adm1n pass", PasswordKey()));
-        QVERIFY(stored != "Adm1n pass");
-        {
-            CMainFrame frame;
-            QCOMPARE(frame.adminPassword(), QString("Adm1n pass"));
-            frame.setAdminPassword(QString());
-            frame.close();
-        }
-        QCOMPARE(GetProfileString("QuorviaSettings", "MMS"), QString());
-        // The key is a setting: another key, another stored text, the same password.
-        Store(Setting::PasswordKey, "ZZZZZZZZZZZZ");
-        {
-            CMainFrame frame;
-            frame.setAdminPassword("Adm1n pass");
-            frame.close();
-        }
-        QCOMPARE(GetProfileString("QuorviaSettings", "MMS"),
-                 ScramblePassword("Adm1n pass", "ZZZZZZZZZZZZ"));
+        QVERIFY(Stored(Setting::MMS).isEmpty());
         CMainFrame frame;
-        QCOMPARE(frame.adminPassword(), QString("Adm1n pass"));
+        QVERIFY(frame.hasAdminPassword());
+        QVERIFY(frame.setAdminPassword(QString()));
+        QVERIFY(!frame.hasAdminPassword());
     }
 
     void disableAllRefresh() {

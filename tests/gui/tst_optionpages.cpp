@@ -14,6 +14,7 @@
 #include "PasswordEntry.h"
 #include "ZivavUzoz.h"
 
+#include "app/PasswordHash.h"
 #include "app/SettingsStore.h"
 #include "hangup/HangupConfig.h"
 
@@ -49,8 +50,11 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The clock of the wait after wrong passwords.
+qint64 g_now = 0;
+
 // Answers the administrator password prompts as they come up: each text is typed and OK
-// pressed; a null text presses Cancel.
+// pressed; a null text presses Cancel. The wait after a wrong answer is passed at once.
 class CPromptAnswerer : public QObject {
 public:
     explicit CPromptAnswerer(const QStringList& answers) : m_answers(answers) {
@@ -59,6 +63,11 @@ public:
             auto* prompt = qobject_cast<CPasswordEntry*>(QApplication::activeModalWidget());
             if (!prompt || m_answers.isEmpty())
                 return;
+            if (prompt->isWaiting()) {
+                g_now += CPasswordThrottle::kMaxDelayMs;
+                prompt->OnRetryAllowed();
+                return;
+            }
             const QString answer = m_answers.takeFirst();
             ++prompts;
             if (answer.isNull()) {
@@ -76,7 +85,6 @@ private:
     QStringList m_answers;
     QTimer m_timer;
 };
-
 
 void storeMailSettings(const QString& smtp) {
     Store(Setting::MailSMTP, smtp);
@@ -124,8 +132,10 @@ private Q_SLOTS:
         m_settings = std::make_unique<CTestSettings>();
         m_messages = std::make_unique<CMessageRecorder>(CMessageBox::IdYes);
         QVERIFY(WriteGroupsFile({{"Alpha", {{"a", "127.0.0.1:1", "alpha-c"}}}}));
+        CPasswordThrottle::SetClock([] { return g_now; });
     }
     void cleanup() {
+        CPasswordThrottle::SetClock({});
         CMainFrame::setFileNameHandler({});
         m_messages.reset();
         m_settings.reset();
@@ -500,8 +510,7 @@ private Q_SLOTS:
         QVERIFY(F<QProgressBar>(page, "testProgress")->isHidden());
         const QList<QByteArray> mails = server.messages(2);
         QCOMPARE(mails.size(), 2);
-        const QByteArray all =
-            mails.at(0) + mails.at(1);
+        const QByteArray all = mails.at(0) + mails.at(1);
         QVERIFY(all.contains("Quorvia Test Message"));
         QVERIFY(all.contains("You have been on line too long."));
     }

@@ -7,9 +7,11 @@
 #include "Columns.h"
 #include "FlatToolBar.h"
 #include "HostBar.h"
+#include "MailSettings.h"
 #include "MainFrame.h"
 #include "OptionSheet.h"
 #include "Options.h"
+#include "PasswordEntry.h"
 #include "QuorviaView.h"
 #include "RefreshDialog.h"
 #include "SecurityPage.h"
@@ -25,14 +27,18 @@
 #include "ui_TelnetOptions.h"
 
 #include "app/HostParams.h"
+#include "app/PasswordHash.h"
 #include "app/PasswordScramble.h"
 #include "app/SettingsStore.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -68,6 +74,8 @@ class TestOptionSheet : public QObject {
 private:
     std::unique_ptr<CTestSettings> m_settings;
     std::unique_ptr<CMessageRecorder> m_messages;
+    std::unique_ptr<QTemporaryDir> m_systemDir;
+    qint64 m_now = 0; // the clock of the wait after wrong passwords
 
     static void show(COptionSheet& sheet, COptionPage* page) {
         sheet.tabs()->setCurrentWidget(page);
@@ -75,14 +83,28 @@ private:
     }
 
 private Q_SLOTS:
+    // The administrator's settings file of a locked installation, beneath the user's.
+    void writeSystemFile(const QByteArray& text) {
+        m_systemDir = std::make_unique<QTemporaryDir>();
+        QFile f(m_systemDir->filePath("system.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+        qputenv("QUORVIA_SYSTEM_SETTINGS", f.fileName().toLocal8Bit());
+        CSettingsStore::Reload();
+    }
+
     void init() {
         m_settings = std::make_unique<CTestSettings>();
         m_messages = std::make_unique<CMessageRecorder>(CMessageBox::IdYes);
         QVERIFY(WriteGroupsFile({{"west", {}}, {"East", {}}, {"north", {}}, {"Mail", {}}}));
+        CPasswordThrottle::SetClock([this] { return m_now; });
     }
     void cleanup() {
+        CPasswordThrottle::SetClock({});
+        qunsetenv("QUORVIA_SYSTEM_SETTINGS");
+        m_systemDir.reset();
         m_messages.reset();
         m_settings.reset();
+        CSettingsStore::Reload();
     }
 
     void pagesInOrderAndOpenedFromTheWindow() {
@@ -107,10 +129,10 @@ private Q_SLOTS:
         options->trigger();
         QCOMPARE(caption, QString("Quorvia Configuration"));
         QVERIFY(modal);
-        QCOMPARE(titles, QStringList({"General Options", "Startup", "Columns/Windows",
-                                      "Column Order", "Automatic Hang-up", "Hang-up Config",
-                                      "Mail Configuration", "ZivavUzoz Configuration", "Telnet",
-                                      "Security"}));
+        QCOMPARE(titles,
+                 QStringList({"General Options", "Startup", "Columns/Windows", "Column Order",
+                              "Automatic Hang-up", "Hang-up Config", "Mail Configuration",
+                              "ZivavUzoz Configuration", "Telnet", "Security"}));
     }
 
     void columnsWrittenOnlyOnConfirmation() {
@@ -337,15 +359,43 @@ private Q_SLOTS:
         frame.hostBar()->m_bEnable = 1;
         frame.hostBar()->m_bOptions = 1;
         bool sheetOpened = false;
+        const int before = m_messages->messages.size();
         onNextModal([&](QDialog* prompt) {
             QCOMPARE(prompt->windowTitle(), QString("Password"));
             answerPassword(prompt, "secret");
-            QVERIFY(prompt->isVisible()); // refused, the prompt stays for another try
+            // Refused after a wait: the prompt takes no answer and says nothing yet.
+            auto* entry = qobject_cast<CPasswordEntry*>(prompt);
+            QVERIFY(prompt->isVisible());
+            QVERIFY(entry->isWaiting());
+            QVERIFY(!prompt->findChild<QLineEdit*>("password")->isEnabled());
+            QCOMPARE(m_messages->messages.size(), before);
+            m_now += 499;
+            entry->OnRetryAllowed();
+            QVERIFY(entry->isWaiting());
+            m_now += 1;
+            entry->OnRetryAllowed();
+            QVERIFY(!entry->isWaiting());
+            QCOMPARE(m_messages->messages.last(), QString("Invalid Password!"));
+            QVERIFY(prompt->isVisible()); // the prompt stays for another try
             prompt->reject();
         });
         // A sheet opened after the refused prompt would block here until the test times out.
         frame.activeView()->OnOptions();
-        QCOMPARE(m_messages->messages.last(), QString("Invalid Password!"));
+        QCOMPARE(m_messages->messages.size(), before + 1);
+
+        // A second wrong answer waits twice as long, also across prompts.
+        onNextModal([&](QDialog* prompt) {
+            answerPassword(prompt, "SECRET");
+            prompt->reject();
+        });
+        frame.activeView()->OnOptions();
+        QCOMPARE(CPasswordThrottle::RemainingMs(), qint64(1000));
+        onNextModal([&](QDialog* prompt) {
+            QVERIFY(qobject_cast<CPasswordEntry*>(prompt)->isWaiting());
+            prompt->reject();
+        });
+        frame.activeView()->OnOptions();
+        m_now += 1000;
 
         onNextModal([&](QDialog* prompt) {
             onNextModal([&](QDialog* sheet) {
@@ -383,7 +433,15 @@ private Q_SLOTS:
                      QStringList({"Password fields cannot be left blank. Re-Enter password.",
                                   "Password does not match confirmation.  Re-Enter password "
                                   "and confirmation."}));
-            QCOMPARE(frame.adminPassword(), QString("Adm1n"));
+            QVERIFY(CAdminPassword::Check("Adm1n"));
+            // Setting it again starts from empty fields: the current password is not shown.
+            onNextModal([](QDialog* d) {
+                QCOMPARE(d->findChild<QLineEdit*>("password")->text(), QString());
+                QCOMPARE(d->findChild<QLineEdit*>("confirmation")->text(), QString());
+                d->reject();
+            });
+            page->OnSetpassword();
+            QVERIFY(CAdminPassword::Check("Adm1n"));
             page->form()->enableSecurity->click();
             QVERIFY(page->form()->comm->isEnabled());
             page->form()->comm->setChecked(true);
@@ -421,10 +479,138 @@ private Q_SLOTS:
         CSettingsStore::Flush();
         QFile ini(m_settings->path());
         QVERIFY(ini.open(QIODevice::ReadOnly));
-        QVERIFY(!ini.readAll().contains("Adm1n pass"));
-        QVERIFY(!Stored(Setting::MMS).isEmpty());
+        const QByteArray text = ini.readAll();
+        QVERIFY(!text.contains("Adm1n pass"));
+        QVERIFY(!text.contains("MMS"));
+        QVERIFY(PasswordHash::IsHash(Stored(Setting::PasswordHash)));
         CMainFrame again;
-        QCOMPARE(again.adminPassword(), QString("Adm1n pass"));
+        QVERIFY(again.hasAdminPassword());
+        QVERIFY(CAdminPassword::Check("Adm1n pass"));
+    }
+
+    // A password kept scrambled by an older version opens the locked sheet once and is then
+    // kept as its hash.
+    void oldScrambledPasswordOpensTheSheetAndIsRewritten() {
+        Store(Setting::MMS, ScramblePassword("Adm1n pass", PasswordKey()));
+        Store(Setting::Enable, 1);
+        Store(Setting::Options, 1);
+        CMainFrame frame;
+        frame.NewSession();
+        bool sheetOpened = false;
+        onNextModal([&](QDialog* prompt) {
+            onNextModal([&](QDialog* sheet) {
+                sheetOpened = qobject_cast<COptionSheet*>(sheet) != nullptr;
+                sheet->reject();
+            });
+            answerPassword(prompt, "Adm1n pass");
+        });
+        frame.activeView()->OnOptions();
+        QVERIFY(sheetOpened);
+        QVERIFY(Stored(Setting::MMS).isEmpty());
+        QVERIFY(PasswordHash::Matches("Adm1n pass", Stored(Setting::PasswordHash)));
+    }
+
+    // A locked installation: the administrator's file fixes the locks and the password; the
+    // user's own file says otherwise.
+    static QByteArray lockedSystemFile() {
+        return "[QuorviaSettings]\nEnable[$i]=1\nOptions[$i]=1\nPasswordHash[$i]=" +
+               PasswordHash::Make("Adm1n pass", 1000).toUtf8() +
+               "\nTimeout[$i]=900\nTelCMD[$i]=xterm -e telnet $host $port\n"
+               "[Mail][$i]\nSMTP=mail.isp.example\n";
+    }
+
+    void administratorLocksHold() {
+        Store(Setting::Enable, 0);
+        Store(Setting::Options, 0);
+        Store(Setting::PasswordHash, PasswordHash::Make("mine", 1000));
+        CSettingsStore::Flush();
+        writeSystemFile(lockedSystemFile());
+        CMainFrame frame;
+        frame.NewSession();
+        QCOMPARE(frame.hostBar()->m_bEnable, 1);
+        // The sheet still asks, and the user's own password does not open it.
+        onNextModal([&](QDialog* prompt) {
+            answerPassword(prompt, "mine");
+            m_now += CPasswordThrottle::kMaxDelayMs;
+            qobject_cast<CPasswordEntry*>(prompt)->OnRetryAllowed();
+            prompt->reject();
+        });
+        frame.activeView()->OnOptions();
+        QCOMPARE(m_messages->messages.last(), QString("Invalid Password!"));
+        // Knowing the password opens the sheet, but a fixed key still cannot be changed.
+        QVERIFY(CAdminPassword::Check("Adm1n pass"));
+        QVERIFY(!frame.setAdminPassword("new"));
+        COptionSheet sheet(&frame, 12);
+        auto* page = sheet.page<CSecurityPage>();
+        onNextModal([](QDialog* prompt) { answerPassword(prompt, "Adm1n pass"); });
+        show(sheet, page);
+        QVERIFY(!page->form()->enableSecurity->isEnabled());
+        QVERIFY(!page->form()->options->isEnabled());
+        QVERIFY(!page->form()->setPassword->isEnabled());
+        QVERIFY(page->form()->comm->isEnabled()); // not fixed: the password lets it change
+        page->form()->enableSecurity->setChecked(false);
+        page->form()->options->setChecked(false);
+        page->form()->comm->setChecked(true);
+        QVERIFY(sheet.Confirm());
+        QCOMPARE(Value(Setting::Enable), 1);
+        QCOMPARE(Value(Setting::Options), 1);
+        QCOMPARE(Value(Setting::Comm), 1);
+        QCOMPARE(frame.hostBar()->m_bEnable, 1);
+        QCOMPARE(frame.hostBar()->m_bOptions, 1);
+        CSettingsStore::Flush();
+        QSettings user(m_settings->path(), QSettings::IniFormat);
+        QCOMPARE(user.value("QuorviaSettings/Enable").toInt(), 0);
+        QVERIFY(!PasswordHash::Matches("Adm1n pass",
+                                       user.value("QuorviaSettings/PasswordHash").toString()));
+    }
+
+    // Every control whose setting is fixed is disabled with the administrator's tool tip, on
+    // whichever page, and stays so when the page's own code enables it.
+    void fixedControlsShownDisabled_data() {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("fixed");
+        QTest::newRow("lock") << "Security"
+                              << "options" << true;
+        QTest::newRow("security itself") << "Security"
+                                         << "enableSecurity" << true;
+        QTest::newRow("password") << "Security"
+                                  << "setPassword" << true;
+        QTest::newRow("free lock") << "Security"
+                                   << "hangup" << false;
+        QTest::newRow("time-out") << "General Options"
+                                  << "timeout" << true;
+        QTest::newRow("free retries") << "General Options"
+                                      << "retries" << false;
+        QTest::newRow("bound field") << "Telnet"
+                                     << "command" << true;
+        QTest::newRow("fixed section") << "Mail Configuration"
+                                       << "smtp" << true;
+        QTest::newRow("fixed section, key not named") << "Mail Configuration"
+                                                      << "admin" << true;
+    }
+    void fixedControlsShownDisabled() {
+        QFETCH(QString, tab);
+        QFETCH(QString, control);
+        QFETCH(bool, fixed);
+        writeSystemFile(lockedSystemFile());
+        CMainFrame frame;
+        COptionSheet sheet(&frame, 12);
+        COptionPage* page = sheet.findChild<COptionPage*>(tab);
+        QVERIFY(page);
+        if (tab == "Security") // the page asks first
+            onNextModal([](QDialog* prompt) { answerPassword(prompt, "Adm1n pass"); });
+        show(sheet, page);
+        auto* w = page->findChild<QWidget*>(control);
+        QVERIFY(w);
+        QCOMPARE(w->toolTip() == COptionPage::FixedToolTip(), fixed);
+        if (fixed) {
+            QVERIFY(!w->isEnabled());
+            w->setEnabled(true);
+            QVERIFY(!w->isEnabled());
+        } else {
+            QVERIFY(w->isEnabled());
+        }
     }
 };
 

@@ -6,12 +6,10 @@
 
 #include <QStyle>
 
-CSetPassword::CSetPassword(const QString& current, QWidget* parent)
+CSetPassword::CSetPassword(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::CSetPassword>()) {
     ui->setupUi(this);
     ui->icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
-    ui->password->setText(current);
-    ui->confirmation->setText(current);
     connect(ui->buttons, &QDialogButtonBox::accepted, this, &CSetPassword::accept);
     connect(ui->buttons, &QDialogButtonBox::rejected, this, &CSetPassword::reject);
     setFixedSize(sizeHint());

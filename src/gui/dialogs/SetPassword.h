@@ -8,11 +8,12 @@ namespace Ui {
 class CSetPassword;
 }
 
-// Asks for a new administrator password twice; both fields start with the current one.
+// Asks for a new administrator password twice. Both fields start empty: the current password
+// is not kept anywhere it could be shown from.
 class CSetPassword : public QDialog {
     Q_OBJECT
 public:
-    CSetPassword(const QString& current, QWidget* parent = nullptr);
+    explicit CSetPassword(QWidget* parent = nullptr);
     ~CSetPassword() override;
 
     QString password() const;

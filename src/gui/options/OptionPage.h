@@ -42,6 +42,15 @@ public:
     void loadBindings();
     void saveBindings();
 
+    // The tool tip of a control whose setting the administrator fixed.
+    static QString FixedToolTip();
+    // Shows a control as fixed by the administrator: disabled, with FixedToolTip, and kept
+    // disabled whatever the page's own code enables later.
+    static void ShowFixed(QWidget* control);
+    // Marks every control of the page whose setting is fixed (bound controls, and the
+    // controls the pages fill themselves, found by their names in the form).
+    void markFixedControls();
+
     // A whole number typed in a field: false after the message "<label> must be a whole
     // number from <min> to <max>." with the focus back in the field, which keeps its text.
     static bool CheckNumber(QLineEdit* field, const QString& label, int min, int max,
@@ -54,4 +63,5 @@ private:
     CMainFrame* m_pFrame;
     bool m_bShown = false;
     std::vector<std::function<void()>> m_load, m_save;
+    std::vector<std::pair<QWidget*, SettingId>> m_bound;
 };

@@ -7,6 +7,7 @@
 #include "SetPassword.h"
 
 #include "app/MessageBox.h"
+#include "app/PasswordHash.h"
 #include "collect/QuorConfig.h"
 
 #include <QStyle>
@@ -39,27 +40,32 @@ void CSecurityPage::OnInitDialog() {
     ui->options->setChecked(bar->m_bOptions == 1);
     ui->lockGroups->setChecked(bar->m_bLockMQR == 1);
     ui->encrypt->setChecked(bar->m_bECFG == 1);
+    // A password the administrator's settings impose cannot be replaced here.
+    if (CAdminPassword::IsFixed())
+        ShowFixed(ui->setPassword);
     if (bar->m_bEnable == 1 && !frame()->CheckLock(1, this)) {
         // Without the password nothing on the page can be changed.
         ui->enableSecurity->setEnabled(false);
         ui->setPassword->setEnabled(false);
         return;
     }
-    if (!frame()->adminPassword().isEmpty() && bar->m_bEnable == 1)
+    if (CAdminPassword::IsSet() && bar->m_bEnable == 1)
         OnEnableOptions(true);
 }
 
 void CSecurityPage::OnSetpassword() {
-    CSetPassword dialog(frame()->adminPassword(), this);
+    CSetPassword dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    frame()->setAdminPassword(dialog.password());
+    // Kept at once, as its hash; the password itself is not kept anywhere.
+    if (!CAdminPassword::Set(dialog.password()))
+        return;
     if (ui->enableSecurity->isChecked())
         OnEnableOptions(true);
 }
 
 void CSecurityPage::OnEnablesec() {
-    if (frame()->adminPassword().isEmpty()) {
+    if (!CAdminPassword::IsSet()) {
         CMessageBox::show(
             QStringLiteral("You Must Enter A Password Before You Can Enable Security!"),
             CMessageBox::Stop);
@@ -83,19 +89,17 @@ void CSecurityPage::OnEncrypt() {
 }
 
 void CSecurityPage::OnOK() {
-    const auto flag = [](const QCheckBox* box) { return box->isChecked() ? 1 : 0; };
+    // A flag the administrator fixed keeps the administrator's value, whatever the box says.
+    const auto take = [](const QCheckBox* box, IntSetting key, int& held) {
+        Store(key, box->isChecked() ? 1 : 0);
+        held = Value(key);
+    };
     CHostBar* bar = hostBar();
-    bar->m_bOptions = flag(ui->options);
-    bar->m_bHangup = flag(ui->hangup);
-    bar->m_bComm = flag(ui->comm);
-    bar->m_bEnable = flag(ui->enableSecurity);
-    bar->m_bLockMQR = flag(ui->lockGroups);
-    bar->m_bECFG = flag(ui->encrypt);
-    Store(Setting::Options, bar->m_bOptions);
-    Store(Setting::Hangup, bar->m_bHangup);
-    Store(Setting::Comm, bar->m_bComm);
-    Store(Setting::Enable, bar->m_bEnable);
-    Store(Setting::LockMQR, bar->m_bLockMQR);
-    Store(Setting::ECFG, bar->m_bECFG);
+    take(ui->options, Setting::Options, bar->m_bOptions);
+    take(ui->hangup, Setting::Hangup, bar->m_bHangup);
+    take(ui->comm, Setting::Comm, bar->m_bComm);
+    take(ui->enableSecurity, Setting::Enable, bar->m_bEnable);
+    take(ui->lockGroups, Setting::LockMQR, bar->m_bLockMQR);
+    take(ui->encrypt, Setting::ECFG, bar->m_bECFG);
     bar->UpdateControls();
 }

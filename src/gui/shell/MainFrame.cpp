@@ -17,6 +17,7 @@
 
 #include "app/AppPaths.h"
 #include "app/MessageBox.h"
+#include "app/PasswordHash.h"
 #include "app/PasswordScramble.h"
 #include "app/Product.h"
 #include "app/SettingsStore.h"
@@ -88,9 +89,6 @@ CMainFrame::CMainFrame() {
     setWindowTitle(QStringLiteral("Quorvia Session Viewer"));
     setWindowIcon(CAnimateIcon::Icon(CAnimateIcon::kIconLit));
 
-    m_strPassword = Value(Setting::MMS);
-    if (!m_strPassword.isEmpty())
-        m_strPassword = CryptPass(m_strPassword);
     m_bEnableAutoStart = Value(Setting::EnableAutoStart);
     m_bStartInTray = Value(Setting::StartInTray);
     m_bDebugLog = Value(Setting::DebugLog);
@@ -433,6 +431,14 @@ void CMainFrame::updateRefreshCheck() {
 
 QString CMainFrame::CryptPass(const QString& text) {
     return ScramblePassword(text, PasswordKey());
+}
+
+bool CMainFrame::hasAdminPassword() const {
+    return CAdminPassword::IsSet();
+}
+
+bool CMainFrame::setAdminPassword(const QString& password) {
+    return CAdminPassword::Set(password);
 }
 
 QString& CMainFrame::manualPathOverride() {
@@ -864,7 +870,6 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     KillAllSessions();
     SaveBarState();
     SaveWindowLocation();
-    Store(Setting::MMS, CryptPass(m_strPassword));
     Store(Setting::StartInTray, m_bStartInTray);
     Store(Setting::DebugLog, m_bDebugLog);
     Store(Setting::DebugLogFile, m_strDebugLogFile);
@@ -900,5 +905,5 @@ void CMainFrame::CloseLog() {
 bool CMainFrame::CheckLock(int lockFlag, QWidget* parent) {
     if (m_pHostBar->m_bEnable != 1 || lockFlag != 1)
         return true;
-    return CPasswordEntry::Verify(parent, m_strPassword);
+    return CPasswordEntry::Verify(parent);
 }

@@ -77,10 +77,11 @@ public:
     static QString ManualPath();
     static void setManualPath(const QString& path);
 
-    // The administrator password, in clear while the program runs; kept scrambled.
+    // The scrambling of the administrator password in older settings files.
     static QString CryptPass(const QString& text);
-    QString adminPassword() const { return m_strPassword; }
-    void setAdminPassword(const QString& password) { m_strPassword = password; }
+    // The administrator password is kept only as its hash (CAdminPassword), written at once.
+    bool hasAdminPassword() const;
+    bool setAdminPassword(const QString& password);
 
     // A lock of the options: while security is on and the lock is set, asks for the
     // administrator password. True when the guarded action may go on.
@@ -184,7 +185,6 @@ private:
     // Start-up: slots taken so far, and whether windows still take them.
     int m_nSlotsTaken = 0;
     bool m_bAutoStartPending = false;
-    QString m_strPassword;
 
 public:
     int startSessions() const { return m_bEnableAutoStart == 1 ? m_nStartSessions : 0; }
