@@ -29,6 +29,8 @@ const char* const kUsage =
     "                           does: the list each run, the exports, statistics line, mail\n"
     "                           and automatic hang-up that the refresh options ask for\n"
     "\n"
+    "quorvia-cli COMMAND --help describes one command and its options.\n"
+    "\n"
     "Options of view, group and show:\n"
     "  --format F               text (default: the text export of the list, sorted and\n"
     "                           with logins analysed), html (the HTML export), csv, json,\n"
@@ -62,19 +64,170 @@ const char* const kUsage =
     "  after the run under way has written its files; the exit status is the last run's.\n"
     "\n"
     "HOST is a name or a dotted IPv4 address, optionally followed by :PORT (default 161).\n"
+    "A unit that does not answer is named on standard error: \"HOST: no answer (check the\n"
+    "address and the community)\" for one unit, \"ALIAS (HOST): no answer\" in a group.\n"
     "\n"
     "Global options:\n"
     "  --settings FILE   settings file to use (else $QUORVIA_SETTINGS, else the user's)\n"
     "  --home DIR        program directory with Quorvia.cfg and the other files\n"
     "                    (else $QUORVIA_HOME, else the user's config directory)\n"
     "  -v, --verbose     write every status text to standard error as it is shown\n"
-    "  -h, --help        show this help\n"
+    "  -h, --help        show this help (after a command: that command's help)\n"
     "  --version         show the version\n"
     "\n"
-    "Exit status: 0 success, 1 failure, 2 usage error, 3 unit (or every unit of the group)\n"
-    "unreachable, 4 stopped, 5 groups file unreadable, 6 session file unreadable,\n"
-    "7 a session table read only in part, 8 a unit answered but its session table could\n"
-    "not be read.\n";
+    "Exit status:\n"
+    "  0  success\n"
+    "  1  failure (a file could not be written, a hang-up or the test mail failed)\n"
+    "  2  usage error\n"
+    "  3  the unit (or every unit of the group) did not answer\n"
+    "  4  stopped (Ctrl+C)\n"
+    "  5  the groups file cannot be read, or holds no group of that name\n"
+    "  6  the session file cannot be read\n"
+    "  7  a unit's session table was read only in part\n"
+    "  8  a unit answered but its session table could not be read, or the make of the\n"
+    "     one unit asked is not read (3Com, or not recognised)\n"
+    "  9  some units of the group (not all) did not answer; the others were read\n";
+
+// The options a command's help lists, each with its description.
+struct OptionHelp {
+    const char* name;
+    const char* text;
+};
+const OptionHelp kOptionHelp[] = {
+    {"--format", "  --format F               text (default), html, csv, json, pdf (the list as\n"
+                 "                           printed; never written to a terminal; not for\n"
+                 "                           watch) or raw (the session table as read)\n"},
+    {"-o", "  -o, --output FILE        write to FILE instead of standard output\n"},
+    {"--page-size", "  --page-size SIZE         paper of the pdf format: A4 (default) or Letter\n"},
+    {"--match",
+     "  --match COLUMN=REGEX     print only the rows whose COLUMN (a title such as\n"
+     "                           \"IP Address\", or a key such as IpAddress) contains a\n"
+     "                           match of REGEX; repeatable, all must match\n"},
+    {"--save", "  --save FILE.quor         also write the session file\n"},
+    {"--stats", "  --stats FILE             append the run's statistics line to the day's file\n"
+                "                           of FILE (usage.log: usage.MM.DD.YYYY.log)\n"},
+    {"--auto-hangup",
+     "  --auto-hangup            run the automatic hang-up pass (Hangup.cfg) after\n"
+     "                           the poll; the list printed is the one after it\n"},
+    {"--dry-run",
+     "  --dry-run                print the sessions the pass would hang up and the\n"
+     "                           rule each breaks; no unit is touched, no mail sent\n"},
+    {"--password", "  --password PASS[:PORT]   the PortMaster console password (and telnet\n"
+                   "                           port) of a single unit\n"},
+    {"--group", "  --group NAME             the units of the group NAME of the groups file\n"},
+    {"--every", "  --every SECS             seconds from the start of one run to the next\n"
+                "                           (default: the section's AutoRefreshSecs)\n"},
+    {"--count", "  --count N                end after N runs (default 0: until stopped)\n"},
+    {"--section", "  --section NAME           refresh options to use (default: the group's own\n"
+                  "                           section when it has one, else \"Refresh\")\n"},
+    {"--metrics", "  --metrics FILE           after every run, replace FILE with the run's\n"
+                  "                           figures in the Prometheus text format\n"},
+};
+
+// What `quorvia-cli COMMAND --help` prints: the command's usage, what it does, its options
+// and the exit statuses it can end with.
+struct CommandHelp {
+    const char* name;
+    const char* usage;
+    const char* about;
+    QStringList options;
+    const char* exits;
+};
+const CommandHelp kCommandHelp[] = {
+    {"sysinfo",
+     "sysinfo HOST COMMUNITY",
+     "Prints a unit's system information, one field a line (\"System Name:\", \"Contact:\",\n"
+     "\"Location:\", \"Uptime:\", \"Description:\", each with a tab and the value), then\n"
+     "\"Make:\", a tab and the make's code and name (0 None, 1 Ascend, 2 Livingston,\n"
+     "3 Patton, 4 VersaNet, 5 Cisco, 6 3Com).\n",
+     {},
+     "0 read, 2 usage error, 3 the unit did not answer (\"Error Retrieving System\n"
+     "Information.\") or its name does not resolve.\n"},
+    {"view",
+     "view HOST COMMUNITY [OPTIONS]",
+     "Polls one unit and prints its sessions as the desktop program lists them: the columns\n"
+     "of the settings, sorted, multiple and combined logins marked and folded. A unit that\n"
+     "does not answer is named on standard error with the likely causes (\"HOST: no answer\n"
+     "(check the address and the community)\").\n",
+     {"--format", "-o", "--page-size", "--match", "--save", "--stats"},
+     "0 read, 1 a file could not be written, 2 usage error, 3 no answer, 4 stopped,\n"
+     "7 the session table was read only in part, 8 the unit answered but its session table\n"
+     "could not be read, or its make is not read (3Com, or not recognised).\n"},
+    {"group",
+     "group NAME [OPTIONS]",
+     "Polls the units of the group NAME of the groups file (Quorvia.cfg in the program\n"
+     "directory) and prints their sessions merged, with the Alias column. A unit that does\n"
+     "not answer does not end the run: the others are read, and it is named on standard\n"
+     "error as \"ALIAS (HOST): no answer\". Ctrl+C stops the run and keeps every unit that\n"
+     "has finished.\n",
+     {"--format", "-o", "--page-size", "--match", "--save", "--stats", "--auto-hangup",
+      "--dry-run"},
+     "0 read, 1 a file could not be written, 2 usage error, 3 no unit answered, 4 stopped,\n"
+     "5 the groups file cannot be read or holds no group NAME (both are named), 7 a session\n"
+     "table was read only in part, 8 a unit's session table could not be read, 9 some units\n"
+     "(not all) did not answer.\n"},
+    {"show",
+     "show FILE.quor [OPTIONS]",
+     "Prints the sessions of a session file as the desktop program shows it.\n",
+     {"--format", "-o", "--page-size", "--match"},
+     "0 printed, 1 the output could not be written, 2 usage error, 6 the session file\n"
+     "cannot be read.\n"},
+    {"hangup",
+     "hangup HOST COMMUNITY USER... [--password PASS[:PORT]]\n"
+     "       quorvia-cli [GLOBAL OPTIONS] hangup --group NAME USER...",
+     "Polls the unit (or the units of the group), then hangs up every session of the users\n"
+     "named (without regard to case) with the make's own operation: an SNMP set (the\n"
+     "community must be allowed to write) or, on PortMaster units, a telnet login. Prints\n"
+     "one line per session: alias (groups), user, session number, modem, and \"Hung up\" or\n"
+     "\"Hang-up Error\".\n",
+     {"--password", "--group"},
+     "0 every session hung up, 1 a hang-up failed or no session of the users was found,\n"
+     "2 usage error, 3 the unit did not answer.\n"},
+    {"mail-test",
+     "mail-test",
+     "Sends the test message and a copy of the user warning to the administrator, through\n"
+     "the settings of the section Mail (SMTP as host[:port], Admin, Domain, ReplyTo).\n",
+     {},
+     "0 sent, 1 the mail server cannot be connected, 2 usage error.\n"},
+    {"watch",
+     "watch (HOST COMMUNITY | --group NAME) [OPTIONS]",
+     "Polls again and again, as a refreshing window does, and after every run writes what\n"
+     "the refresh options ask for: the statistics line, the automatic hang-up pass (groups),\n"
+     "the HTML and text exports and their mail. Prints the list each run and one status\n"
+     "line on standard error. SIGINT or SIGTERM ends it once the run under way has written\n"
+     "its files.\n",
+     {"--group", "--every", "--count", "--section", "--metrics", "--format", "-o", "--match"},
+     "the last run's, as for view and group.\n"},
+};
+
+// The help of one command, or nothing for a name that is not a command.
+QString commandHelp(const QString& name) {
+    for (const CommandHelp& c : kCommandHelp) {
+        if (name != QLatin1String(c.name))
+            continue;
+        QString text = QStringLiteral("Usage: quorvia-cli [GLOBAL OPTIONS] ") +
+                       QString::fromLatin1(c.usage) + QStringLiteral("\n\n") +
+                       QString::fromLatin1(c.about);
+        if (!c.options.isEmpty()) {
+            text += QStringLiteral("\nOptions:\n");
+            for (const QString& o : c.options)
+                for (const OptionHelp& h : kOptionHelp)
+                    if (o == QLatin1String(h.name))
+                        text += QString::fromLatin1(h.text);
+        }
+        if (QLatin1String(c.name) == QLatin1String("view") ||
+            QLatin1String(c.name) == QLatin1String("hangup") ||
+            QLatin1String(c.name) == QLatin1String("sysinfo") ||
+            QLatin1String(c.name) == QLatin1String("watch"))
+            text += QStringLiteral("\nHOST is a name or a dotted IPv4 address, optionally "
+                                   "followed by :PORT (default 161).\n");
+        text += QStringLiteral("\nGlobal options (--settings, --home, -v): see quorvia-cli "
+                               "--help.\n\nExit status:\n") +
+                QString::fromLatin1(c.exits);
+        return text;
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -120,7 +273,15 @@ int main(int argc, char** argv) {
     for (int i = 0; i < args.size();) {
         const QString& a = args.at(i);
         if (a == "-h" || a == "--help") {
-            std::fputs(kUsage, stdout);
+            // After a command, that command's help; else the whole.
+            QString command;
+            for (const QString& word : args)
+                if (!word.startsWith('-')) {
+                    command = word;
+                    break;
+                }
+            const QString help = commandHelp(command);
+            std::fputs(help.isEmpty() ? kUsage : help.toLocal8Bit().constData(), stdout);
             return ExitOk;
         }
         if (a == "--version") {
