@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QUdpSocket>
 #include <QtTest>
 
 class TestSessionWindow : public QObject {
@@ -243,6 +244,24 @@ private Q_SLOTS:
         QCOMPARE(pane(0), "No group \"Slow\" in the groups file " + ConfigFilePath());
         QVERIFY(m_messages->messages.isEmpty());
         QVERIFY(!view()->isBusy());
+    }
+
+    // Stop while a single unit keeps the window waiting: the status line says the operator
+    // stopped the run where "Complete" would stand.
+    void stopSaysStopped() {
+        Store(Setting::Timeout, "1500");
+        auto restore = qScopeGuard([] { Store(Setting::Timeout, "300"); });
+        QUdpSocket mute; // a unit that never answers
+        QVERIFY(mute.bind(QHostAddress::LocalHost, 0));
+        const QString host = "127.0.0.1:" + QString::number(mute.localPort());
+        enterHost(host, "x");
+        QTRY_COMPARE(pane(0), QString("Retrieving System Information . . ."));
+        QSignalSpy finished(view(), &CQuorviaView::runFinished);
+        view()->OnStop();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(pane(0), "Stopped!; " + host +
+                              ": no answer (check the address and the community) - Total User "
+                              "Sessions: 0");
     }
 
     void closingDuringRunReturnsAtOnce() {

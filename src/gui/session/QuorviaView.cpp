@@ -289,11 +289,16 @@ void CQuorviaView::startWorker(int kind) {
         connect(m_pWorker, &CRunController::finished, this, &CQuorviaView::onRunEnded);
         // What the run could not ask from its own thread is shown here, once it has ended.
         connect(m_pWorker, &CRunController::finished, this, [this](const CRunOutcome& outcome) {
+            // The list was rebuilt before the run told how it ended.
+            m_bRunStopped = outcome.end == CRunOutcome::End::Stopped;
+            if (m_bRunStopped)
+                setPane(0, listStatus());
             if (!outcome.message.isEmpty())
                 tellRunMessage(outcome.message);
         });
         connectSystemInfo(m_pWorker);
     }
+    m_bRunStopped = false;
     m_pWorker->start(kind);
 }
 
@@ -526,7 +531,8 @@ void CQuorviaView::rebuild(bool ending) {
     if (result.sizeColumns)
         sizeColumns(m_pDoc->m_bAutoSize);
     showSortMark();
-    setPane(0, result.windowStatus);
+    m_strListStatus = result.windowStatus;
+    setPane(0, listStatus());
     Q_EMIT mainStatus(result.mainStatus);
     setUpdatesEnabled(true);
 
@@ -540,6 +546,16 @@ void CQuorviaView::rebuild(bool ending) {
     m_bRedrawOnly = false;
     viewport()->update();
     Q_EMIT rebuilt();
+}
+
+// A list the operator stopped short says so where "Complete" would stand.
+QString CQuorviaView::listStatus() const {
+    if (!m_bRunStopped)
+        return m_strListStatus;
+    const QString complete = QStringLiteral("Complete - ");
+    if (m_strListStatus.startsWith(complete))
+        return QStringLiteral("Stopped! - ") + m_strListStatus.mid(complete.size());
+    return QStringLiteral("Stopped!; ") + m_strListStatus;
 }
 
 void CQuorviaView::writeRefreshExports() {

@@ -201,6 +201,11 @@ private:
     QTimer m_clock;
     bool m_bResetClock = false;
     bool m_bRedrawOnly = false;
+    // The list's status text as the last rebuild made it, and whether the operator stopped the
+    // last run; the status pane shows the one marked by the other (listStatus).
+    QString m_strListStatus;
+    bool m_bRunStopped = false;
+    QString listStatus() const;
     bool m_bSizing = false;
     bool m_bAnimating = false;
     QMap<QString, int> m_pendingWidths; // column widths sized by the user, not yet written
