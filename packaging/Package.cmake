@@ -3,8 +3,10 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvia)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "The Quorvia maintainers")
-set(CPACK_PACKAGE_CONTACT "The Quorvia maintainers <maintainers@quorvia.example.org>")
+set(CPACK_PACKAGE_VENDOR "Quorvia Session Viewer developers")
+# The project has no public address: the maintainer is named for what it is, with an address
+# that says it is not one (.invalid), and the package carries no Homepage field.
+set(CPACK_PACKAGE_CONTACT "Quorvia Session Viewer developers <quorvia@localhost.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "user sessions of dial-up remote access servers over SNMP")
 set(CPACK_PACKAGE_DESCRIPTION
     "Quorvia Session Viewer asks remote access servers (Ascend MAX,\n"
@@ -25,5 +27,4 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "x-terminal-emulator, telnet")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quorvia.example.org/")
 include(CPack)
