@@ -208,8 +208,15 @@ private Q_SLOTS:
         QFETCH(QString, unit);
         QFETCH(QString, community);
         QFETCH(QString, why);
+        // The window polled another unit before: its identification line is not left over
+        // for a unit that gave none.
+        enterHost(m_tb.endpoint("portmaster"), "portmaster");
+        QVERIFY(waitRun());
+        const QString before = pane(1);
         enterHost(m_tb.endpoint(unit), community);
         QVERIFY(waitRun());
+        QVERIFY(!before.isEmpty());
+        QCOMPARE(pane(1), QString());
         QCOMPARE(pane(0), m_tb.endpoint(unit) + ": " + why + " - Total User Sessions: 0");
         QVERIFY(m_messages->messages.isEmpty());
     }

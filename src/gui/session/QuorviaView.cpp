@@ -293,6 +293,10 @@ void CQuorviaView::startWorker(int kind) {
             m_bRunStopped = outcome.end == CRunOutcome::End::Stopped;
             if (m_bRunStopped)
                 setPane(0, listStatus());
+            // A unit that did not answer, or whose make is not read, has no identification
+            // line: the line of the unit polled before it would be taken for its own.
+            if (outcome.kind == CGetInfoThread::RunUnit && !outcome.problems().isEmpty())
+                setPane(1, QString());
             if (!outcome.message.isEmpty())
                 tellRunMessage(outcome.message);
         });
