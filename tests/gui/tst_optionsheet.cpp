@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -611,6 +612,11 @@ private Q_SLOTS:
         } else {
             QVERIFY(w->isEnabled());
         }
+        // The page says so in words; a page with nothing fixed says nothing.
+        QVERIFY(page->findChild<QLabel*>("fixedNote"));
+        COptionPage* free = sheet.findChild<COptionPage*>("Columns/Windows");
+        show(sheet, free);
+        QVERIFY(!free->findChild<QLabel*>("fixedNote"));
     }
 };
 

@@ -5,7 +5,9 @@
 #include "app/MessageBox.h"
 
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -109,15 +111,32 @@ void COptionPage::ShowFixed(QWidget* control) {
 }
 
 void COptionPage::markFixedControls() {
-    for (const auto& [control, id] : m_bound)
-        if (IsFixed(id))
+    bool any = false;
+    for (const auto& [control, id] : m_bound) {
+        if (IsFixed(id)) {
             ShowFixed(control);
+            any = true;
+        }
+    }
     const QLatin1String page(metaObject()->className());
     for (const ControlSetting& c : kControls) {
         if (page != QLatin1String(c.page) || !IsFixed(c.setting))
             continue;
-        if (auto* control = findChild<QWidget*>(QLatin1String(c.control)))
+        if (auto* control = findChild<QWidget*>(QLatin1String(c.control))) {
             ShowFixed(control);
+            any = true;
+        }
+    }
+    // A tool tip is found only by pointing at the control: the page says it too.
+    auto* box = qobject_cast<QBoxLayout*>(layout());
+    if (any && box && !findChild<QLabel*>(QStringLiteral("fixedNote"))) {
+        auto* note = new QLabel(
+            QStringLiteral("Some settings on this page are set by the administrator and cannot be "
+                           "changed here."),
+            this);
+        note->setObjectName(QStringLiteral("fixedNote"));
+        note->setWordWrap(true);
+        box->addWidget(note);
     }
 }
 
