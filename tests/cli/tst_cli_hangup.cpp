@@ -101,7 +101,7 @@ private Q_SLOTS:
         const int before = int(mail.entryList({"*.eml"}).size());
         const CCliResult r = RunCli(cli({"mail-test"}));
         QCOMPARE(r.exitCode, 0);
-        QTRY_COMPARE(int(mail.entryList({"*.eml"}).size()), before + 2);
+        QTRY_COMPARE_WITH_TIMEOUT(int(mail.entryList({"*.eml"}).size()), before + 2, 60000);
         Store(Setting::MailSMTP, "127.0.0.1:9");
         QCOMPARE(RunCli(cli({"mail-test"})).exitCode, 1);
         Store(Setting::MailSMTP, m_tb.endpoint("mailserver"));

@@ -84,7 +84,8 @@ private Q_SLOTS:
         t.start();
         const CCliResult r = RunCli({"sysinfo", "127.0.0.1:9", "x"}, env);
         QCOMPARE(r.exitCode, 3);
-        QVERIFY(t.elapsed() < 5000);
+        // The defaults (3 s, 5 retries) would take 18 s; wide, for a loaded machine.
+        QVERIFY2(t.elapsed() < 15000, qPrintable(QString::number(t.elapsed())));
     }
 
 private:

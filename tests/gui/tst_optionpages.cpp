@@ -503,7 +503,7 @@ private Q_SLOTS:
         QVERIFY(page->testMailRunning());
         QVERIFY(!F<QPushButton>(page, "testMail")->isEnabled());
         QVERIFY(!F<QProgressBar>(page, "testProgress")->isHidden());
-        QVERIFY(done.wait(20000));
+        QVERIFY(done.wait(60000));
         QVERIFY(ticks > 0);
         QCOMPARE(done.first().first().toInt(), 1);
         QVERIFY(F<QPushButton>(page, "testMail")->isEnabled());

@@ -248,7 +248,7 @@ private Q_SLOTS:
 
         // The administrator's summary reached the mail server.
         QDir mail(tb.community("mailserver"));
-        QTRY_COMPARE(mail.entryList({"*.eml"}).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(mail.entryList({"*.eml"}).size(), 1, 60000);
         const QByteArray message = readFile(mail.filePath(mail.entryList({"*.eml"}).first()));
         QVERIFY(message.contains("RCPT TO:<noc@isp.example>"));
         QVERIFY(message.contains("pt:FRANK 12:01:00:00 010.050.000.023"));

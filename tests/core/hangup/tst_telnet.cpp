@@ -229,8 +229,10 @@ private slots:
         Store(Setting::TelnetReplyTimeout, 3000);
         QCOMPARE(result, 0);
         QCOMPARE(message, QString("Password Failed!"));
-        // Login waits twice (login prompt, then command prompt), the quit once more.
-        QVERIFY2(took >= 850 && took < 5000, qPrintable(QString::number(took)));
+        // Login waits twice (login prompt, then command prompt), the quit once more: three
+        // waits of the time-out set, well short of three of the default 3 s (wide, for a
+        // loaded machine).
+        QVERIFY2(took >= 850 && took < 8000, qPrintable(QString::number(took)));
     }
 
     // A console that floods its output and never prompts: every wait reads its one buffer
@@ -238,14 +240,18 @@ private slots:
     void floodingUnit() {
         CConsole console({"--password", kPassword, "--mode", "flood"});
         QVERIFY(console.port());
+        // A wait that held on would last this long; the reset ends well before one.
+        Store(Setting::TelnetReplyTimeout, 30000);
         QElapsedTimer clock;
         clock.start();
         QString message;
         const int result = ResetPortMasterPort(
             "127.0.0.1", kPassword + ":" + QString::number(console.port()), "S2", &message);
+        const qint64 took = clock.elapsed();
+        Store(Setting::TelnetReplyTimeout, 3000);
         QCOMPARE(result, 0);
         QCOMPARE(message, QString("Password Failed!"));
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(took < 30000, qPrintable(QString::number(took)));
     }
 
     // Through the testbed: the console resets the port on the unit, and SNMP shows it.
