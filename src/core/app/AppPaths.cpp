@@ -1,5 +1,7 @@
 #include "AppPaths.h"
 
+#include "SettingsStore.h"
+
 #include <QDir>
 #include <QMutex>
 #include <QStandardPaths>
@@ -47,7 +49,8 @@ void CAppPaths::setHome(const QString& dir) {
 }
 
 QString CAppPaths::configFilePath() {
-    return currentPath() + "/Quorvia.cfg";
+    // The "GroupsFile" setting, which an administrator may fix to a file shared by operators.
+    return QDir(currentPath()).absoluteFilePath(Value(Setting::GroupsFile));
 }
 
 bool CAppPaths::applyGlobalOptions(QStringList& args, QString* error) {

@@ -15,7 +15,7 @@ public:
     static QString currentPath();
     static void setHome(const QString& dir);
 
-    // The groups file inside the program directory.
+    // The groups file: the "GroupsFile" setting (Quorvia.cfg) in the program directory.
     static QString configFilePath();
 
     // Takes --settings and --home out of an argument list (both "--x V" and "--x=V" forms)

@@ -42,6 +42,10 @@
     X(TelCMD, "QuorviaSettings", "TelCMD", Text, 0, "x-terminal-emulator -e telnet $host $port") \
     X(TelPort, "QuorviaSettings", "TelPort", Int, 23, nullptr) \
     X(Portmaster, "QuorviaSettings", "Portmaster", Text, 0, nullptr) \
+    /* Where the groups file and the hang-up rules file are (relative to the program */ \
+    /* directory); an administrator may fix them to files shared by every operator */ \
+    X(GroupsFile, "QuorviaSettings", "GroupsFile", Text, 0, "Quorvia.cfg") \
+    X(RulesFile, "QuorviaSettings", "RulesFile", Text, 0, "Hangup.cfg") \
     /* Key that scrambles communities and passwords in the groups file (13 digits) */ \
     X(ScrambleKey, "QuorviaSettings", "ScrambleKey", Text, 0, "5829173460158") \
     /* Key that scrambles the administrator password kept as "MMS" (12 characters) */ \

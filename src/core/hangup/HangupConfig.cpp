@@ -2,6 +2,7 @@
 
 #include "app/AppPaths.h"
 #include "app/MessageBox.h"
+#include "app/SettingsStore.h"
 #include "app/TextConvert.h"
 #include "collect/GroupsFile.h"
 
@@ -36,7 +37,7 @@ bool IsRule(const QString& trimmed) {
 } // namespace
 
 QString CHangupConfig::FilePath() {
-    return QDir(CurrentPath()).filePath(QString::fromLatin1(kFileName));
+    return QDir(CurrentPath()).absoluteFilePath(Value(Setting::RulesFile));
 }
 
 void CHangupConfig::SplitRule(const QString& line, QString* user, QString* sessions,

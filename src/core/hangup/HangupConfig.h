@@ -22,7 +22,7 @@ public:
     // Session limits the page accepts.
     static constexpr int kMinLimit = 0, kMaxLimit = 256;
 
-    // Hangup.cfg in the program directory.
+    // The "RulesFile" setting (Hangup.cfg) in the program directory.
     static QString FilePath();
 
     // The three fields of a rule line; fields missing from the line come back empty.

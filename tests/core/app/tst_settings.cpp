@@ -3,6 +3,7 @@
 #include "app/PasswordHash.h"
 #include "app/PasswordScramble.h"
 #include "app/SettingsStore.h"
+#include "hangup/HangupConfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -311,6 +312,26 @@ private Q_SLOTS:
             qunsetenv("XDG_CONFIG_DIRS");
         else
             qputenv("XDG_CONFIG_DIRS", before);
+    }
+
+    // The groups and rules files can be imposed like any setting: every reader and writer
+    // then uses the shared files.
+    void administratorFixesTheFiles() {
+        QCOMPARE(ConfigFilePath(), CurrentPath() + "/Quorvia.cfg");
+        QCOMPARE(CHangupConfig::FilePath(), CurrentPath() + "/Hangup.cfg");
+        Store(Setting::GroupsFile, "mine.cfg");
+        QCOMPARE(ConfigFilePath(), CurrentPath() + "/mine.cfg");
+        QTemporaryDir dir;
+        QFile f(dir.filePath("system.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[QuorviaSettings]\nGroupsFile[$i]=/etc/quorvia/Quorvia.cfg\n"
+                "RulesFile[$i]=/etc/quorvia/Hangup.cfg\n");
+        f.close();
+        qputenv("QUORVIA_SYSTEM_SETTINGS", f.fileName().toLocal8Bit());
+        CSettingsStore::Reload();
+        QCOMPARE(ConfigFilePath(), QString("/etc/quorvia/Quorvia.cfg"));
+        QCOMPARE(CHangupConfig::FilePath(), QString("/etc/quorvia/Hangup.cfg"));
+        QVERIFY(!Store(Setting::GroupsFile, "mine.cfg"));
     }
 
     void passwordHash_data() {
