@@ -290,9 +290,6 @@ const Entry* systemEntry(const SystemLayer& layer, const QString& section, const
 // the previous file is written there first). Caller holds the lock.
 void ensureLoaded(CachedStore& st) {
     const QString path = CAppPaths::settingsFile();
-    const QString systemPath = CSettingsStore::systemFile();
-    if (st.loaded && st.system.path != systemPath)
-        st.system = readSystemFile(systemPath);
     if (st.loaded && st.path == path)
         return;
     if (st.loaded && !writePending(st).isEmpty())
@@ -300,7 +297,8 @@ void ensureLoaded(CachedStore& st) {
     st.sections.clear();
     st.path = path;
     st.loaded = true;
-    st.system = readSystemFile(systemPath);
+    // The administrator's file is looked for with the user's: at the first read and on Reload.
+    st.system = readSystemFile(CSettingsStore::systemFile());
     QSettings s(path, QSettings::IniFormat);
     for (const QString& group : s.childGroups()) {
         s.beginGroup(group);

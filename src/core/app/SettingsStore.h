@@ -109,7 +109,8 @@ public:
     // shows it; the default writes it to standard error.
     // The administrator's settings file: $QUORVIA_SYSTEM_SETTINGS, else the first
     // "Quorvia/Quorvia Session Viewer.ini" in the system config folders ($XDG_CONFIG_DIRS,
-    // /etc/xdg when unset); empty when there is none.
+    // /etc/xdg when unset); empty when there is none. Read with the user's file: at the first
+    // read, when the user's file changes, and on Reload.
     static QString systemFile();
     static void setWriteFailureHandler(std::function<void(const QString&)> handler);
     // How long after a change the file is written (milliseconds).
