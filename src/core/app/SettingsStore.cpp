@@ -101,6 +101,15 @@ QString writeFailureReason(const QString& path);
 QString writePending(CachedStore& st) {
     if (st.pending.empty())
         return {};
+    // A user's settings file that is the administrator's own (--settings pointed at it) is
+    // read, never written.
+    const QString own = QFileInfo(st.path).canonicalFilePath();
+    if (!own.isEmpty() && own == QFileInfo(st.system.path).canonicalFilePath()) {
+        st.pending.clear();
+        return QStringLiteral("The settings could not be saved. %1 is the administrator's "
+                              "settings file, which the program does not write.")
+            .arg(st.path);
+    }
     QSettings s(st.path, QSettings::IniFormat);
     for (const Change& c : st.pending) {
         if (c.kind == Change::RemoveSection) {

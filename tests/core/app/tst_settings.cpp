@@ -314,6 +314,25 @@ private Q_SLOTS:
             qputenv("XDG_CONFIG_DIRS", before);
     }
 
+    // Pointed at the administrator's file as its own settings file, the program still does
+    // not write it.
+    void administratorFileNeverWritten() {
+        QTemporaryDir dir;
+        const QByteArray text = "[QuorviaSettings]\nEnable[$i]=1\nTimeout=900\n";
+        QFile f(dir.filePath("system.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+        f.close();
+        qputenv("QUORVIA_SYSTEM_SETTINGS", f.fileName().toLocal8Bit());
+        CAppPaths::setSettingsFile(f.fileName());
+        CSettingsStore::setWriteFailureHandler([](const QString&) {});
+        QVERIFY(Store(Setting::Timeout, "750"));
+        QVERIFY(CSettingsStore::Flush().contains("administrator's settings file"));
+        CSettingsStore::setWriteFailureHandler({});
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), text);
+        CAppPaths::setSettingsFile(m_settings->path());
+    }
+
     // The groups and rules files can be imposed like any setting: every reader and writer
     // then uses the shared files.
     void administratorFixesTheFiles() {
