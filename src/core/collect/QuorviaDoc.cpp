@@ -200,7 +200,7 @@ private:
         m_end = base + have;
         return true;
     }
-    static constexpr qint64 kWindow = 512 * 1024;
+    static constexpr qint64 kWindow = 64 * 1024;
     const char* m_p = nullptr;
     const char* m_end = nullptr;
     QIODevice* m_dev = nullptr;
