@@ -416,6 +416,7 @@ private Q_SLOTS:
             auto* page = sheet.page<CSecurityPage>();
             show(sheet, page);
             QVERIFY(!page->form()->comm->isEnabled());
+            QCOMPARE(page->form()->passwordState->text(), QString("No password is set."));
             // No password yet: security cannot be switched on.
             page->form()->enableSecurity->click();
             QCOMPARE(m_messages->messages.last(),
@@ -435,6 +436,7 @@ private Q_SLOTS:
                                   "Password does not match confirmation.  Re-Enter password "
                                   "and confirmation."}));
             QVERIFY(CAdminPassword::Check("Adm1n"));
+            QCOMPARE(page->form()->passwordState->text(), QString("A password is set."));
             // Setting it again starts from empty fields: the current password is not shown.
             onNextModal([](QDialog* d) {
                 QCOMPARE(d->findChild<QLineEdit*>("password")->text(), QString());
@@ -548,6 +550,8 @@ private Q_SLOTS:
         QVERIFY(!page->form()->enableSecurity->isEnabled());
         QVERIFY(!page->form()->options->isEnabled());
         QVERIFY(!page->form()->setPassword->isEnabled());
+        QCOMPARE(page->form()->passwordState->text(),
+                 QString("The administrator set the password."));
         QVERIFY(page->form()->comm->isEnabled()); // not fixed: the password lets it change
         page->form()->enableSecurity->setChecked(false);
         page->form()->options->setChecked(false);

@@ -32,8 +32,17 @@ void CSecurityPage::OnEnableOptions(bool enable) {
         box->setEnabled(enable);
 }
 
+// Beside "Set Password": whether there is a password, since the dialog no longer shows it.
+void CSecurityPage::showPasswordState() {
+    ui->passwordState->setText(!CAdminPassword::IsSet() ? QStringLiteral("No password is set.")
+                               : CAdminPassword::IsFixed()
+                                   ? QStringLiteral("The administrator set the password.")
+                                   : QStringLiteral("A password is set."));
+}
+
 void CSecurityPage::OnInitDialog() {
     CHostBar* bar = hostBar();
+    showPasswordState();
     ui->enableSecurity->setChecked(bar->m_bEnable == 1);
     ui->comm->setChecked(bar->m_bComm == 1);
     ui->hangup->setChecked(bar->m_bHangup == 1);
@@ -60,6 +69,7 @@ void CSecurityPage::OnSetpassword() {
     // Kept at once, as its hash; the password itself is not kept anywhere.
     if (!CAdminPassword::Set(dialog.password()))
         return;
+    showPasswordState();
     if (ui->enableSecurity->isChecked())
         OnEnableOptions(true);
 }

@@ -26,5 +26,7 @@ public:
     Ui::CSecurityPage* form() const { return ui.get(); }
 
 private:
+    void showPasswordState();
+
     std::unique_ptr<Ui::CSecurityPage> ui;
 };
