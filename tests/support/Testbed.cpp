@@ -102,3 +102,81 @@ CTestSettings::~CTestSettings() {
 QString CTestSettings::path() const {
     return m_dir.path() + "/settings.ini";
 }
+
+CSnmpdAgent::~CSnmpdAgent() {
+    stop();
+}
+
+QString CSnmpdAgent::script() {
+    return QStringLiteral(QUORVIA_SOURCE_DIR "/testbed/snmpd-agent");
+}
+
+bool CSnmpdAgent::start(QString* error) {
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!m_state.isValid())
+        return fail("no temporary directory");
+    QProcess p;
+    p.start(script(), {"start", "--state", m_state.path(), "--owner",
+                       QString::number(QCoreApplication::applicationPid())});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return fail("snmpd did not start: " + QString::fromLocal8Bit(p.readAllStandardError()));
+    m_running = true;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split('\t');
+        if (f.size() == 3 && f[0] == "agent")
+            m_endpoint = QString::fromLatin1(f[1]);
+        if (f.size() != 7 || f[0] != "user")
+            continue;
+        CSnmpCredentials c;
+        c.version = CSnmpCredentials::Version::V3;
+        c.securityName = QString::fromLatin1(f[1]);
+        CSnmpCredentials::ParseLevel(QString::fromLatin1(f[2]), &c.level);
+        if (f[3] != "-") {
+            CSnmpCredentials::ParseAuth(QString::fromLatin1(f[3]), &c.auth);
+            c.authPassphrase = QString::fromLatin1(f[4]);
+        }
+        if (f[5] != "-") {
+            CSnmpCredentials::ParsePriv(QString::fromLatin1(f[5]), &c.priv);
+            c.privPassphrase = QString::fromLatin1(f[6]);
+        }
+        m_users.insert(c.securityName, c);
+    }
+    return m_endpoint.isEmpty() ? fail("snmpd-agent listed no agent") : true;
+}
+
+void CSnmpdAgent::stop() {
+    if (!m_running)
+        return;
+    QProcess p;
+    p.start(script(), {"stop", "--state", m_state.path()});
+    p.waitForFinished(30000);
+    m_running = false;
+}
+
+bool CSnmpdAgent::writeSessions(const QList<QStringList>& sessions) const {
+    QByteArray text;
+    for (const QStringList& s : sessions)
+        text += s.join('\t').toUtf8() + '\n';
+    // Written whole and renamed into place, so the agent never reads half a file.
+    QFile f(sessionsFile() + ".new");
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        return false;
+    f.close();
+    QFile::remove(sessionsFile());
+    return QFile::rename(f.fileName(), sessionsFile());
+}
+
+QStringList CSnmpdAgent::sessionIds() const {
+    QStringList ids;
+    QFile f(sessionsFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return ids;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (!line.isEmpty() && !line.startsWith('#'))
+            ids << QString::fromUtf8(line.split('\t').first());
+    return ids;
+}

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "collect/SnmpCredentials.h"
+
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // The simulated network of the test suite: starts the testbed's SNMP agents on free loopback
@@ -43,4 +46,38 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_previousSettings, m_previousHome;
+};
+
+// A real agent: the testbed's snmpd on a free loopback port, serving accel-ppp's session table
+// from a file the test writes, over SNMPv2c (communities "accel", read-write, and "accel-ro")
+// and SNMPv3 (a user of each security level).
+class CSnmpdAgent {
+public:
+    CSnmpdAgent() = default;
+    ~CSnmpdAgent();
+
+    bool start(QString* error = nullptr);
+    void stop();
+
+    QString endpoint() const { return m_endpoint; }
+    QString community() const { return QStringLiteral("accel"); }
+    QString stateDir() const { return m_state.path(); }
+    QString sessionsFile() const { return m_state.path() + "/sessions.tsv"; }
+    // Replaces the sessions the agent serves (one list of 13 cells a session, in the columns'
+    // order: sid ifname username ip type state uptime calling called rxbytes rxpkts txbytes
+    // txpkts); they are served from the next request on.
+    bool writeSessions(const QList<QStringList>& sessions) const;
+    // The session ids the data file still holds, in file order.
+    QStringList sessionIds() const;
+    // The SNMPv3 users: noauth, authsha, privaes, priv256, priv512, privmd5.
+    QStringList users() const { return m_users.keys(); }
+    CSnmpCredentials user(const QString& name) const { return m_users.value(name); }
+
+    static QString script();
+
+private:
+    QTemporaryDir m_state;
+    bool m_running = false;
+    QString m_endpoint;
+    QMap<QString, CSnmpCredentials> m_users;
 };

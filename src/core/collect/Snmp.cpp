@@ -46,6 +46,8 @@ class Session : public CSnmpSession {
 public:
     Session(const QString& agent, const QString& community, int timeout, int retries)
         : CSnmpSession(agent, community, timeout, retries) {}
+    Session(const QString& agent, const CSnmpCredentials& credentials, int timeout, int retries)
+        : CSnmpSession(agent, credentials, timeout, retries) {}
     ~Session() { SnmpThreadCounters() += counters; }
 };
 
@@ -233,6 +235,17 @@ void SnmpPrettyPrint(QString& out, const variable_list* v) {
     case ASN_OPAQUE:
         out = QStringLiteral("---?~--");
         break;
+    case ASN_COUNTER64:
+        // Shown whole: a byte count past 4 GB is the reason SNMPv2c counters exist.
+        out = QString::number((quint64(v->val.counter64->high) << 32) |
+                              quint64(v->val.counter64->low & 0xFFFFFFFFul));
+        break;
+    case SNMP_NOSUCHOBJECT:
+    case SNMP_NOSUCHINSTANCE:
+    case SNMP_ENDOFMIBVIEW:
+        // An SNMPv2c exception is no value: the cell is missing.
+        out.clear();
+        break;
     default:
         out = QStringLiteral("<undefined>");
         break;
@@ -267,6 +280,13 @@ int SnmpGet(oid_var* items, int count, const QString& agent, const QString& comm
 
 int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
             const QString& community, int timeout, int retries) {
+    CSnmpCredentials credentials;
+    credentials.community = community;
+    return SnmpSet(isInteger, items, count, agent, credentials, timeout, retries);
+}
+
+int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
+            const CSnmpCredentials& credentials, int timeout, int retries) {
     CSnmpResult& why = SnmpLastResult();
     why = CSnmpResult{CSnmpResult::Kind::BadRequest};
     CVarBindList list;
@@ -277,9 +297,12 @@ int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
         if (!AddVariableBindingListSet(isInteger, list, items[i].oid, value))
             return 0;
     }
-    Session session(agent, community, timeout, retries);
-    if (!session.isOpen())
+    Session session(agent, credentials, timeout, retries);
+    if (!session.isOpen()) {
+        if (!session.openResult().ok())
+            why = session.openResult();
         return 0;
+    }
     PduGuard response{
         session.request(SNMP_MSG_SET, list.head(), CSnmpSession::exactAnswer(list.head()), &why)};
     if (!response.pdu)
@@ -502,19 +525,19 @@ int SnmpGetNext(CSnmpSession* session, CSnmpWalk& walk, oid_var* items, int coun
     walk.result = why;
     if (!response.pdu)
         return finish(why.kind == CSnmpResult::Kind::TimedOut ? End::NoAnswer : End::Failed);
-    // noSuchName is the end of the agent's tables.
+    // noSuchName (SNMPv1) or endOfMibView (SNMPv2c/v3) is the end of the agent's tables.
     if (response.pdu->errstat == SNMP_ERR_NOSUCHNAME)
         return finish(End::EndOfTable);
     // The walk covers the first column only; its end ends the walk.
     const variable_list* got = response.pdu->variables;
-    if (!inside(got, walk.roots.front()))
+    if (got->type == SNMP_ENDOFMIBVIEW || !inside(got, walk.roots.front()))
         return finish(End::EndOfTable);
 
     int i = 0;
     for (const variable_list* v = got; v && i < count; v = v->next_variable, ++i) {
         if (!items[i].value)
             continue;
-        if (inside(v, walk.roots.at(size_t(i))))
+        if (v->type != SNMP_ENDOFMIBVIEW && inside(v, walk.roots.at(size_t(i))))
             SnmpPrettyPrint(*items[i].value, v);
         else
             items[i].value->clear(); // this column has ended or the agent strayed

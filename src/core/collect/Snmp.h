@@ -105,6 +105,9 @@ int SnmpGet(CSnmpSession& session, oid_var* items, int count);
 // on success the values are replaced with what the agent echoed.
 int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
             const QString& community, int timeout, int retries);
+// The same to a unit of any SNMP version.
+int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
+            const CSnmpCredentials& credentials, int timeout, int retries);
 // Table walk, row by row: mode 1 starts, 2 ends, any other value continues. Returns 1 when a
 // row was read into the items, 0 at the end of the table or on any failure; walk.end tells
 // which. A walk that reaches walk.maxRows rows or runs walk.maxMs ends there as incomplete.

@@ -7,9 +7,9 @@
 #include <iterator>
 
 #include <net-snmp/library/large_fd_set.h>
+#include <net-snmp/library/snmp_transport.h>
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
-#include <net-snmp/library/snmp_transport.h>
 
 #include <cstring>
 
@@ -48,12 +48,25 @@ const sockaddr_in* pairRemote(const void* data, int length) {
 } // namespace
 
 QString SnmpErrorStatusName(long status) {
-    static const char* const names[] = {
-        "noError",     "tooBig",        "noSuchName",     "badValue",     "readOnly",
-        "genErr",      "noAccess",      "wrongType",      "wrongLength",  "wrongEncoding",
-        "wrongValue",  "noCreation",    "inconsistentValue", "resourceUnavailable",
-        "commitFailed", "undoFailed",   "authorizationError", "notWritable",
-        "inconsistentName"};
+    static const char* const names[] = {"noError",
+                                        "tooBig",
+                                        "noSuchName",
+                                        "badValue",
+                                        "readOnly",
+                                        "genErr",
+                                        "noAccess",
+                                        "wrongType",
+                                        "wrongLength",
+                                        "wrongEncoding",
+                                        "wrongValue",
+                                        "noCreation",
+                                        "inconsistentValue",
+                                        "resourceUnavailable",
+                                        "commitFailed",
+                                        "undoFailed",
+                                        "authorizationError",
+                                        "notWritable",
+                                        "inconsistentName"};
     if (status >= 0 && status < long(std::size(names)))
         return QString::fromLatin1(names[status]);
     return QStringLiteral("error status %1").arg(status);
@@ -64,15 +77,44 @@ QString CSnmpResult::text() const {
     case Kind::Ok:
         return QString();
     case Kind::TimedOut:
-        return QStringLiteral("time-out");
+        // A unit drops what it cannot decrypt without a report.
+        return encrypted ? QStringLiteral("time-out (no answer to an encrypted request: wrong "
+                                          "privacy passphrase or protocol?)")
+                         : QStringLiteral("time-out");
     case Kind::AgentError:
         return QStringLiteral("agent error %1 (binding %2)").arg(status).arg(index);
     case Kind::BadRequest:
         return QStringLiteral("bad request");
     case Kind::Cancelled:
         return QStringLiteral("cancelled");
+    case Kind::SecurityError:
+        return SnmpSecurityErrorText(status);
     }
     return QString();
+}
+
+QString SnmpSecurityErrorText(long code) {
+    switch (code) {
+    case SNMPERR_UNKNOWN_USER_NAME:
+        return QStringLiteral("unknown user");
+    case SNMPERR_AUTHENTICATION_FAILURE:
+        return QStringLiteral("authentication failure (wrong authentication passphrase or "
+                              "protocol)");
+    case SNMPERR_NOT_IN_TIME_WINDOW:
+        return QStringLiteral("not in time window");
+    case SNMPERR_DECRYPTION_ERR:
+        return QStringLiteral("decryption error (wrong privacy passphrase or protocol)");
+    case SNMPERR_UNSUPPORTED_SEC_LEVEL:
+        return QStringLiteral("unsupported security level");
+    case SNMPERR_UNKNOWN_ENG_ID:
+        return QStringLiteral("unknown engine id");
+    case SNMPERR_USM_ENCRYPTIONERROR:
+        return QStringLiteral("encryption error");
+    default:
+        break;
+    }
+    const char* text = snmp_api_errstring(int(code));
+    return text ? QString::fromLocal8Bit(text) : QStringLiteral("SNMPv3 error %1").arg(code);
 }
 
 struct CSnmpSession::Pending {
@@ -89,24 +131,259 @@ struct CSnmpSession::Pending {
 CSnmpSession::CSnmpSession(const QString& agent, const QString& community, int timeoutMs,
                            int retries, const std::atomic<bool>* cancel, bool version2c)
     : m_timeoutMs(std::max(timeoutMs, 0)), m_retries(std::max(retries, 0)), m_cancel(cancel) {
+    CSnmpCredentials credentials;
+    credentials.version =
+        version2c ? CSnmpCredentials::Version::V2c : CSnmpCredentials::Version::V1;
+    credentials.community = community;
+    open(agent, credentials);
+}
+
+CSnmpSession::CSnmpSession(const QString& agent, const CSnmpCredentials& credentials, int timeoutMs,
+                           int retries, const std::atomic<bool>* cancel)
+    : m_timeoutMs(std::max(timeoutMs, 0)), m_retries(std::max(retries, 0)), m_cancel(cancel) {
+    open(agent, credentials);
+}
+
+namespace {
+
+struct AuthProtocol {
+    const oid* id;
+    size_t length;
+};
+
+AuthProtocol authProtocol(CSnmpCredentials::Auth a) {
+    switch (a) {
+    case CSnmpCredentials::Auth::MD5:
+        return {usmHMACMD5AuthProtocol, OID_LENGTH(usmHMACMD5AuthProtocol)};
+    case CSnmpCredentials::Auth::SHA:
+        return {usmHMACSHA1AuthProtocol, OID_LENGTH(usmHMACSHA1AuthProtocol)};
+    case CSnmpCredentials::Auth::SHA256:
+        return {usmHMAC192SHA256AuthProtocol, OID_LENGTH(usmHMAC192SHA256AuthProtocol)};
+    case CSnmpCredentials::Auth::SHA512:
+        return {usmHMAC384SHA512AuthProtocol, OID_LENGTH(usmHMAC384SHA512AuthProtocol)};
+    }
+    return {usmHMACSHA1AuthProtocol, OID_LENGTH(usmHMACSHA1AuthProtocol)};
+}
+
+AuthProtocol privProtocol(CSnmpCredentials::Priv p) {
+    switch (p) {
+    case CSnmpCredentials::Priv::DES:
+        return {usmDESPrivProtocol, OID_LENGTH(usmDESPrivProtocol)};
+    case CSnmpCredentials::Priv::AES:
+        return {usmAESPrivProtocol, OID_LENGTH(usmAESPrivProtocol)};
+    case CSnmpCredentials::Priv::AES256:
+        return {usmAES256PrivProtocol, OID_LENGTH(usmAES256PrivProtocol)};
+    }
+    return {usmAESPrivProtocol, OID_LENGTH(usmAESPrivProtocol)};
+}
+
+} // namespace
+
+namespace {
+
+// Whether a localized key the library holds is the one the passphrase's key gives for the
+// engine (a privacy key may be longer: only what both have is compared).
+bool sameKey(const oid* hash, size_t hashLength, const u_char* engine, size_t engineLength,
+             const u_char* ku, size_t kuLength, const u_char* held, size_t heldLength) {
+    if (kuLength == 0)
+        return true;
+    u_char kul[USM_LENGTH_KU_HASHBLOCK];
+    size_t kulLength = sizeof kul;
+    if (generate_kul(hash, u_int(hashLength), engine, engineLength, ku, kuLength, kul,
+                     &kulLength) != SNMPERR_SUCCESS)
+        return false;
+    const size_t n = std::min(kulLength, heldLength);
+    return held && n > 0 && std::memcmp(kul, held, n) == 0;
+}
+
+bool sameProtocol(const oid* a, size_t aLength, const oid* b, size_t bLength) {
+    if (!a || !b)
+        return a == b;
+    return snmp_oid_compare(a, aLength, b, bLength) == 0;
+}
+
+} // namespace
+
+// Whether the keys the library holds for the session's engine and user are its own.
+bool CSnmpSession::ownKeys(const netsnmp_session& asked) {
+    const netsnmp_session* opened = &asked;
+    if (asked.securityLevel == SNMP_SEC_LEVEL_NOAUTH)
+        return true;
+    const usmUser* user =
+        usm_get_user(opened->securityEngineID, opened->securityEngineIDLen, opened->securityName);
+    if (!user)
+        return true;
+    if (!sameProtocol(user->authProtocol, user->authProtocolLen, asked.securityAuthProto,
+                      asked.securityAuthProtoLen) ||
+        !sameKey(asked.securityAuthProto, asked.securityAuthProtoLen, opened->securityEngineID,
+                 opened->securityEngineIDLen, asked.securityAuthKey, asked.securityAuthKeyLen,
+                 user->authKey, user->authKeyLen))
+        return false;
+    if (asked.securityLevel != SNMP_SEC_LEVEL_AUTHPRIV)
+        return true;
+    return sameProtocol(user->privProtocol, user->privProtocolLen, asked.securityPrivProto,
+                        asked.securityPrivProtoLen) &&
+           sameKey(asked.securityAuthProto, asked.securityAuthProtoLen, opened->securityEngineID,
+                   opened->securityEngineIDLen, asked.securityPrivKey, asked.securityPrivKeyLen,
+                   user->privKey, user->privKeyLen);
+}
+
+QByteArray CSnmpSession::discoverEngine(const QByteArray& peer, int* error) const {
+    netsnmp_session d;
+    snmp_sess_init(&d);
+    d.peername = const_cast<char*>(peer.constData());
+    d.version = SNMP_VERSION_3;
+    d.flags |= SNMP_FLAGS_DONT_PROBE;
+    d.securityModel = SNMP_SEC_MODEL_USM;
+    d.securityLevel = SNMP_SEC_LEVEL_NOAUTH;
+    d.timeout = long(m_timeoutMs) * 1000L;
+    d.retries = m_retries;
+    void* handle = snmp_sess_open(&d);
+    if (!handle) {
+        *error = d.s_snmp_errno ? d.s_snmp_errno : SNMPERR_GENERR;
+        return {};
+    }
+    // A get of nothing from no user: the unit answers with a report that carries its engine
+    // id, which the library keeps in the session.
+    netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_GET);
+    pdu->version = SNMP_VERSION_3;
+    pdu->securityModel = SNMP_SEC_MODEL_USM;
+    pdu->securityLevel = SNMP_SEC_LEVEL_NOAUTH;
+    pdu->securityName = strdup("");
+    pdu->securityNameLen = 0;
+    netsnmp_pdu* response = nullptr;
+    snmp_sess_synch_response(handle, pdu, &response);
+    if (response)
+        snmp_free_pdu(response);
+    QByteArray engine;
+    if (netsnmp_session* opened = snmp_sess_session(handle)) {
+        engine = QByteArray(reinterpret_cast<const char*>(opened->securityEngineID),
+                            qsizetype(opened->securityEngineIDLen));
+        if (engine.isEmpty()) {
+            int sysErrno = 0, libErrno = 0;
+            snmp_sess_error(handle, &sysErrno, &libErrno, nullptr);
+            *error = libErrno ? libErrno : SNMPERR_TIMEOUT;
+        }
+    }
+    snmp_sess_close(handle);
+    return engine;
+}
+
+void CSnmpSession::open(const QString& agent, const CSnmpCredentials& credentials) {
     SnmpInitialize();
+    m_credentialsVersion = credentials.version;
+    m_openResult = CSnmpResult{CSnmpResult::Kind::BadRequest};
     const QByteArray peer = SnmpPeerName(agent).toLatin1();
     if (peer.isEmpty())
         return;
-    m_community = community.toLatin1();
     netsnmp_session s;
     snmp_sess_init(&s);
-    s.version = version2c ? SNMP_VERSION_2c : SNMP_VERSION_1;
     s.peername = const_cast<char*>(peer.constData());
-    s.community = reinterpret_cast<u_char*>(m_community.data());
-    s.community_len = size_t(m_community.size());
     s.timeout = long(m_timeoutMs) * 1000L;
     s.retries = m_retries;
     // No default handler: a datagram that is not a response to one of our requests goes
     // nowhere.
     s.callback = nullptr;
+    QByteArray securityName, context;
+    if (credentials.isV3()) {
+        using Level = CSnmpCredentials::Level;
+        s.version = SNMP_VERSION_3;
+        securityName = credentials.securityName.toUtf8();
+        s.securityName = securityName.data();
+        s.securityNameLen = size_t(securityName.size());
+        s.securityModel = SNMP_SEC_MODEL_USM;
+        s.securityLevel = credentials.level == Level::AuthPriv     ? SNMP_SEC_LEVEL_AUTHPRIV
+                          : credentials.level == Level::AuthNoPriv ? SNMP_SEC_LEVEL_AUTHNOPRIV
+                                                                   : SNMP_SEC_LEVEL_NOAUTH;
+        if (!credentials.context.isEmpty()) {
+            context = credentials.context.toUtf8();
+            s.contextName = context.data();
+            s.contextNameLen = size_t(context.size());
+        }
+        const AuthProtocol auth = authProtocol(credentials.auth);
+        if (credentials.level != Level::NoAuthNoPriv) {
+            s.securityAuthProto = snmp_duplicate_objid(auth.id, auth.length);
+            s.securityAuthProtoLen = auth.length;
+            QByteArray pass = credentials.authPassphrase.toUtf8();
+            s.securityAuthKeyLen = USM_AUTH_KU_LEN;
+            const int rc = generate_Ku(
+                auth.id, u_int(auth.length), reinterpret_cast<const u_char*>(pass.constData()),
+                size_t(pass.size()), s.securityAuthKey, &s.securityAuthKeyLen);
+            pass.fill('\0');
+            if (rc != SNMPERR_SUCCESS) {
+                m_openResult = CSnmpResult{CSnmpResult::Kind::SecurityError, rc};
+                SNMP_FREE(s.securityAuthProto);
+                return;
+            }
+        }
+        if (credentials.level == Level::AuthPriv) {
+            const AuthProtocol priv = privProtocol(credentials.priv);
+            s.securityPrivProto = snmp_duplicate_objid(priv.id, priv.length);
+            s.securityPrivProtoLen = priv.length;
+            QByteArray pass = credentials.privPassphrase.toUtf8();
+            s.securityPrivKeyLen = USM_PRIV_KU_LEN;
+            // The privacy key is made with the authentication protocol's hash.
+            const int rc = generate_Ku(
+                auth.id, u_int(auth.length), reinterpret_cast<const u_char*>(pass.constData()),
+                size_t(pass.size()), s.securityPrivKey, &s.securityPrivKeyLen);
+            pass.fill('\0');
+            if (rc != SNMPERR_SUCCESS) {
+                m_openResult = CSnmpResult{CSnmpResult::Kind::SecurityError, rc};
+                SNMP_FREE(s.securityAuthProto);
+                SNMP_FREE(s.securityPrivProto);
+                return;
+            }
+            m_encrypted = true;
+        }
+    } else {
+        m_community = credentials.community.toLatin1();
+        s.version = credentials.version == CSnmpCredentials::Version::V2c ? SNMP_VERSION_2c
+                                                                          : SNMP_VERSION_1;
+        s.community = reinterpret_cast<u_char*>(m_community.data());
+        s.community_len = size_t(m_community.size());
+    }
+    QByteArray engine;
+    if (credentials.isV3()) {
+        // The unit's engine id first, so that the session is made for it.
+        int error = 0;
+        engine = discoverEngine(peer, &error);
+        if (engine.isEmpty()) {
+            m_openResult = error == SNMPERR_TIMEOUT
+                               ? CSnmpResult{CSnmpResult::Kind::TimedOut}
+                               : CSnmpResult{CSnmpResult::Kind::SecurityError, error};
+            SNMP_FREE(s.securityAuthProto);
+            SNMP_FREE(s.securityPrivProto);
+            return;
+        }
+        s.securityEngineID = reinterpret_cast<u_char*>(engine.data());
+        s.securityEngineIDLen = size_t(engine.size());
+        // The library keeps one record of keys per engine and user for the whole process,
+        // made by the first session that met them: one that another session left with other
+        // keys goes, so that this session's own are made.
+        if (!ownKeys(s))
+            if (usmUser* stale =
+                    usm_get_user(s.securityEngineID, s.securityEngineIDLen, s.securityName)) {
+                usm_remove_user(stale); // gives the list's head, not the user
+                usm_free_user(stale);
+            }
+    }
     m_handle = snmp_sess_open(&s);
     m_version = s.version;
+    if (!m_handle) {
+        // An SNMPv3 unit is asked for its engine id as the session opens: no answer, or a
+        // report that it does not take the user or the keys.
+        const int code = s.s_snmp_errno;
+        if (code == SNMPERR_TIMEOUT)
+            m_openResult = CSnmpResult{CSnmpResult::Kind::TimedOut};
+        else if (credentials.isV3() && code != 0)
+            m_openResult = CSnmpResult{CSnmpResult::Kind::SecurityError, code};
+    } else {
+        m_openResult = CSnmpResult{};
+    }
+    SNMP_FREE(s.securityAuthProto);
+    SNMP_FREE(s.securityPrivProto);
+    std::fill(std::begin(s.securityAuthKey), std::end(s.securityAuthKey), u_char(0));
+    std::fill(std::begin(s.securityPrivKey), std::end(s.securityPrivKey), u_char(0));
     if (netsnmp_transport* t = m_handle ? snmp_sess_transport(m_handle) : nullptr)
         if (const sockaddr_in* peerAddress = pairRemote(t->data, t->data_length)) {
             m_peer = *peerAddress;
@@ -114,9 +391,10 @@ CSnmpSession::CSnmpSession(const QString& agent, const QString& community, int t
         }
     // The library sends each PDU in the session's version and refuses any other, unless the
     // session has none of its own: then every PDU says its version, and a v1 session can ask
-    // GetBulk as v2c.
-    if (netsnmp_session* open = m_handle ? snmp_sess_session(m_handle) : nullptr)
-        open->version = SNMP_DEFAULT_VERSION;
+    // GetBulk as v2c. An SNMPv3 session keeps its own: its PDUs carry its user and keys.
+    if (netsnmp_session* opened = m_handle ? snmp_sess_session(m_handle) : nullptr)
+        if (!credentials.isV3())
+            opened->version = SNMP_DEFAULT_VERSION;
 }
 
 CSnmpSession::~CSnmpSession() {
@@ -148,12 +426,17 @@ bool CSnmpSession::send(int command, const variable_list* bindings, Acceptor acc
     };
     if (cancelled())
         return refuse(CSnmpResult::Kind::Cancelled);
-    if (!m_handle)
-        return refuse(CSnmpResult::Kind::BadRequest);
+    if (!m_handle) {
+        CSnmpResult r =
+            m_openResult.ok() ? CSnmpResult{CSnmpResult::Kind::BadRequest} : m_openResult;
+        done(r, nullptr);
+        return false;
+    }
     netsnmp_pdu* pdu = snmp_pdu_create(command);
     if (!pdu)
         return refuse(CSnmpResult::Kind::BadRequest);
-    pdu->version = command == SNMP_MSG_GETBULK ? SNMP_VERSION_2c : m_version;
+    pdu->version =
+        command == SNMP_MSG_GETBULK && m_version == SNMP_VERSION_1 ? SNMP_VERSION_2c : m_version;
     if (command == SNMP_MSG_GETBULK) {
         pdu->non_repeaters = nonRepeaters;
         pdu->max_repetitions = maxRepetitions;
@@ -193,7 +476,7 @@ bool CSnmpSession::send(int command, const variable_list* bindings, Acceptor acc
 
 // The library calls this for a response that carries our request id (returning 0 keeps the
 // request waiting), for each retry, and once more when the retries are used up.
-int CSnmpSession::received(int op, struct snmp_session*, int, snmp_pdu* pdu, void* magic) {
+int CSnmpSession::received(int op, struct snmp_session* library, int, snmp_pdu* pdu, void* magic) {
     auto* p = static_cast<Pending*>(magic);
     if (p->ended)
         return 1;
@@ -204,6 +487,21 @@ int CSnmpSession::received(int op, struct snmp_session*, int, snmp_pdu* pdu, voi
     }
     CSnmpResult result;
     snmp_pdu* response = nullptr;
+    if ((op == NETSNMP_CALLBACK_OP_SEC_ERROR && (!pdu || self->fromPeer(pdu))) ||
+        (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE && pdu && pdu->command == SNMP_MSG_REPORT &&
+         self->fromPeer(pdu))) {
+        // An SNMPv3 unit's report on this request: it did not take the user, the keys or the
+        // time. The library has already retried what a retry can mend.
+        int code = pdu && pdu->command == SNMP_MSG_REPORT ? snmpv3_get_report_type(pdu) : 0;
+        if (code == 0 || code == SNMPERR_UNKNOWN_REPORT)
+            code = library && library->s_snmp_errno ? library->s_snmp_errno
+                                                    : SNMPERR_AUTHENTICATION_FAILURE;
+        result.kind = CSnmpResult::Kind::SecurityError;
+        result.status = code;
+        p->ended = true;
+        self->m_ended.push_back({p, {result, nullptr}});
+        return 1;
+    }
     if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE) {
         if (!pdu || pdu->command != SNMP_MSG_RESPONSE || !self->fromPeer(pdu))
             return 0;
@@ -222,6 +520,7 @@ int CSnmpSession::received(int op, struct snmp_session*, int, snmp_pdu* pdu, voi
     } else if (op == NETSNMP_CALLBACK_OP_TIMED_OUT) {
         ++self->counters.timeouts;
         result.kind = CSnmpResult::Kind::TimedOut;
+        result.encrypted = self->m_encrypted;
     } else {
         result.kind = CSnmpResult::Kind::BadRequest;
     }
@@ -386,10 +685,16 @@ CSnmpSession::Acceptor CSnmpSession::nextAnswer(const variable_list* asked) {
         }
         if (pdu->errstat != SNMP_ERR_NOERROR)
             return false;
-        for (const variable_list* v = pdu->variables; v; v = v->next_variable, a = a->next_variable)
-            if (v->name_length == 0 ||
-                snmp_oid_compare(v->name, v->name_length, a->name, a->name_length) <= 0)
+        // Past the end of the agent's objects, an SNMPv2c/v3 binding keeps its name and says
+        // endOfMibView.
+        for (const variable_list* v = pdu->variables; v;
+             v = v->next_variable, a = a->next_variable) {
+            if (v->name_length == 0)
                 return false;
+            const int order = snmp_oid_compare(v->name, v->name_length, a->name, a->name_length);
+            if (order < 0 || (order == 0 && v->type != SNMP_ENDOFMIBVIEW))
+                return false;
+        }
         return true;
     };
 }

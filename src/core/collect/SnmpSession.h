@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SnmpCredentials.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,8 +9,8 @@
 #include <functional>
 #include <list>
 
-#include <netinet/in.h>
 #include <memory>
+#include <netinet/in.h>
 #include <vector>
 
 struct snmp_pdu;
@@ -16,16 +18,25 @@ struct variable_list;
 
 // Why a request ended: an answer, no answer after every retry, the agent's refusal (its error
 // status with the index of the binding it names; a refusal ends the request at once, unretried),
-// a request that could not be built or sent, or a run that gave up on it.
+// a request that could not be built or sent, a run that gave up on it, or an SNMPv3 unit that
+// did not take the user or keys (status: the library's error code, from the unit's report or
+// from the session's engine discovery).
 struct CSnmpResult {
-    enum class Kind { Ok, TimedOut, AgentError, BadRequest, Cancelled };
+    enum class Kind { Ok, TimedOut, AgentError, BadRequest, Cancelled, SecurityError };
     Kind kind = Kind::Ok;
     long status = 0;
     long index = 0;
+    // An encrypted SNMPv3 request: a unit that cannot decrypt it drops it without a word.
+    bool encrypted = false;
     bool ok() const { return kind == Kind::Ok; }
-    // "time-out", "agent error 5 (binding 2)", "bad request", "cancelled"; empty when ok.
+    // "time-out", "agent error 5 (binding 2)", "bad request", "cancelled", "authentication
+    // failure (...)"; empty when ok.
     QString text() const;
 };
+
+// The reason an SNMPv3 exchange failed, from the library's error code: "unknown user",
+// "authentication failure (wrong authentication passphrase or protocol)", ...
+QString SnmpSecurityErrorText(long code);
 
 // The name of an SNMP error status ("noSuchName", "genErr", ...), or "error status N".
 QString SnmpErrorStatusName(long status);
@@ -54,11 +65,20 @@ public:
 
     CSnmpSession(const QString& agent, const QString& community, int timeoutMs, int retries,
                  const std::atomic<bool>* cancel = nullptr, bool version2c = false);
+    // A session of the unit's own version and credentials. An SNMPv3 session learns the
+    // unit's engine id, boots and time as it opens (a wait of up to the time-out and retries);
+    // it keeps them for as long as it lives.
+    CSnmpSession(const QString& agent, const CSnmpCredentials& credentials, int timeoutMs,
+                 int retries, const std::atomic<bool>* cancel = nullptr);
     ~CSnmpSession();
     CSnmpSession(const CSnmpSession&) = delete;
     CSnmpSession& operator=(const CSnmpSession&) = delete;
 
     bool isOpen() const { return m_handle != nullptr; }
+    // Why the session could not be opened (an SNMPv3 unit that refused the user or did not
+    // answer its engine discovery): a result that is not ok, else ok.
+    const CSnmpResult& openResult() const { return m_openResult; }
+    CSnmpCredentials::Version version() const { return m_credentialsVersion; }
     bool cancelled() const { return m_cancel && m_cancel->load(); }
     int timeoutMs() const { return m_timeoutMs; }
     int retries() const { return m_retries; }
@@ -97,6 +117,10 @@ private:
     bool fromPeer(const snmp_pdu* pdu) const;
     void finish(Pending* p, const CSnmpResult& result, snmp_pdu* response);
     void setLibraryRetries(int retries);
+    void open(const QString& agent, const CSnmpCredentials& credentials);
+    static bool ownKeys(const struct snmp_session& asked);
+    // The engine id of the unit at peer, or empty with the library's error code.
+    QByteArray discoverEngine(const QByteArray& peer, int* error) const;
 
     void* m_handle = nullptr;
     sockaddr_in m_peer{};
@@ -104,6 +128,9 @@ private:
     QByteArray m_community;
     int m_timeoutMs = 0, m_retries = 0;
     long m_version = 0; // of every request but GetBulk
+    CSnmpCredentials::Version m_credentialsVersion = CSnmpCredentials::Version::V1;
+    bool m_encrypted = false;
+    CSnmpResult m_openResult;
     // One-try requests outstanding: the library's retries stay 0 while there are any.
     int m_oneTry = 0;
     const std::atomic<bool>* m_cancel = nullptr;

@@ -78,7 +78,7 @@ CUnitOutcome CUnitCollector::poll(const CUnitJob& jobIn, CCollectorSink* sink,
 
     // The system objects, over the session the make's collector goes on with.
     say(QStringLiteral("Retrieving System Information . . ."));
-    auto session = std::make_unique<CSnmpSession>(job.address, job.community, job.timeoutMs,
+    auto session = std::make_unique<CSnmpSession>(job.address, job.credentials(), job.timeoutMs,
                                                   job.retries, cancel);
     oid_var items[5] = {{".1.3.6.1.2.1.1.1.0", &out.sysDescr},
                         {".1.3.6.1.2.1.1.3.0", &out.sysUpTime},
@@ -92,6 +92,19 @@ CUnitOutcome CUnitCollector::poll(const CUnitJob& jobIn, CCollectorSink* sink,
     }
     if (!answered) {
         say(QStringLiteral("Error Retrieving System Information."));
+        // An SNMPv3 unit that refused the user or the keys (or dropped what it could not
+        // decrypt) says why; the passphrases themselves are never named.
+        const CSnmpResult& why = session->isOpen() ? SnmpLastResult() : session->openResult();
+        if (why.kind == CSnmpResult::Kind::SecurityError ||
+            (why.kind == CSnmpResult::Kind::TimedOut && why.encrypted)) {
+            const QString name = !job.alias.isEmpty()   ? job.alias
+                                 : !job.title.isEmpty() ? job.title
+                                                        : job.address;
+            out.read = CUnitOutcome::ReadFailed;
+            out.readText = QStringLiteral("Cannot read %1 (%2): %3")
+                               .arg(name, job.snmp.describe(), why.text());
+            say(out.readText);
+        }
         out.reach = CUnitOutcome::Reach::Unreachable;
         out.counters = session->counters;
         out.durationMs = clock.elapsed();
@@ -114,10 +127,9 @@ CUnitOutcome CUnitCollector::poll(const CUnitJob& jobIn, CCollectorSink* sink,
         const QString line = c->identification();
         if (!line.isNull())
             c->sendIdentification(line);
-        c->m_rowGetDeadline = job.walkMaxMs > 0
-                                  ? std::chrono::steady_clock::now() +
-                                        std::chrono::milliseconds(job.walkMaxMs)
-                                  : std::chrono::steady_clock::time_point::max();
+        c->m_rowGetDeadline = job.walkMaxMs > 0 ? std::chrono::steady_clock::now() +
+                                                      std::chrono::milliseconds(job.walkMaxMs)
+                                                : std::chrono::steady_clock::time_point::max();
         c->collect();
         if (c->m_rowGetsCut && c->m_read == CUnitOutcome::ReadComplete) {
             c->m_read = CUnitOutcome::ReadIncomplete;
@@ -170,7 +182,7 @@ CSnmpSession& CUnitCollector::rowSession() {
         return *m_session;
     if (!m_rowSession)
         m_rowSession = std::make_unique<CSnmpSession>(
-            m_job.address, m_job.community, m_job.rowTimeoutMs, m_job.rowRetries, m_cancel);
+            m_job.address, m_job.credentials(), m_job.rowTimeoutMs, m_job.rowRetries, m_cancel);
     return *m_rowSession;
 }
 
@@ -321,7 +333,7 @@ int CUnitCollector::walkNext(oid_var* items, int count, int mode) {
 void CUnitCollector::prepareWalk(CSnmpWalk& walk) {
     walk.maxRows = m_job.walkMaxRows;
     walk.maxMs = m_job.walkMaxMs;
-    walk.bulk = m_job.useBulk;
+    walk.bulk = m_job.useBulk || m_job.snmp.hasBulk();
     walk.repetitions = std::max(1, m_job.bulkRepetitions);
     walk.unitBulk = &m_bulk;
 }

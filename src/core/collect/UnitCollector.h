@@ -22,6 +22,13 @@ struct CUnitJob {
     QString address; // where it is polled; looked up from host first when lookUp is set
     bool lookUp = false;
     QString community;
+    // The unit's SNMP version and, for SNMPv3, its user (the community is the one above).
+    CSnmpCredentials snmp;
+    CSnmpCredentials credentials() const {
+        CSnmpCredentials c = snmp;
+        c.community = community;
+        return c;
+    }
     QString title; // the window's title, which names a single unit in texts
     int timeoutMs = 3000, retries = 5;
     // The time-out and retries the per-row gets use (the settings as they are when asked).
@@ -31,7 +38,7 @@ struct CUnitJob {
     int showAll = 0;
     // Per-row requests kept in flight at once.
     int window = 1;
-    // Walks ask with SNMPv2c GetBulk, this many rows a request.
+    // Walks ask with GetBulk, this many rows a request (SNMPv2c and SNMPv3 units always do).
     bool useBulk = false;
     int bulkRepetitions = 10;
 };
@@ -108,8 +115,8 @@ protected:
     // A per-row get sent while the unit's walk goes on: it rides on the walk's own waits, up to
     // the job's window in flight, later ones queued in turn. While the walk goes on, the gets of
     // a few rows wait to go out together in one request (when the agent refuses one row's names,
-    // that row fails and the others are asked again row by row). done runs on this thread with the values in the order asked, or
-    // with null when the get failed; it may queue further gets.
+    // that row fails and the others are asked again row by row). done runs on this thread with the
+    // values in the order asked, or with null when the get failed; it may queue further gets.
     using RowGetDone = std::function<void(const QStringList* values)>;
     void queueRowGet(const QStringList& names, RowGetDone done);
     // Waits until every queued get has ended.
