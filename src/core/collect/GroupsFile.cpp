@@ -30,6 +30,28 @@ int hexValue(QChar c) {
     return -1;
 }
 
+// A key as the file spells it against a key in lower case: only ASCII letters change case,
+// as the keys of the file are plain ASCII, so no text is made to compare them.
+bool isKey(QStringView key, QLatin1StringView lower) {
+    if (key.size() != lower.size())
+        return false;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        char16_t c = key.at(i).unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+        if (c != lower.at(i).unicode())
+            return false;
+    }
+    return true;
+}
+
+QStringView trimTrailing(QStringView text) {
+    qsizetype end = text.size();
+    while (end > 0 && isBlank(text.at(end - 1)))
+        --end;
+    return text.left(end);
+}
+
 // Parse state of the group section.
 struct GroupParser {
     explicit GroupParser(CGroupLists& l) : lists(l), key(ScrambleKey()) {}
@@ -42,8 +64,8 @@ struct GroupParser {
         -1; // -1 before any group, 0 group opened, 1 unit done, 2 alias, 3 host, 4 community
     QString group;
 
-    QString secret(const QString& value) const {
-        return decrypt ? CryptPass(UnescapeScrambled(value), key) : value;
+    QString secret(QStringView value) const {
+        return decrypt ? CryptPass(UnescapeScrambled(value.toString()), key) : value.toString();
     }
 
     // A unit that ended after its community has no password.
@@ -54,8 +76,9 @@ struct GroupParser {
         }
     }
 
-    // Returns false on a syntax error.
-    bool line(const QString& text) {
+    // Returns false on a syntax error. Only the values kept become texts of their own: a
+    // file is read without a string per line.
+    bool line(QStringView text) {
         if (text == QLatin1String("[ZivavUzoz]")) {
             inSection = true;
             return true;
@@ -69,43 +92,44 @@ struct GroupParser {
         if (!inSection)
             return true;
 
-        QString k, value;
-        SplitConfigLine(text, k, value);
-        if (k == QLatin1String("[encrypt]")) {
+        const qsizetype eq = text.indexOf(u'=');
+        const QStringView k = eq < 0 ? text : text.left(eq);
+        const QStringView value = eq < 0 ? QStringView() : trimTrailing(text.mid(eq + 1));
+        if (isKey(k, QLatin1StringView("[encrypt]"))) {
             decrypt = true;
-        } else if (k == QLatin1String("[group]")) {
+        } else if (isKey(k, QLatin1StringView("[group]"))) {
             closeUnit();
             if (state != 1 && state != -1)
                 return false;
             state = 0;
             expectName = true;
-        } else if (k == QLatin1String("groupname")) {
+        } else if (isKey(k, QLatin1StringView("groupname"))) {
             if (!expectName)
                 return true;
             if (value.isEmpty() || state != 0)
                 return false;
-            lists.m_csaGroupNames.append(value);
-            group = value;
+            group = value.toString();
+            lists.m_csaGroupNames.append(group);
             state = 1;
             expectName = false;
-        } else if (k == QLatin1String("alias")) {
+        } else if (isKey(k, QLatin1StringView("alias"))) {
             closeUnit();
             if (state != 1)
                 return false;
-            lists.m_csaUnitAlias.append(value);
+            lists.m_csaUnitAlias.append(value.toString());
             state = 2;
-        } else if (k == QLatin1String("host")) {
+        } else if (isKey(k, QLatin1StringView("host"))) {
             if (state != 2)
                 return false;
             lists.m_csaUnitGroup.append(group);
-            lists.m_csaUnitHost.append(value);
+            lists.m_csaUnitHost.append(value.toString());
             state = 3;
-        } else if (k == QLatin1String("community")) {
+        } else if (isKey(k, QLatin1StringView("community"))) {
             if (state != 3)
                 return false;
             lists.m_csaUnitCommunity.append(secret(value));
             state = 4;
-        } else if (k == QLatin1String("portmaster")) {
+        } else if (isKey(k, QLatin1StringView("portmaster"))) {
             if (state != 4)
                 return false;
             lists.m_csaUnitPassword.append(secret(value));
@@ -196,23 +220,45 @@ void SplitConfigLine(const QString& line, QString& key, QString& value) {
     value = TrimTrailing(line.mid(eq + 1));
 }
 
-bool ReadConfigLines(const QString& path, QStringList& lines) {
-    lines.clear();
+namespace {
+
+// The whole file as text. False when it cannot be read.
+bool readConfigText(const QString& path, QString* text) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
+    *text = QString::fromUtf8(file.readAll());
+    return true;
+}
+
+// Calls take(line) for every line of text, without its line end (LF, or CR LF).
+template <typename Take> void forEachLine(const QString& text, Take take) {
+    const QStringView all(text);
     qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        const qsizetype next = end < 0 ? bytes.size() : end + 1;
+    while (start < all.size()) {
+        qsizetype end = all.indexOf(u'\n', start);
+        const qsizetype next = end < 0 ? all.size() : end + 1;
         if (end < 0)
-            end = bytes.size();
-        if (end > start && bytes.at(end - 1) == '\r')
+            end = all.size();
+        if (end > start && all.at(end - 1) == u'\r')
             --end;
-        lines.append(QString::fromUtf8(bytes.constData() + start, end - start));
+        if (!take(all.mid(start, end - start)))
+            return;
         start = next;
     }
+}
+
+} // namespace
+
+bool ReadConfigLines(const QString& path, QStringList& lines) {
+    lines.clear();
+    QString text;
+    if (!readConfigText(path, &text))
+        return false;
+    forEachLine(text, [&](QStringView line) {
+        lines.append(line.toString());
+        return true;
+    });
     return true;
 }
 
@@ -237,16 +283,16 @@ int ReadGroupsFile(const QString& path, CGroupLists& lists, QString* syntaxError
             !QFile::exists(path))
             return 0;
     }
-    QStringList lines;
-    if (!ReadConfigLines(path, lines))
+    QString text;
+    if (!readConfigText(path, &text))
         return 0;
 
     GroupParser parser(lists);
-    for (const QString& line : lines) {
-        if (!parser.line(line)) {
-            tell();
-            return 0;
-        }
+    bool syntaxOk = true;
+    forEachLine(text, [&](QStringView line) { return syntaxOk = parser.line(line); });
+    if (!syntaxOk) {
+        tell();
+        return 0;
     }
     // a file that ends inside a unit (no "[EndZivavUzoz]")
     parser.closeUnit();

@@ -11,27 +11,56 @@
 
 namespace {
 
-qsizetype FindSeparator(const QString& text, qsizetype from = 0) {
-    for (qsizetype i = from; i < text.size(); ++i)
-        if (text.at(i) == ';' || text.at(i) == ':')
+qsizetype FindSeparator(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text.at(i) == u';' || text.at(i) == u':')
             return i;
     return -1;
 }
 
-// The lines of an open file, CR LF or LF, without surrounding blanks. False when it cannot be
-// read.
-bool ReadRuleLines(QFile& file, QStringList* lines) {
+void SplitRuleView(QStringView line, QStringView* user, QStringView* sessions, QStringView* time) {
+    const qsizetype first = FindSeparator(line);
+    *user = first < 0 ? line : line.left(first);
+    const QStringView rest = first < 0 ? QStringView() : line.mid(first + 1);
+    const qsizetype second = FindSeparator(rest);
+    *sessions = second < 0 ? rest : rest.left(second);
+    *time = second < 0 ? QStringView() : rest.mid(second + 1);
+}
+
+QStringView TrimBlanksView(QStringView text) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && IsBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && IsBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool IsRule(QStringView trimmed) {
+    return !trimmed.isEmpty() && trimmed.at(0) != u'#';
+}
+
+// Calls take(rule) for every rule of an open file (CR LF or LF lines), without its
+// surrounding blanks, in file order; comments and empty lines are left out. Only what the
+// caller keeps becomes a text of its own: the file is read without a string per line. False
+// when the file cannot be read.
+template <typename Take> bool ForEachRule(QFile& file, Take take) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
-    lines->clear();
-    for (const QString& line : QString::fromUtf8(bytes).split('\n'))
-        *lines << TrimBlanks(line);
-    return true;
-}
-
-bool IsRule(const QString& trimmed) {
-    return !trimmed.isEmpty() && !trimmed.startsWith('#');
+    const QString text = QString::fromUtf8(bytes);
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype end = all.indexOf(u'\n', start);
+        const QStringView line =
+            TrimBlanksView(all.mid(start, (end < 0 ? all.size() : end) - start));
+        if (IsRule(line))
+            take(line);
+        if (end < 0)
+            return true;
+        start = end + 1;
+    }
 }
 
 } // namespace
@@ -42,12 +71,11 @@ QString CHangupConfig::FilePath() {
 
 void CHangupConfig::SplitRule(const QString& line, QString* user, QString* sessions,
                               QString* time) {
-    const qsizetype first = FindSeparator(line);
-    *user = first < 0 ? line : line.left(first);
-    const QString rest = first < 0 ? QString() : line.mid(first + 1);
-    const qsizetype second = FindSeparator(rest);
-    *sessions = second < 0 ? rest : rest.left(second);
-    *time = second < 0 ? QString() : rest.mid(second + 1);
+    QStringView u, n, t;
+    SplitRuleView(line, &u, &n, &t);
+    *user = u.toString();
+    *sessions = n.toString();
+    *time = t.toString();
 }
 
 int CHangupConfig::ParseHangupCfg(const QString& path, QStringList* rules, int* allUsers,
@@ -64,20 +92,17 @@ int CHangupConfig::ParseHangupCfg(const QString& path, QStringList* rules, int* 
         return 1;
     }
     log(QStringLiteral("*** Hangup.cfg ***"));
-    QStringList lines;
     // A file that opens but cannot be read ends here too, without a line of its own.
-    if (!ReadRuleLines(file, &lines))
-        return 1;
-    for (const QString& line : lines) {
-        if (!IsRule(line))
-            continue;
-        QString user, sessions, time;
-        SplitRule(line, &user, &sessions, &time);
+    const bool read = ForEachRule(file, [&](QStringView line) {
+        QStringView user, sessions, time;
+        SplitRuleView(line, &user, &sessions, &time);
         if (user == QLatin1String("*"))
             *allUsers = int(rules->size());
-        *rules << line;
-        log(line);
-    }
+        *rules << line.toString();
+        log(rules->constLast());
+    });
+    if (!read)
+        return 1;
     if (rules->isEmpty()) {
         log(QStringLiteral("Hang-up Aborted! No Hang-up Config Parameters Specified."));
         return 1;
@@ -99,30 +124,28 @@ void CHangupConfig::ReadFile(const QString& path) {
     m_nAllLimit = m_nUserLimit = kDefaultLimit;
     m_strAllTime = m_strUserTime = QString::fromLatin1(kDefaultTime);
     QFile file(path);
-    QStringList lines;
-    if (!file.open(QIODevice::ReadOnly) || !ReadRuleLines(file, &lines))
+    if (!file.open(QIODevice::ReadOnly))
         return;
-    for (const QString& line : lines) {
-        if (!IsRule(line))
-            continue;
-        QString user, sessions, time;
-        SplitRule(line, &user, &sessions, &time);
+    ForEachRule(file, [&](QStringView line) {
+        QStringView user, sessions, time;
+        SplitRuleView(line, &user, &sessions, &time);
         if (user == QLatin1String("*")) {
             if (sessions != QLatin1String("*")) {
                 m_bAllLimitOn = 1;
-                m_nAllLimit = DecimalTextToInt(sessions);
+                m_nAllLimit = DecimalTextToInt(sessions.toString());
             }
             if (time != QLatin1String("*")) {
                 m_bAllTimeOn = 1;
-                m_strAllTime = time;
+                m_strAllTime = time.toString();
             }
-            continue;
+            return;
         }
-        AddToList(user);
-        m_csaNames << user;
-        m_csaLimits << sessions;
-        m_csaTimes << time;
-    }
+        const QString name = user.toString();
+        AddToList(name);
+        m_csaNames << name;
+        m_csaLimits << sessions.toString();
+        m_csaTimes << time.toString();
+    });
 }
 
 QByteArray CHangupConfig::FileText() const {

@@ -203,6 +203,12 @@ private Q_SLOTS:
             << QByteArray("[ZivavUzoz]\n[GROUP]\nGROUPNAME=Caps\nALIAS=A\n HOST=ignored\nHoSt=h\n"
                           "COMMUNITY=c\nPORTMASTER=p\n[EndZivavUzoz]\n")
             << 1 << QStringList{"Caps"} << QStringList{"Caps|A|h|c|p"};
+        // Only ASCII letters change case in a key: "Ho\u017Ft" (long s) is no "host" key, as
+        // it would be to a comparison that folds case the Unicode way.
+        QTest::newRow("no key from letters beyond ASCII")
+            << QByteArray("[ZivavUzoz]\n[Group]\nGroupname=G\nAlias=a\nHo\xc5\xbft=ignored\n"
+                          "Host=h\nCommunity=c\n[EndZivavUzoz]\n")
+            << 1 << QStringList{"G"} << QStringList{"G|a|h|c|"};
         QTest::newRow("value keeps further = and loses trailing blanks")
             << QByteArray("[ZivavUzoz]\n[Group]\nGroupname=G \t\nAlias=x=y  \nHost=a=b\n"
                           "Community=pub lic \nPortmaster= lead\n[EndZivavUzoz]\n")
