@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QMap>
 #include <QTimer>
 
 #include <functional>
@@ -68,7 +69,71 @@ struct Options {
     QList<CColumnMatch> matches;
     // The watcher: a signal ends the watch after the run, it does not stop the run.
     bool finishRunOnSignal = false;
+    // The unit's SNMP version and SNMPv3 user (--snmp-version, --security-name,
+    // --security-level, --auth-protocol, --priv-protocol, --context), as given.
+    QMap<QString, QString> snmp;
 };
+
+const QStringList kSnmpOptions = {"--snmp-version",  "--security-name", "--security-level",
+                                  "--auth-protocol", "--priv-protocol", "--context"};
+
+// The unit's SNMP version and credentials from the options and, for the passphrases, from the
+// environment only: a command line is visible to every user of the machine. False, after
+// saying why, when they do not make a usable set.
+bool snmpCredentials(const QString& command, const Options& o, CSnmpCredentials* out) {
+    const auto fail = [&](const QString& why) {
+        PrintErr(QStringLiteral("quorvia-cli %1: %2").arg(command, why));
+        return false;
+    };
+    CSnmpCredentials c;
+    const QString version = o.snmp.value("--snmp-version", QStringLiteral("1"));
+    if (!CSnmpCredentials::ParseVersion(version, &c.version))
+        return fail(QStringLiteral("--snmp-version takes 1, 2c or 3"));
+    if (!c.isV3()) {
+        for (const QString& name : kSnmpOptions)
+            if (name != "--snmp-version" && o.snmp.contains(name))
+                return fail(QStringLiteral("%1 needs --snmp-version 3").arg(name));
+        *out = c;
+        return true;
+    }
+    c.securityName = o.snmp.value("--security-name");
+    if (c.securityName.isEmpty())
+        return fail(QStringLiteral("--snmp-version 3 needs --security-name"));
+    c.authPassphrase = qEnvironmentVariable("QUORVIA_AUTH_PASSPHRASE");
+    c.privPassphrase = qEnvironmentVariable("QUORVIA_PRIV_PASSPHRASE");
+    // Without a level, the passphrases given say it.
+    c.level = !c.privPassphrase.isEmpty()   ? CSnmpCredentials::Level::AuthPriv
+              : !c.authPassphrase.isEmpty() ? CSnmpCredentials::Level::AuthNoPriv
+                                            : CSnmpCredentials::Level::NoAuthNoPriv;
+    if (o.snmp.contains("--security-level") &&
+        !CSnmpCredentials::ParseLevel(o.snmp.value("--security-level"), &c.level))
+        return fail(QStringLiteral("--security-level takes noAuthNoPriv, authNoPriv or authPriv"));
+    if (o.snmp.contains("--auth-protocol") &&
+        !CSnmpCredentials::ParseAuth(o.snmp.value("--auth-protocol"), &c.auth))
+        return fail(QStringLiteral("--auth-protocol takes SHA, SHA-256, SHA-512 or MD5"));
+    if (o.snmp.contains("--priv-protocol") &&
+        !CSnmpCredentials::ParsePriv(o.snmp.value("--priv-protocol"), &c.priv))
+        return fail(QStringLiteral("--priv-protocol takes AES, AES-256 or DES"));
+    c.context = o.snmp.value("--context");
+    // The library makes no key of a passphrase shorter than 8 characters.
+    const auto check = [&](const QString& passphrase, const char* variable) {
+        if (passphrase.isEmpty())
+            return fail(QStringLiteral("%1 needs the passphrase in %2")
+                            .arg(CSnmpCredentials::LevelText(c.level), QLatin1String(variable)));
+        if (passphrase.size() < 8)
+            return fail(QStringLiteral("the passphrase in %1 is shorter than 8 characters")
+                            .arg(QLatin1String(variable)));
+        return true;
+    };
+    if (c.level != CSnmpCredentials::Level::NoAuthNoPriv &&
+        !check(c.authPassphrase, "QUORVIA_AUTH_PASSPHRASE"))
+        return false;
+    if (c.level == CSnmpCredentials::Level::AuthPriv &&
+        !check(c.privPassphrase, "QUORVIA_PRIV_PASSPHRASE"))
+        return false;
+    *out = c;
+    return true;
+}
 
 // Parses the options of a command; `allowed` names the options it takes besides --format
 // and -o.
@@ -108,8 +173,17 @@ bool parseOptions(const QString& command, const QStringList& args, const QString
             o.matches << match;
             continue;
         }
+        if (name == "--auth-passphrase" || name == "--priv-passphrase") {
+            PrintErr(QStringLiteral("quorvia-cli %1: passphrases are never taken from the command "
+                                    "line; set QUORVIA_AUTH_PASSPHRASE and QUORVIA_PRIV_PASSPHRASE")
+                         .arg(command));
+            return false;
+        }
+        QString snmpValue;
         QString* target = nullptr;
-        if (name == "--format")
+        if (kSnmpOptions.contains(name) && allowed.contains(name))
+            target = &snmpValue;
+        else if (name == "--format")
             target = &o.format;
         else if (name == "-o" || name == "--output")
             target = &o.outputFile;
@@ -139,6 +213,8 @@ bool parseOptions(const QString& command, const QStringList& args, const QString
             return false;
         }
         *target = value;
+        if (target == &snmpValue)
+            o.snmp.insert(name, value);
     }
     if (!kFormats.contains(o.format)) {
         PrintErr(QStringLiteral("quorvia-cli %1: unknown format '%2' (%3)")
@@ -440,16 +516,30 @@ bool AimAt(CHostParams& hp, CQuorviaDoc& doc, const QStringList& positional, con
 
 int RunView(CliContext& ctx) {
     Options opt;
-    if (!parseOptions("view", ctx.args, {"--save", "--stats", "--match"}, opt))
+    if (!parseOptions("view", ctx.args, QStringList{"--save", "--stats", "--match"} + kSnmpOptions,
+                      opt))
         return ExitUsage;
-    if (opt.positional.size() != 2) {
+    CSnmpCredentials snmp;
+    if (!snmpCredentials("view", opt, &snmp))
+        return ExitUsage;
+    // An SNMPv3 unit has a user in place of the community.
+    if (opt.positional.size() != (snmp.isV3() ? 1 : 2)) {
         PrintErr("Usage: quorvia-cli view HOST COMMUNITY [--format F] [-o FILE] [--page-size "
-                 "SIZE] [--save FILE.quor] [--stats FILE] [--match COLUMN=REGEX]...");
+                 "SIZE] [--save FILE.quor] [--stats FILE] [--match COLUMN=REGEX]... "
+                 "[--snmp-version 1|2c]\n"
+                 "       quorvia-cli view HOST --snmp-version 3 --security-name NAME "
+                 "[--security-level L] [--auth-protocol P] [--priv-protocol P] [--context C] "
+                 "[OPTIONS]");
         return ExitUsage;
     }
     CHostParams hp;
-    if (!SetUnit(hp, opt.positional.at(0), opt.positional.at(1)))
+    if (!SetUnit(hp, opt.positional.at(0), snmp.isV3() ? QString() : opt.positional.at(1)))
         return ExitUnreachable;
+    {
+        CHostParams::Fields f = hp.get();
+        f.snmp = snmp;
+        hp.set(f);
+    }
     CQuorviaDoc doc;
     doc.m_strTitle = opt.positional.at(0);
     doc.m_bMulti = 0;

@@ -122,6 +122,15 @@ const OptionHelp kOptionHelp[] = {
                   "                           section when it has one, else \"Refresh\")\n"},
     {"--metrics", "  --metrics FILE           after every run, replace FILE with the run's\n"
                   "                           figures in the Prometheus text format\n"},
+    {"--snmp-version", "  --snmp-version 1|2c|3    the unit's SNMP version (default 1); 2c and 3\n"
+                       "                           read tables with GetBulk and 64-bit counters\n"},
+    {"--security-name", "  --security-name NAME     the SNMPv3 user (with --snmp-version 3)\n"},
+    {"--security-level",
+     "  --security-level L       noAuthNoPriv, authNoPriv or authPriv (default: as the\n"
+     "                           passphrases given in the environment allow)\n"},
+    {"--auth-protocol", "  --auth-protocol P        SHA (default), SHA-256, SHA-512 or MD5\n"},
+    {"--priv-protocol", "  --priv-protocol P        AES (default), AES-256 or DES\n"},
+    {"--context", "  --context NAME           the SNMPv3 context (default: none)\n"},
 };
 
 // What `quorvia-cli COMMAND --help` prints: the command's usage, what it does, its options
@@ -144,12 +153,20 @@ const CommandHelp kCommandHelp[] = {
      "0 read, 2 usage error, 3 the unit did not answer (\"Error Retrieving System\n"
      "Information.\") or its name does not resolve.\n"},
     {"view",
-     "view HOST COMMUNITY [OPTIONS]",
+     "view HOST COMMUNITY [OPTIONS]\n"
+     "       quorvia-cli [GLOBAL OPTIONS] view HOST --snmp-version 3 --security-name NAME "
+     "[OPTIONS]",
      "Polls one unit and prints its sessions as the desktop program lists them: the columns\n"
      "of the settings, sorted, multiple and combined logins marked and folded. A unit that\n"
      "does not answer is named on standard error with the likely causes (\"HOST: no answer\n"
-     "(check the address and the community)\").\n",
-     {"--format", "-o", "--page-size", "--match", "--save", "--stats"},
+     "(check the address and the community)\"); an SNMPv3 unit that refuses the user or\n"
+     "the keys is named with the reason (unknown user, authentication failure, ...).\n"
+     "An SNMPv3 unit takes no COMMUNITY. Its passphrases are never read from the command\n"
+     "line, which every user of the machine can see: they come from the environment\n"
+     "variables QUORVIA_AUTH_PASSPHRASE and QUORVIA_PRIV_PASSPHRASE (at least 8\n"
+     "characters each).\n",
+     {"--format", "-o", "--page-size", "--match", "--save", "--stats", "--snmp-version",
+      "--security-name", "--security-level", "--auth-protocol", "--priv-protocol", "--context"},
      "0 read, 1 a file could not be written, 2 usage error, 3 no answer, 4 stopped,\n"
      "7 the session table was read only in part, 8 the unit answered but its session table\n"
      "could not be read, or its make is not read (3Com, or not recognised).\n"},

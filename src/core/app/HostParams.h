@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SettingsStore.h"
+#include "collect/SnmpCredentials.h"
 #include "view/ListSettings.h"
 
 #include <QMutex>
@@ -26,6 +27,8 @@ public:
         // (set whenever the host field is left), and whether polledAddress holds its result.
         int resolveNeeded = 1;
         int resolved = 0;
+        // The SNMP version of the unit typed in and, for SNMPv3, its user (SNMPv1 unless set).
+        CSnmpCredentials snmp = CSnmpCredentials();
     };
 
     Fields get() const {

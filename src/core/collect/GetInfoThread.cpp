@@ -543,7 +543,11 @@ int CGetInfoThread::GetInfo() {
     m_strCommunity = community;
     m_strAlias = alias;
 
-    if (!runUnits({jobFor(alias, host, host, community)}, 1, {}))
+    CUnitJob job = jobFor(alias, host, host, community);
+    // A single unit is asked with the version and user given with it.
+    if (!m_bMulti)
+        job.snmp = hp.snmp;
+    if (!runUnits({job}, 1, {}))
         return 0;
     if (!m_bMulti) {
         m_bBusy.store(false);
