@@ -344,8 +344,9 @@ int readTable(CQuorviaDoc& doc, Reader& r) {
 } // namespace
 
 int CQuorviaDoc::readSessionFile(QIODevice& file, const std::function<void(qint64)>& progress) {
-    if (file.isSequential()) {
-        // A pipe announces no length to check a row count against: it is read whole first.
+    if (file.isSequential() || file.size() <= file.pos()) {
+        // A pipe announces no length to check a row count against, nor do the files of some
+        // file systems, which say 0: such a file is read whole first.
         const QByteArray bytes = file.readAll();
         if (bytes.size() > kMaxFileBytes) {
             m_strError = QStringLiteral("the file is larger than a session file can be");

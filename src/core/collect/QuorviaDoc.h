@@ -94,7 +94,7 @@ public:
 
 private:
     // Reads a session file from the device's position: a file or a buffer piece by piece, a
-    // pipe whole.
+    // pipe (or a file that tells no length) whole.
     int readSessionFile(QIODevice& file, const std::function<void(qint64)>& progress);
     std::shared_ptr<CSnmpWalk> m_walk = std::make_shared<CSnmpWalk>();
 };
