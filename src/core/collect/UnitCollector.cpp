@@ -1,5 +1,6 @@
 #include "UnitCollector.h"
 
+#include "AccelPppCollector.h"
 #include "AscendCollector.h"
 #include "CiscoCollector.h"
 #include "HostLookup.h"
@@ -50,6 +51,8 @@ std::unique_ptr<CUnitCollector> CUnitCollector::create(int make, const CUnitJob&
         return std::make_unique<CCiscoCollector>(job, sink, cancel);
     case MakeThreeCom:
         return std::make_unique<CThreeComCollector>(job, sink, cancel);
+    case MakeAccelPpp:
+        return std::make_unique<CAccelPppCollector>(job, sink, cancel);
     default:
         return nullptr;
     }
@@ -114,6 +117,15 @@ CUnitOutcome CUnitCollector::poll(const CUnitJob& jobIn, CCollectorSink* sink,
     out.unreachable = false;
     say(QStringLiteral("System Information Retrieved"));
     out.make = UnitMakeFromDescription(out.sysDescr);
+    // accel-ppp runs on a host whose system group names only the host: its own objects say
+    // it is there.
+    if (out.make == MakeNone) {
+        QString upTime;
+        oid_var presence{CAccelPppCollector::presenceOid(), &upTime};
+        if (!(cancel && cancel->load()) && SnmpGet(*session, &presence, 1) == 1 &&
+            !upTime.isEmpty())
+            out.make = MakeAccelPpp;
+    }
 
     std::unique_ptr<CUnitCollector> c = create(out.make, job, sink, cancel);
     if (c) {

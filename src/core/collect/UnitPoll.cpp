@@ -43,7 +43,7 @@ QString UnitProblemText(const QString& alias, const QString& host, bool hostFoun
                               : QStringLiteral(": no answer"));
     if (make == MakeThreeCom)
         return name + QStringLiteral(": make not read (") + UnitMakeName(make) + ')';
-    if (make <= MakeNone || make > MakeThreeCom)
+    if (make <= MakeNone || make > MakeAccelPpp)
         return name + QStringLiteral(": make not recognised");
     return QString();
 }

@@ -33,6 +33,7 @@ QString UnitMakeNameFromDescription(const QString& d) {
 
 QString UnitMakeName(int make) {
     static const char* const names[] = {"None",     "Ascend", "Livingston", "Patton",
-                                        "VersaNet", "Cisco",  "3Com"};
-    return (make >= 0 && make <= 6) ? QString::fromLatin1(names[make]) : QStringLiteral("None");
+                                        "VersaNet", "Cisco",  "3Com",       "accel-ppp"};
+    return (make >= 0 && make <= MakeAccelPpp) ? QString::fromLatin1(names[make])
+                                               : QStringLiteral("None");
 }

@@ -10,7 +10,8 @@ enum UnitMake {
     MakePatton = 3,
     MakeVersaNet = 4,
     MakeCisco = 5,
-    MakeThreeCom = 6
+    MakeThreeCom = 6,
+    MakeAccelPpp = 7 // recognised by its own objects, not the description
 };
 
 // The worker's rule: every maker word is tested in turn and the last match wins.

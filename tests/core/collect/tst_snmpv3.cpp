@@ -190,6 +190,51 @@ private Q_SLOTS:
         }
     }
 
+    // The unit is taken for accel-ppp from its own objects and its table read into the list's
+    // columns; over SNMPv1 the byte counters (Counter64) are not there.
+    void accelPppCollector_data() {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QString>("rx");
+        QTest::addColumn<QString>("tx");
+        QTest::newRow("v1") << "v1"
+                            << "N/A"
+                            << "N/A";
+        QTest::newRow("v2c") << "v2c"
+                             << "5000000000"
+                             << "42";
+        QTest::newRow("v3 authPriv") << "privaes"
+                                     << "5000000000"
+                                     << "42";
+    }
+    void accelPppCollector() {
+        QFETCH(QString, who);
+        QFETCH(QString, rx);
+        QFETCH(QString, tx);
+        CUnitJob job;
+        job.address = m_agent.endpoint();
+        job.title = QStringLiteral("accel1");
+        job.community = m_agent.community();
+        if (who != "v1")
+            job.snmp = credentialsFor(who);
+        job.timeoutMs = job.rowTimeoutMs = 2000;
+        job.retries = job.rowRetries = 1;
+        QuietSink sink;
+        const CUnitOutcome o = CUnitCollector::poll(job, &sink, nullptr);
+        QCOMPARE(o.make, 7);
+        QCOMPARE(o.read, int(CUnitOutcome::ReadComplete));
+        QCOMPARE(o.rows.rowCount(), 3);
+        const CSessionTable& t = o.rows;
+        const QStringList first = {
+            t.m_csaUsername.at(0),  t.m_csaElapsed.at(0),   t.m_csaIdle.at(0),
+            t.m_csaInOctets.at(0),  t.m_csaOutOctets.at(0), t.m_csaModem.at(0),
+            t.m_csaIpAddress.at(0), t.m_csaSession.at(0),   t.m_csaService.at(0)};
+        QCOMPARE(first, (QStringList{"alice", "00:01:02:05", "N/A", rx, tx, "ppp0",
+                                     "010.000.000.005", "a1b2c3d4e5f60718", "PPPoE"}));
+        QCOMPARE(t.m_cuaElapsedHours.at(0), 1u);
+        QCOMPARE(t.m_csaSession.at(1), QStringLiteral("a1b2c3d4e5f60719"));
+        QCOMPARE(t.m_csaService.at(2), QStringLiteral("IPoE"));
+    }
+
     // Counter64 cells: whole over SNMPv2c; an SNMPv1 get of one is refused, never wrapped.
     void counter64() {
         const QString rx = kTable + "10." + indexOf("a1b2c3d4e5f60718");

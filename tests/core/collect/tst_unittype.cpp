@@ -33,10 +33,10 @@ private Q_SLOTS:
 
     void makeNames() {
         const QStringList expected = {"None",     "Ascend", "Livingston", "Patton",
-                                      "VersaNet", "Cisco",  "3Com"};
+                                      "VersaNet", "Cisco",  "3Com",       "accel-ppp"};
         for (int i = 0; i < expected.size(); ++i)
             QCOMPARE(UnitMakeName(i), expected.at(i));
-        QCOMPARE(UnitMakeName(7), QString("None"));
+        QCOMPARE(UnitMakeName(8), QString("None"));
     }
 };
 
