@@ -1,6 +1,7 @@
 #include "HangUp.h"
 
 #include "app/TextConvert.h"
+#include "collect/AccelPppCollector.h"
 #include "collect/Snmp.h"
 #include "collect/UnitType.h"
 
@@ -21,7 +22,36 @@ bool IsMissing(const QString& text) {
     return text.isEmpty() || text == QLatin1String("N/A");
 }
 
+// An accel-ppp session's row index: the session id as a string index (its length, then its
+// character codes).
+QString AccelPppIndex(const QString& sid) {
+    const QByteArray bytes = sid.toLatin1();
+    QString index = QString::number(bytes.size());
+    for (const char c : bytes)
+        index += '.' + QString::number(uchar(c));
+    return index;
+}
+
 } // namespace
+
+bool IsAccelPppUnit(const QString& host, const QString& community, int timeoutMs, int retries) {
+    QString upTime;
+    oid_var item[] = {{CAccelPppCollector::presenceOid(), &upTime}};
+    return SnmpGet(item, 1, host, community, timeoutMs, retries) && !upTime.isEmpty();
+}
+
+int HangUpAccelPpp(const QString& session, const QString& user, const QString& host,
+                   const QString& community, int timeoutMs, int retries) {
+    if (IsMissing(session))
+        return 0;
+    QString now;
+    if (!ReadSessionUser(MakeAccelPpp, session, host, community, timeoutMs, retries, &now) ||
+        now.trimmed().compare(user.trimmed(), Qt::CaseInsensitive) != 0)
+        return 0;
+    QString sid = session;
+    oid_var item[] = {{QStringLiteral(".1.3.6.1.4.1.8072.100.3.1.1.0"), &sid}};
+    return SnmpSet(0, item, 1, host, community, timeoutMs, retries);
+}
 
 int HangUpAscend(const QString& session, const QString& host, const QString& community,
                  int timeoutMs, int retries) {
@@ -110,13 +140,18 @@ int ReadSessionUser(int make, const QString& session, const QString& host, const
     case MakeVersaNet:
         column = QStringLiteral(".1.3.6.1.4.1.2180.27.1.1.3.");
         break;
+    case MakeAccelPpp:
+        column = CAccelPppCollector::tableEntryOid() + QStringLiteral(".3.");
+        break;
     default:
         return 0;
     }
     if (IsMissing(session.trimmed()))
         return 0;
     QString now;
-    oid_var item[] = {{column + session.trimmed(), &now}};
+    const QString index =
+        make == MakeAccelPpp ? AccelPppIndex(session.trimmed()) : session.trimmed();
+    oid_var item[] = {{column + index, &now}};
     if (!SnmpGet(item, 1, host, community, timeoutMs, retries))
         return 0;
     *user = now;

@@ -31,6 +31,14 @@ int HangUpCisco(const QString& modem, const QString& service, const QString& hos
                 const QString& community, int timeoutMs, int retries,
                 const std::function<void(const QString&)>& debugLog = {});
 
+// accel-ppp: re-reads the session's user and, only when it is still the listed one, ends
+// exactly that session by its session id (termBySID; never by user name, which would end
+// every session of the user). Nothing is set when the read fails or names someone else.
+int HangUpAccelPpp(const QString& session, const QString& user, const QString& host,
+                   const QString& community, int timeoutMs, int retries);
+// Whether a unit whose description names no make answers accel-ppp's own objects.
+bool IsAccelPppUnit(const QString& host, const QString& community, int timeoutMs, int retries);
+
 // 3Com units have no hang-up: fails at once and sends nothing.
 inline int HangUpThreeCom() {
     return 0;

@@ -22,6 +22,8 @@ int MakeOf(const QString& name) {
         return MakeCisco;
     if (name == QLatin1String("Livingston"))
         return MakePortMaster;
+    if (name == QLatin1String("accel-ppp"))
+        return MakeAccelPpp;
     return MakeNone;
 }
 
@@ -33,7 +35,10 @@ QString CHangUpCommand::GetUnitType(const QString& host, const QString& communit
     oid_var item[] = {{QStringLiteral(".1.3.6.1.2.1.1.1.0"), &description}};
     if (!SnmpGet(item, 1, host, community, timeoutMs, retries))
         return QStringLiteral("None");
-    return UnitMakeNameFromDescription(description);
+    const QString name = UnitMakeNameFromDescription(description);
+    if (name == QLatin1String("None") && IsAccelPppUnit(host, community, timeoutMs, retries))
+        return UnitMakeName(MakeAccelPpp);
+    return name;
 }
 
 void CHangUpCommand::tell(const QString& text, int icon) {
@@ -113,6 +118,8 @@ CHangUpCommand::Outcome CHangUpCommand::hangUpRow(const Row& row, const QString&
         {MakePortMaster, m_modem,
          "'Modem' column must be present to use hang-up feature on Livingston Portmaster "
          "Series."},
+        {MakeAccelPpp, m_session,
+         "'Session #' column must be present to use hang-up feature on accel-ppp."},
         {MakeAscend, m_session,
          "'Session #' column must be present to use hang-up feature on Ascend Series."}};
     for (const Need& n : needs) {
@@ -174,6 +181,11 @@ CHangUpCommand::Outcome CHangUpCommand::hangUpRow(const Row& row, const QString&
         return clicked();
     case MakePatton:
         if (!HangUpPatton(session, rowHost, rowCommunity, timeoutMs, retries))
+            return snmpFailed(advice);
+        return clicked();
+    case MakeAccelPpp:
+        // Exactly the session listed, by its session id: the user's other sessions stay.
+        if (!HangUpAccelPpp(session, user, rowHost, rowCommunity, timeoutMs, retries))
             return snmpFailed(advice);
         return clicked();
     case MakeAscend: {

@@ -10,6 +10,9 @@ int CSessionHangUp::GetUnitType(const QString& host, const QString& community) {
     m_nUnitType = SnmpGet(item, 1, host, community, timeoutMs, retries)
                       ? UnitMakeFromDescription(m_strSysDescr)
                       : int(MakeNone);
+    if (m_nUnitType == MakeNone && !m_strSysDescr.isEmpty() &&
+        IsAccelPppUnit(host, community, timeoutMs, retries))
+        m_nUnitType = MakeAccelPpp;
     return m_nUnitType;
 }
 
@@ -58,6 +61,8 @@ int CSessionHangUp::HangUp(int make, const Row& row, const QString& host, const 
         return HangUpCisco(row, host, community);
     case MakeThreeCom:
         return HangUpThreeCom(row, host, community);
+    case MakeAccelPpp:
+        return ::HangUpAccelPpp(row.session, row.user, host, community, timeoutMs, retries);
     default:
         return 0;
     }

@@ -5,6 +5,7 @@
 #include "Testbed.h"
 #include "collect/Snmp.h"
 #include "collect/UnitCollector.h"
+#include "hangup/SessionHangUp.h"
 
 #include <QtTest>
 
@@ -233,6 +234,44 @@ private Q_SLOTS:
         QCOMPARE(t.m_cuaElapsedHours.at(0), 1u);
         QCOMPARE(t.m_csaSession.at(1), QStringLiteral("a1b2c3d4e5f60719"));
         QCOMPARE(t.m_csaService.at(2), QStringLiteral("IPoE"));
+    }
+
+    // Hang-up of one of a user's two sessions ends exactly that one, by its session id, and
+    // only while the unit still gives it to the user listed.
+    void hangUpOneSession_data() {
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("the second of alice's two")
+            << "a1b2c3d4e5f60719"
+            << "alice" << 1 << QStringList{"a1b2c3d4e5f60718", "b000000000000001"};
+        QTest::newRow("user letter case and blanks do not count")
+            << "a1b2c3d4e5f60718"
+            << " ALICE" << 1 << QStringList{"a1b2c3d4e5f60719", "b000000000000001"};
+        QTest::newRow("the session is someone else's now")
+            << "b000000000000001"
+            << "alice" << 0
+            << QStringList{"a1b2c3d4e5f60718", "a1b2c3d4e5f60719", "b000000000000001"};
+        QTest::newRow("gone since the list was read")
+            << "ffffffffffffffff"
+            << "alice" << 0
+            << QStringList{"a1b2c3d4e5f60718", "a1b2c3d4e5f60719", "b000000000000001"};
+    }
+    void hangUpOneSession() {
+        QFETCH(QString, session);
+        QFETCH(QString, user);
+        QFETCH(int, result);
+        QFETCH(QStringList, left);
+        CSessionHangUp h;
+        h.timeoutMs = 2000;
+        h.retries = 1;
+        CSessionHangUp::Row row;
+        row.session = session;
+        row.user = user;
+        QCOMPARE(h.HangUpSession(row, m_agent.endpoint(), m_agent.community(), QString()), result);
+        QCOMPARE(h.m_nUnitType, 7);
+        QCOMPARE(m_agent.sessionIds(), left);
     }
 
     // Counter64 cells: whole over SNMPv2c; an SNMPv1 get of one is refused, never wrapped.
