@@ -108,6 +108,57 @@ private Q_SLOTS:
     void init() { QVERIFY(m_agent.writeSessions(kSessions)); }
     void cleanupTestCase() { m_agent.stop(); }
 
+    // net-snmp's own snmpwalk reads the data file back, column by column, over SNMPv3 authPriv
+    // with GetBulk: the agent serves what the file says, whatever our manager makes of it.
+    void referenceWalk() {
+        const CSnmpCredentials c = m_agent.user("privaes");
+        for (int column = 1; column <= 13; ++column) {
+            QProcess walk;
+            walk.start("snmpbulkwalk", {"-v3",
+                                        "-u",
+                                        c.securityName,
+                                        "-l",
+                                        "authPriv",
+                                        "-a",
+                                        "SHA",
+                                        "-A",
+                                        c.authPassphrase,
+                                        "-x",
+                                        "AES",
+                                        "-X",
+                                        c.privPassphrase,
+                                        "-m",
+                                        "",
+                                        "-Oqv",
+                                        "-Oe",
+                                        "-t",
+                                        "2",
+                                        m_agent.endpoint(),
+                                        kTable + QString::number(column)});
+            QVERIFY(walk.waitForFinished(20000));
+            QCOMPARE(walk.exitCode(), 0);
+            QStringList values =
+                QString::fromUtf8(walk.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+            for (QString& v : values)
+                if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
+                    v = v.mid(1, v.size() - 2);
+            QStringList expected;
+            for (const QStringList& session : kSessions) {
+                const QString cell = session.at(column - 1);
+                // Types and states go out as their numbers.
+                if (column == 5)
+                    expected << QString::number(
+                        QStringList{"", "pptp", "l2tp", "pppoe", "ipoe", "", "sstp"}.indexOf(cell));
+                else if (column == 6)
+                    expected << QString::number(
+                        QStringList{"", "starting", "active", "finishing"}.indexOf(cell));
+                else
+                    expected << cell;
+            }
+            QCOMPARE(values, expected);
+        }
+    }
+
     // Every version and security level reads the whole table, cell for cell, with GetBulk
     // and with get-next.
     void tableRead_data() {
