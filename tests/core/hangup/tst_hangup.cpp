@@ -103,14 +103,9 @@ private Q_SLOTS:
         QStringList debug;
         const qint64 mark = logSize();
         QCOMPARE(send({make, text, service}, m_tb.endpoint(make), make, &debug), 0);
-        // A refusal (an error status) is no answer: the request goes out again on each retry
-        // and fails after the time-out.
+        // A refusal (an error status) is the agent's answer: each request goes out once.
         QFETCH(QStringList, requests);
-        QStringList sent;
-        for (const QString& request : requests)
-            for (int i = 0; i <= kRetries; ++i)
-                sent << request;
-        QCOMPARE(requestsSince(mark), sent);
+        QCOMPARE(requestsSince(mark), requests);
         QCOMPARE(debug, service == "Digital" ? QStringList{"Cannot Terminate Digital Cisco Calls"}
                                              : QStringList{});
     }
@@ -171,9 +166,9 @@ private Q_SLOTS:
 
         qint64 mark = logSize();
         QCOMPARE(send(r, host, make + "-ro"), 0);
-        // The refused set is sent again on each retry before it counts as failed.
+        // The refused set is the agent's answer: it is not sent again.
         QFETCH(int, readOnlyRequests);
-        QCOMPARE(int(requestsSince(mark).size()), readOnlyRequests + kRetries);
+        QCOMPARE(int(requestsSince(mark).size()), readOnlyRequests);
         for (const QString& v : before)
             QCOMPARE(read(make, v.section('=', 0, 0)), v.section('=', 1));
 
