@@ -366,9 +366,12 @@ bool CGetInfoThread::runUnits(QList<CUnitJob> jobs, int inFlight,
         if (job.lookUp && !killed() && (run.started(i) || !run.stopping()))
             Q_EMIT unitStarted(job.alias, job.host, job.index + 1, run.size());
     };
-    announce(0);
     for (int head = 0; head < run.size(); ++head) {
         run.launch(std::max(1, inFlight));
+        // The first unit is announced once it is under way, so a stop the owner sends when it
+        // hears of it finds the unit polling.
+        if (head == 0)
+            announce(0);
         // Stopped before this unit began: neither it nor any after it is polled.
         if (!run.started(head))
             break;
