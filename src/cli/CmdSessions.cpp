@@ -1,6 +1,7 @@
 // view, group and show: the sessions of one unit, of a group, or of a session file, printed
 // as the list the desktop program shows (or as the table as read).
 #include "CliCommon.h"
+#include "CliSecret.h"
 
 #include "app/AppPaths.h"
 #include "app/FileTarget.h"
@@ -532,6 +533,8 @@ int RunView(CliContext& ctx) {
                  "[OPTIONS]");
         return ExitUsage;
     }
+    if (!snmp.isV3() && !TakeSecret(opt.positional[1], "QUORVIA_COMMUNITY", "community"))
+        return ExitUsage;
     CHostParams hp;
     if (!SetUnit(hp, opt.positional.at(0), snmp.isV3() ? QString() : opt.positional.at(1)))
         return ExitUnreachable;
@@ -623,6 +626,11 @@ int RunHangup(CliContext& ctx) {
                  "       quorvia-cli hangup --group NAME USER...");
         return ExitUsage;
     }
+    // The community first, then the password: the order of their lines on standard input.
+    if (group.isEmpty() && !TakeSecret(opt.positional[1], "QUORVIA_COMMUNITY", "community"))
+        return ExitUsage;
+    if (!TakeSecret(password, "QUORVIA_PASSWORD", "PortMaster password"))
+        return ExitUsage;
     const QStringList users = opt.positional.mid(group.isEmpty() ? 2 : 0);
     CHostParams hp;
     CQuorviaDoc doc;
@@ -762,6 +770,8 @@ int RunWatch(CliContext& ctx) {
         PrintErr(QString::fromLatin1(usage));
         return ExitUsage;
     }
+    if (group.isEmpty() && !TakeSecret(opt.positional[1], "QUORVIA_COMMUNITY", "community"))
+        return ExitUsage;
     bool ok = true;
     const int runs = count.isEmpty() ? 0 : count.toInt(&ok);
     if (!ok || runs < 0) {

@@ -1,4 +1,5 @@
 #include "CliCommon.h"
+#include "CliSecret.h"
 
 #include "app/TextConvert.h"
 
@@ -21,6 +22,8 @@ int RunSysinfo(CliContext& ctx) {
         PrintErr("Usage: quorvia-cli sysinfo HOST COMMUNITY");
         return ExitUsage;
     }
+    if (!TakeSecret(ctx.args[1], "QUORVIA_COMMUNITY", "community"))
+        return ExitUsage;
     CHostParams hostParams;
     if (!SetUnit(hostParams, ctx.args.at(0), ctx.args.at(1)))
         return ExitUnreachable;

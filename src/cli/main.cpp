@@ -64,6 +64,10 @@ const char* const kUsage =
     "  after the run under way has written its files; the exit status is the last run's.\n"
     "\n"
     "HOST is a name or a dotted IPv4 address, optionally followed by :PORT (default 161).\n"
+    "A community or password written on the command line is visible to every user of the\n"
+    "machine (ps, /proc/PID/cmdline): give it as \"-\". COMMUNITY \"-\" is taken from\n"
+    "$QUORVIA_COMMUNITY when set, else read as one line of standard input (without echo on\n"
+    "a terminal); --password - likewise from $QUORVIA_PASSWORD or the next line.\n"
     "A unit that does not answer is named on standard error: \"HOST: no answer (check the\n"
     "address and the community)\" for one unit, \"ALIAS (HOST): no answer\" in a group.\n"
     "\n"
@@ -113,7 +117,8 @@ const OptionHelp kOptionHelp[] = {
      "  --dry-run                print the sessions the pass would hang up and the\n"
      "                           rule each breaks; no unit is touched, no mail sent\n"},
     {"--password", "  --password PASS[:PORT]   the PortMaster console password (and telnet\n"
-                   "                           port) of a single unit\n"},
+                   "                           port) of a single unit; - takes it from\n"
+                   "                           $QUORVIA_PASSWORD or standard input\n"},
     {"--group", "  --group NAME             the units of the group NAME of the groups file\n"},
     {"--every", "  --every SECS             seconds from the start of one run to the next\n"
                 "                           (default: the section's AutoRefreshSecs)\n"},
@@ -237,7 +242,10 @@ QString commandHelp(const QString& name) {
             QLatin1String(c.name) == QLatin1String("sysinfo") ||
             QLatin1String(c.name) == QLatin1String("watch"))
             text += QStringLiteral("\nHOST is a name or a dotted IPv4 address, optionally "
-                                   "followed by :PORT (default 161).\n");
+                                   "followed by :PORT (default 161).\nCOMMUNITY \"-\" is "
+                                   "taken from $QUORVIA_COMMUNITY, else one line of standard "
+                                   "input: on the\ncommand line, a community is visible to "
+                                   "every user of the machine (ps).\n");
         text += QStringLiteral("\nGlobal options (--settings, --home, -v): see quorvia-cli "
                                "--help.\n\nExit status:\n") +
                 QString::fromLatin1(c.exits);

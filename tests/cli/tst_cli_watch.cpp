@@ -9,6 +9,7 @@
 #include "view/Reports.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -179,6 +180,70 @@ private Q_SLOTS:
         QVERIFY(readAll(dir.filePath("slow.txt")).contains("Username;"));
         QVERIFY(readAll(metrics).contains("quorvia_unit_up{group=\"Slow\",unit=\"mute\""));
         QVERIFY(readAll(metrics).contains("quorvia_run_success{group=\"Slow\"} 1\n"));
+    }
+
+    // A community given as "-" comes from standard input or $QUORVIA_COMMUNITY: the watcher
+    // polls with it, and it is on no command line (what ps shows of the running watcher),
+    // status line, status text or metrics.
+    void communityOffTheCommandLine_data() {
+        QTest::addColumn<bool>("fromEnvironment");
+        QTest::newRow("standard input") << false;
+        QTest::newRow("QUORVIA_COMMUNITY") << true;
+    }
+    void communityOffTheCommandLine() {
+        QFETCH(bool, fromEnvironment);
+        QTemporaryDir dir;
+        const QString metrics = dir.filePath("unit.prom");
+        const QString community = m_tb.community("patton");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QUORVIA_COMMUNITY");
+        if (fromEnvironment)
+            env.insert("QUORVIA_COMMUNITY", community);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUORVIA_CLI_PATH), cli({"-v", "watch", m_tb.endpoint("patton"), "-",
+                                                       "--every", "1", "--metrics", metrics}));
+        QVERIFY(p.waitForStarted());
+        if (!fromEnvironment)
+            p.write(community.toUtf8() + "\n");
+        p.closeWriteChannel();
+        // Under way, with the community, once the first run's status line is out.
+        QByteArray out, err;
+        QElapsedTimer t;
+        t.start();
+        while (!err.contains(" run 1: ") && p.state() == QProcess::Running && t.elapsed() < 20000) {
+            p.waitForReadyRead(100);
+            out += p.readAllStandardOutput();
+            err += p.readAllStandardError();
+        }
+        const QByteArray cmdline = readAll(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
+        p.terminate();
+        QVERIFY(p.waitForFinished(20000));
+        out += p.readAllStandardOutput();
+        err += p.readAllStandardError();
+        QVERIFY2(err.contains(" run 1: "), err.constData());
+        QVERIFY2(out.contains("grace"), out.constData()); // the unit's sessions were read
+        const QList<QByteArray> args = cmdline.split('\0');
+        QVERIFY2(args.contains("watch") && args.contains("-"), cmdline.constData());
+        QVERIFY2(!cmdline.contains(community.toUtf8()), cmdline.constData());
+        QVERIFY2(!err.contains(community.toUtf8()), err.constData());
+        QVERIFY(readAll(metrics).contains("quorvia_unit_up"));
+        QVERIFY(!readAll(metrics).contains(community.toUtf8()));
+    }
+
+    // "-" with neither the variable nor a line on standard input is a usage error.
+    void communityDashWithoutCommunity() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QUORVIA_COMMUNITY");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUORVIA_CLI_PATH),
+                cli({"watch", m_tb.endpoint("patton"), "-", "--count", "1"}));
+        QVERIFY(p.waitForStarted());
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(p.readAllStandardError().contains("no community on standard input"));
     }
 };
 

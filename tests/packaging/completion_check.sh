@@ -52,6 +52,13 @@ offers "Alias=" group Alpha --match = Al
 offers "--dry-run" group Alpha --dr
 offers "" view host community --dr
 offers "$(printf '%q' "$home/one.quor")" show "$home/o"
+# Secrets are offered as "-", which keeps them off the command line.
+offers "-" view host ""
+offers "-" watch host ""
+offers "-" hangup host --password ""
+offers "" view host - ""
+offers "" view host pub
+offers "" hangup --group Alpha ""
 # The groups file of --home wins over $QUORVIA_HOME.
 other=$(mktemp -d)
 printf '[ZivavUzoz]\r\n[Group]\r\nGroupname=Beta\r\n[EndZivavUzoz]\r\n' >"$other/Quorvia.cfg"
