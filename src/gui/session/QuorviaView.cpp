@@ -130,6 +130,9 @@ void CQuorviaView::setPane(int pane, const QString& text) {
     QString line = text;
     line.replace(QRegularExpression(QStringLiteral("[\r\n]+")), QStringLiteral(" "));
     label->setText(line);
+    // A narrow window cuts a long text (the units a run could not read) at the pane's edge:
+    // pointing at the pane shows it whole.
+    label->setToolTip(line);
 }
 
 void CQuorviaView::setTitle(const QString& title) {

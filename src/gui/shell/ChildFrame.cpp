@@ -11,9 +11,32 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+namespace {
+// A status pane: a text wider than the pane ends in "..." instead of being cut off mid-letter;
+// the label keeps the whole text.
+class CStatusPane : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (fontMetrics().horizontalAdvance(text()) <= contentsRect().width() - 2 * margin()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QFrame::paintEvent(event);
+        QPainter painter(this);
+        const QRect room = contentsRect().adjusted(margin(), 0, -margin(), 0);
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    }
+};
+} // namespace
 
 CChildFrame::CChildFrame(CMainFrame* mainFrame, QWidget* parent) : QMdiSubWindow(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -57,7 +80,7 @@ CChildFrame::CChildFrame(CMainFrame* mainFrame, QWidget* parent) : QMdiSubWindow
     m_pStatusBar = new QStatusBar(body);
     m_pStatusBar->setSizeGripEnabled(false);
     for (int i = 0; i < 3; ++i) {
-        m_pPanes[i] = new QLabel(body);
+        m_pPanes[i] = i < 2 ? new CStatusPane(body) : new QLabel(body);
         m_pPanes[i]->setFrameShape(QFrame::Panel);
         m_pPanes[i]->setFrameShadow(QFrame::Sunken);
     }
