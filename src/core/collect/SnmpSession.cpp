@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <mutex>
 
 #include <net-snmp/library/large_fd_set.h>
 #include <net-snmp/library/snmp_transport.h>
@@ -343,6 +344,10 @@ void CSnmpSession::open(const QString& agent, const CSnmpCredentials& credential
         s.community_len = size_t(m_community.size());
     }
     QByteArray engine;
+    // The library's list of users and keys is one for the whole process: sessions of other
+    // units' threads look at it and change it only one at a time.
+    static std::mutex usmUsers;
+    std::unique_lock<std::mutex> usmLock(usmUsers, std::defer_lock);
     if (credentials.isV3()) {
         // The unit's engine id first, so that the session is made for it.
         int error = 0;
@@ -357,6 +362,7 @@ void CSnmpSession::open(const QString& agent, const CSnmpCredentials& credential
         }
         s.securityEngineID = reinterpret_cast<u_char*>(engine.data());
         s.securityEngineIDLen = size_t(engine.size());
+        usmLock.lock();
         // The library keeps one record of keys per engine and user for the whole process,
         // made by the first session that met them: one that another session left with other
         // keys goes, so that this session's own are made.
@@ -368,6 +374,8 @@ void CSnmpSession::open(const QString& agent, const CSnmpCredentials& credential
             }
     }
     m_handle = snmp_sess_open(&s);
+    if (usmLock.owns_lock())
+        usmLock.unlock();
     m_version = s.version;
     if (!m_handle) {
         // An SNMPv3 unit is asked for its engine id as the session opens: no answer, or a
