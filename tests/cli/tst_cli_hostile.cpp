@@ -161,8 +161,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("v1-only unit") << 1 << "v1-only" << 0 << 0 << "";
         QTest::newRow("tooBig above 3 rows") << 1 << "bulk-toobig" << 3 << 0 << "";
-        QTest::newRow("tooBig for any row") << 1 << "bulk-toobig" << 0 << kTableFailed
-                                            << "Cannot read the session table from %1: refused (tooBig)";
+        QTest::newRow("tooBig for any row")
+            << 1 << "bulk-toobig" << 0 << kTableFailed
+            << "Cannot read the session table from %1: refused (tooBig)";
         QTest::newRow("setting off asks no GetBulk") << 0 << "bulk-toobig" << 0 << 0 << "";
     }
     void getBulk() {

@@ -9,11 +9,11 @@
 class CErrorAgent {
 public:
     enum class Flaw {
-        None,          // a well-formed refusal
-        NotResponse,   // the request sent back as it came, not as a response
-        IndexTooLarge, // the error index past the last binding
+        None,           // a well-formed refusal
+        NotResponse,    // the request sent back as it came, not as a response
+        IndexTooLarge,  // the error index past the last binding
         RenamedBinding, // the first binding's name changed
-        OtherPort,     // sent from another port of the agent's address
+        OtherPort,      // sent from another port of the agent's address
     };
     explicit CErrorAgent(int errorStatus, Flaw flaw = Flaw::None);
     ~CErrorAgent();

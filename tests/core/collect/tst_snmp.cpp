@@ -216,9 +216,9 @@ private Q_SLOTS:
         QString value = "x";
         for (const int command : {SNMP_MSG_GET, SNMP_MSG_SET}) {
             CVarBindList list;
-            QVERIFY(command == SNMP_MSG_GET ? AddVariableBindingList(list, ".1.3.6.1.2.1.1.5.0")
-                                            : AddVariableBindingListSet(0, list,
-                                                                        ".1.3.6.1.2.1.1.5.0", value));
+            QVERIFY(command == SNMP_MSG_GET
+                        ? AddVariableBindingList(list, ".1.3.6.1.2.1.1.5.0")
+                        : AddVariableBindingListSet(0, list, ".1.3.6.1.2.1.1.5.0", value));
             QVERIFY(AddVariableBindingList(list, ".1.3.6.1.2.1.1.6.0"));
             const int before = agent.requests();
             const CSnmpCounters counted = session.counters;
