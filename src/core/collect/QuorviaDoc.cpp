@@ -176,10 +176,12 @@ private:
         if (n > remaining())
             return false;
         const qsizetype kept = m_end - m_p;
+        // Growing the window may move it: where the rest starts is kept as an offset.
+        const qsizetype from = m_p - m_window.constData();
         if (m_window.size() < n)
             m_window.resize(qsizetype(n)); // at most what the file announces: below 2 GiB
         char* base = m_window.data();
-        std::memmove(base, m_p, size_t(kept));
+        std::memmove(base, base + from, size_t(kept));
         qsizetype have = kept;
         while (have < n) {
             const qint64 want = qMin<qint64>(m_window.size() - have, m_unread);

@@ -88,6 +88,8 @@ private Q_SLOTS:
         QTest::newRow("65533") << 65533 << QByteArray("\xFF\xFD\xFF", 3);
         QTest::newRow("65534") << 65534 << QByteArray("\xFF\xFF\xFF\xFE\xFF\x00\x00", 7);
         QTest::newRow("70000") << 70000 << QByteArray("\xFF\xFF\xFF\x70\x11\x01\x00", 7);
+        // Longer than the reader's window can hold even with its spare room: the window grows.
+        QTest::newRow("300000") << 300000 << QByteArray("\xFF\xFF\xFF\xE0\x93\x04\x00", 7);
     }
     void lengthPrefixes() {
         QFETCH(int, length);
