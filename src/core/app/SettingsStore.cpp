@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -525,19 +526,22 @@ void CSettingsStore::Reload() {
     st.loaded = false;
 }
 
+// An administrator's file is one the user cannot change: owned by root and writable by no
+// one else. It is looked for in the folders of XDG_CONFIG_DIRS and always in /etc/xdg, so a
+// user who changes the environment does not lose it; QUORVIA_SYSTEM_SETTINGS names a file
+// (for tests and trials) only where no administrator's file is installed.
 QString CSettingsStore::systemFile() {
-    const QString env = qEnvironmentVariable("QUORVIA_SYSTEM_SETTINGS");
-    if (!env.isEmpty())
-        return env;
-    QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
-    if (dirs.isEmpty())
-        dirs = QStringLiteral("/etc/xdg");
-    for (const QString& dir : dirs.split(':', Qt::SkipEmptyParts)) {
+    QStringList dirs = qEnvironmentVariable("XDG_CONFIG_DIRS").split(':', Qt::SkipEmptyParts);
+    if (!dirs.contains(QStringLiteral("/etc/xdg")))
+        dirs.append(QStringLiteral("/etc/xdg"));
+    for (const QString& dir : dirs) {
         const QString path = dir + QStringLiteral("/Quorvia/Quorvia Session Viewer.ini");
-        if (QFileInfo::exists(path))
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
             return path;
     }
-    return {};
+    return qEnvironmentVariable("QUORVIA_SYSTEM_SETTINGS");
 }
 
 void CSettingsStore::setWriteFailureHandler(std::function<void(const QString&)> handler) {

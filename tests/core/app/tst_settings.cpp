@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -288,6 +289,10 @@ private Q_SLOTS:
     }
 
     void administratorFileLocation() {
+        if (::getuid() != 0)
+            QSKIP("an administrator's file must belong to root");
+        if (QFileInfo::exists("/etc/xdg/Quorvia/Quorvia Session Viewer.ini"))
+            QSKIP("this machine has an administrator's file of its own");
         QTemporaryDir dir;
         QVERIFY(QDir().mkpath(dir.filePath("b/Quorvia")));
         QFile f(dir.filePath("b/Quorvia/Quorvia Session Viewer.ini"));
@@ -301,10 +306,14 @@ private Q_SLOTS:
         CSettingsStore::Reload();
         QCOMPARE(Value(Setting::Enable), 1);
         QVERIFY(IsFixed(Setting::Enable));
+        // The environment cannot put another file in its place.
         qputenv("QUORVIA_SYSTEM_SETTINGS", "/nonexistent/system.ini");
-        QCOMPARE(CSettingsStore::systemFile(), QString("/nonexistent/system.ini"));
+        QCOMPARE(CSettingsStore::systemFile(), f.fileName());
         CSettingsStore::Reload();
-        QVERIFY(!IsFixed(Setting::Enable));
+        QVERIFY(IsFixed(Setting::Enable));
+        // A file that others may write is nobody's lock: passed over.
+        QVERIFY(f.setPermissions(f.permissions() | QFileDevice::WriteOther));
+        QCOMPARE(CSettingsStore::systemFile(), QString("/nonexistent/system.ini"));
         qunsetenv("QUORVIA_SYSTEM_SETTINGS");
         qputenv("XDG_CONFIG_DIRS", dir.filePath("a").toLocal8Bit());
         QCOMPARE(CSettingsStore::systemFile(), QString());
