@@ -279,6 +279,14 @@ void CSnmpSession::open(const QString& agent, const CSnmpCredentials& credential
         return;
     netsnmp_session s;
     snmp_sess_init(&s);
+    // The keys made from the passphrases leave no copy here, however the open ends.
+    struct KeyWipe {
+        netsnmp_session& s;
+        ~KeyWipe() {
+            std::fill(std::begin(s.securityAuthKey), std::end(s.securityAuthKey), u_char(0));
+            std::fill(std::begin(s.securityPrivKey), std::end(s.securityPrivKey), u_char(0));
+        }
+    } wipe{s};
     s.peername = const_cast<char*>(peer.constData());
     s.timeout = long(m_timeoutMs) * 1000L;
     s.retries = m_retries;
@@ -390,8 +398,6 @@ void CSnmpSession::open(const QString& agent, const CSnmpCredentials& credential
     }
     SNMP_FREE(s.securityAuthProto);
     SNMP_FREE(s.securityPrivProto);
-    std::fill(std::begin(s.securityAuthKey), std::end(s.securityAuthKey), u_char(0));
-    std::fill(std::begin(s.securityPrivKey), std::end(s.securityPrivKey), u_char(0));
     if (netsnmp_transport* t = m_handle ? snmp_sess_transport(m_handle) : nullptr)
         if (const sockaddr_in* peerAddress = pairRemote(t->data, t->data_length)) {
             m_peer = *peerAddress;

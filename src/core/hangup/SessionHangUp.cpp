@@ -7,10 +7,10 @@
 
 int CSessionHangUp::GetUnitType(const QString& host, const QString& community) {
     oid_var item[] = {{".1.3.6.1.2.1.1.1.0", &m_strSysDescr}};
-    m_nUnitType = SnmpGet(item, 1, host, community, timeoutMs, retries)
-                      ? UnitMakeFromDescription(m_strSysDescr)
-                      : int(MakeNone);
-    if (m_nUnitType == MakeNone && !m_strSysDescr.isEmpty() &&
+    const bool answered = SnmpGet(item, 1, host, community, timeoutMs, retries) == 1;
+    m_nUnitType = answered ? UnitMakeFromDescription(m_strSysDescr) : int(MakeNone);
+    // As the hang-up command decides: a unit that answered and names no make may be accel-ppp.
+    if (answered && m_nUnitType == MakeNone &&
         IsAccelPppUnit(host, community, timeoutMs, retries))
         m_nUnitType = MakeAccelPpp;
     return m_nUnitType;
