@@ -10,8 +10,7 @@ int CSessionHangUp::GetUnitType(const QString& host, const QString& community) {
     const bool answered = SnmpGet(item, 1, host, community, timeoutMs, retries) == 1;
     m_nUnitType = answered ? UnitMakeFromDescription(m_strSysDescr) : int(MakeNone);
     // As the hang-up command decides: a unit that answered and names no make may be accel-ppp.
-    if (answered && m_nUnitType == MakeNone &&
-        IsAccelPppUnit(host, community, timeoutMs, retries))
+    if (answered && m_nUnitType == MakeNone && IsAccelPppUnit(host, community, timeoutMs, retries))
         m_nUnitType = MakeAccelPpp;
     return m_nUnitType;
 }
