@@ -30,6 +30,29 @@ bool portsFree(int base) {
     }
     return true;
 }
+
+bool failWith(QString* error, const QString& why) {
+    if (error)
+        *error = why;
+    return false;
+}
+
+// Runs one of the testbed's scripts to its end; false, with what it said, when it failed. Each
+// start names this process as its owner, so what it started goes with the test.
+bool runScript(const QString& script, const QString& command, const QString& state,
+               const QStringList& more, int timeoutMs, QByteArray* out, QString* error) {
+    QStringList args = {command, "--state", state};
+    if (command == QLatin1String("start"))
+        args << "--owner" << QString::number(QCoreApplication::applicationPid());
+    QProcess p;
+    p.start(script, args + more);
+    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit ||
+        p.exitCode() != 0)
+        return failWith(error, QString::fromLocal8Bit(p.readAllStandardError()));
+    if (out)
+        *out = p.readAllStandardOutput();
+    return true;
+}
 } // namespace
 
 CTestbed::CTestbed() = default;
@@ -43,11 +66,7 @@ QString CTestbed::script() {
 }
 
 bool CTestbed::start(QString* error) {
-    auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+    const auto fail = [error](const QString& why) { return failWith(error, why); };
     if (!m_state.isValid())
         return fail("no temporary directory");
     for (int attempt = 0; attempt < 20 && !m_basePort; ++attempt) {
@@ -57,12 +76,10 @@ bool CTestbed::start(QString* error) {
     }
     if (!m_basePort)
         return fail("no free ports");
-    QProcess p;
-    p.start(script(),
-            {"start", "--state", m_state.path(), "--base-port", QString::number(m_basePort),
-             "--owner", QString::number(QCoreApplication::applicationPid())});
-    if (!p.waitForFinished(90000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return fail("testbed did not start: " + QString::fromLocal8Bit(p.readAllStandardError()));
+    QString why;
+    if (!runScript(script(), "start", m_state.path(), {"--base-port", QString::number(m_basePort)},
+                   90000, nullptr, &why))
+        return fail("testbed did not start: " + why);
     m_running = true;
     QFile units(m_state.path() + "/units.tsv");
     if (!units.open(QIODevice::ReadOnly))
@@ -80,9 +97,7 @@ bool CTestbed::start(QString* error) {
 void CTestbed::stop() {
     if (!m_running)
         return;
-    QProcess p;
-    p.start(script(), {"stop", "--state", m_state.path()});
-    p.waitForFinished(30000);
+    runScript(script(), "stop", m_state.path(), {}, 30000, nullptr, nullptr);
     m_running = false;
 }
 
@@ -112,20 +127,15 @@ QString CSnmpdAgent::script() {
 }
 
 bool CSnmpdAgent::start(QString* error) {
-    auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+    const auto fail = [error](const QString& why) { return failWith(error, why); };
     if (!m_state.isValid())
         return fail("no temporary directory");
-    QProcess p;
-    p.start(script(), {"start", "--state", m_state.path(), "--owner",
-                       QString::number(QCoreApplication::applicationPid())});
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return fail("snmpd did not start: " + QString::fromLocal8Bit(p.readAllStandardError()));
+    QByteArray out;
+    QString why;
+    if (!runScript(script(), "start", m_state.path(), {}, 60000, &out, &why))
+        return fail("snmpd did not start: " + why);
     m_running = true;
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+    for (const QByteArray& line : out.split('\n')) {
         const QList<QByteArray> f = line.trimmed().split('\t');
         if (f.size() == 3 && f[0] == "agent")
             m_endpoint = QString::fromLatin1(f[1]);
@@ -151,9 +161,7 @@ bool CSnmpdAgent::start(QString* error) {
 void CSnmpdAgent::stop() {
     if (!m_running)
         return;
-    QProcess p;
-    p.start(script(), {"stop", "--state", m_state.path()});
-    p.waitForFinished(30000);
+    runScript(script(), "stop", m_state.path(), {}, 30000, nullptr, nullptr);
     m_running = false;
 }
 
