@@ -19,13 +19,19 @@ int DecimalTextToInt(const QString& text) {
     return int(negative ? -value : value);
 }
 
-QString TrimBlanks(const QString& text) {
+QStringView TrimBlanks(QStringView text) {
     qsizetype begin = 0, end = text.size();
-    while (begin < end && IsBlank(text[begin]))
+    while (begin < end && IsBlank(text.at(begin)))
         ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
+    while (end > begin && IsBlank(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
+}
+
+QString TrimBlanks(const QString& text) {
+    const QStringView trimmed = TrimBlanks(QStringView(text));
+    // The whole text comes back as it is, shared rather than copied.
+    return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
 QString VisibleText(const QString& text) {

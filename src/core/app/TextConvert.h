@@ -15,6 +15,8 @@ inline bool IsBlank(QChar c) {
 }
 // The text without white space at both ends.
 QString TrimBlanks(const QString& text);
+// The same over a view into a longer text, making no string.
+QStringView TrimBlanks(QStringView text);
 
 // A unit's text made safe to show: every control character (below 0x20, 0x7F, and the C1
 // range 0x80-0x9F) becomes "\xHH" with two upper-case hex digits, so nothing a unit sends

@@ -203,10 +203,7 @@ QString UnescapeScrambled(const QString& stored) {
 }
 
 QString TrimTrailing(const QString& text) {
-    qsizetype end = text.size();
-    while (end > 0 && isBlank(text.at(end - 1)))
-        --end;
-    return text.left(end);
+    return text.left(trimTrailing(text).size());
 }
 
 void SplitConfigLine(const QString& line, QString& key, QString& value) {

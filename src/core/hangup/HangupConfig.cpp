@@ -27,15 +27,6 @@ void SplitRuleView(QStringView line, QStringView* user, QStringView* sessions, Q
     *time = second < 0 ? QStringView() : rest.mid(second + 1);
 }
 
-QStringView TrimBlanksView(QStringView text) {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && IsBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && IsBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 bool IsRule(QStringView trimmed) {
     return !trimmed.isEmpty() && trimmed.at(0) != u'#';
 }
@@ -53,8 +44,7 @@ template <typename Take> bool ForEachRule(QFile& file, Take take) {
     qsizetype start = 0;
     for (;;) {
         const qsizetype end = all.indexOf(u'\n', start);
-        const QStringView line =
-            TrimBlanksView(all.mid(start, (end < 0 ? all.size() : end) - start));
+        const QStringView line = TrimBlanks(all.mid(start, (end < 0 ? all.size() : end) - start));
         if (IsRule(line))
             take(line);
         if (end < 0)
