@@ -4,9 +4,11 @@ int CHostHistory::FindHost(const QString& host) const {
     return int(m_csaHistoryHost.indexOf(host));
 }
 
-void CHostHistory::AddHistory(const QString& host, const QString& community) {
+void CHostHistory::AddHistory(const QString& host, const QString& community,
+                              const CSnmpCredentials& snmp) {
     m_csaHistoryHost.append(host);
     m_csaHistoryCommunity.append(community);
+    m_historySnmp.append(snmp);
 }
 
 void CHostHistory::AddGroupEntry(const QString& name) {
@@ -22,5 +24,6 @@ void CHostHistory::ClearLists() {
     m_csaHostBox.clear();
     m_csaHistoryHost.clear();
     m_csaHistoryCommunity.clear();
+    m_historySnmp.clear();
     m_csaGroupBox.clear();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "collect/SnmpCredentials.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -14,16 +17,20 @@ public:
     // hosts. A host text may occur more than once; the first entry counts.
     QStringList m_csaHistoryHost;
     QStringList m_csaHistoryCommunity;
+    // How each host of the history is asked (SNMPv1 unless set); parallel to the two above.
+    QList<CSnmpCredentials> m_historySnmp;
     // Group box entries, in the order the sorted box shows them.
     QStringList m_csaGroupBox;
 
     QString m_strHost;
     QString m_strCommunity = QStringLiteral("public");
     QString m_strGroupName;
+    CSnmpCredentials m_snmp; // how the current host is asked
 
     // Index of the first history entry with exactly this host text, or -1.
     int FindHost(const QString& host) const;
-    void AddHistory(const QString& host, const QString& community);
+    void AddHistory(const QString& host, const QString& community,
+                    const CSnmpCredentials& snmp = CSnmpCredentials());
     // Inserts a group name where the box, sorted without regard to case, would show it.
     void AddGroupEntry(const QString& name);
     // Empties the boxes and the history; the current texts stay.

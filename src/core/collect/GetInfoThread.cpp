@@ -519,21 +519,21 @@ int CGetInfoThread::GetInfo() {
     ClearCSAArrays();
 
     QString host, community, alias;
+    CSnmpCredentials snmp;
     const bool alive = withDoc([&](CQuorviaDoc& d) {
         m_bMulti = d.m_bMulti;
         m_bUseStored = d.m_bUseStored;
         if (m_bMulti || m_bUseStored) {
             host = d.m_strHost;
             community = d.m_strCommunity;
+            snmp = d.m_snmp;
             alias = d.m_strAlias;
             d.m_bUseStored = 0;
-        } else {
-            host = d.m_strHost = hp.polledAddress;
-            community = d.m_strCommunity = hp.community;
         }
-        if (host.isEmpty()) {
+        if (!(m_bMulti || m_bUseStored) || host.isEmpty()) {
             host = d.m_strHost = hp.polledAddress;
             community = d.m_strCommunity = hp.community;
+            snmp = d.m_snmp = hp.snmp;
         }
         m_bLogSwitch = d.m_bCKLog;
         m_strTitle = m_bMulti ? QString() : d.m_strTitle;
@@ -549,7 +549,7 @@ int CGetInfoThread::GetInfo() {
     CUnitJob job = jobFor(alias, host, host, community);
     // A single unit is asked with the version and user given with it.
     if (!m_bMulti)
-        job.snmp = hp.snmp;
+        job.snmp = snmp;
     if (!runUnits({job}, 1, {}))
         return 0;
     if (!m_bMulti) {
@@ -590,6 +590,7 @@ int CGetInfoThread::GetMQUORInfo() {
             d.m_csaPolledCommunity.clear();
             d.m_csaPolledPassword.clear();
             d.m_csaPolledAddress.clear();
+            d.m_polledSnmp.clear();
         }))
         return 0;
     m_bGroupsFileFailed = readOk ? 0 : 1;
@@ -623,6 +624,7 @@ int CGetInfoThread::GetMQUORInfo() {
             continue;
         CUnitJob job = jobFor(read.m_csaUnitAlias.at(i), read.m_csaUnitHost.at(i), QString(),
                               read.m_csaUnitCommunity.at(i));
+        job.snmp = read.m_unitSnmp.value(i);
         job.lookUp = true;
         jobs.append(job);
         fileIndex.append(i);
@@ -636,6 +638,7 @@ int CGetInfoThread::GetMQUORInfo() {
             d.m_csaPolledCommunity.append(read.m_csaUnitCommunity.at(i));
             d.m_csaPolledPassword.append(read.m_csaUnitPassword.at(i));
             d.m_csaPolledAddress.append(d.m_strHost);
+            d.m_polledSnmp.append(read.m_unitSnmp.value(i));
         });
     };
     if (!runUnits(jobs, int(Value(Setting::ConcurrentUnits)), polled))

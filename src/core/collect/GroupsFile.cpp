@@ -63,6 +63,8 @@ struct GroupParser {
     int state =
         -1; // -1 before any group, 0 group opened, 1 unit done, 2 alias, 3 host, 4 community
     QString group;
+    // a unit's community line was the last line of a unit read: its SNMP lines may follow
+    bool unitRead = false;
 
     QString secret(QStringView value) const {
         return decrypt ? CryptPass(UnescapeScrambled(value.toString()), key) : value.toString();
@@ -99,6 +101,7 @@ struct GroupParser {
             decrypt = true;
         } else if (isKey(k, QLatin1StringView("[group]"))) {
             closeUnit();
+            unitRead = false;
             if (state != 1 && state != -1)
                 return false;
             state = 0;
@@ -114,6 +117,7 @@ struct GroupParser {
             expectName = false;
         } else if (isKey(k, QLatin1StringView("alias"))) {
             closeUnit();
+            unitRead = false;
             if (state != 1)
                 return false;
             lists.m_csaUnitAlias.append(value.toString());
@@ -128,12 +132,24 @@ struct GroupParser {
             if (state != 3)
                 return false;
             lists.m_csaUnitCommunity.append(secret(value));
+            lists.m_unitSnmp.append(CSnmpCredentials());
             state = 4;
+            unitRead = true;
         } else if (isKey(k, QLatin1StringView("portmaster"))) {
             if (state != 4)
                 return false;
             lists.m_csaUnitPassword.append(secret(value));
             state = 1;
+        } else {
+            // the SNMP lines that follow a unit's community (and PortMaster) lines
+            CSnmpCredentials snmp = unitRead ? lists.m_unitSnmp.last() : CSnmpCredentials();
+            const int taken = ReadSnmpConfigLine(k, value, decrypt, key, snmp);
+            if (taken < 0)
+                return true;
+            if (taken == 0 || !unitRead)
+                return false;
+            closeUnit();
+            lists.m_unitSnmp.last() = snmp;
         }
         return true;
     }
@@ -308,11 +324,70 @@ int AddGroup(CGroupLists& lists, const QString& name) {
     return 1;
 }
 
+QStringList SnmpConfigLines(const CSnmpCredentials& c, bool scramble, const QString& key) {
+    using Level = CSnmpCredentials::Level;
+    QStringList lines;
+    if (c.version == CSnmpCredentials::Version::V1)
+        return lines;
+    const auto secret = [&](const QString& value) {
+        return scramble ? EscapeScrambled(CryptPass(value, key)) : value;
+    };
+    lines << QStringLiteral("Snmpversion=") + CSnmpCredentials::VersionText(c.version);
+    if (!c.isV3())
+        return lines;
+    lines << QStringLiteral("Securityname=") + c.securityName
+          << QStringLiteral("Securitylevel=") + CSnmpCredentials::LevelText(c.level);
+    if (c.level != Level::NoAuthNoPriv)
+        lines << QStringLiteral("Authprotocol=") + CSnmpCredentials::AuthText(c.auth)
+              << QStringLiteral("Authpassphrase=") + secret(c.authPassphrase);
+    if (c.level == Level::AuthPriv)
+        lines << QStringLiteral("Privprotocol=") + CSnmpCredentials::PrivText(c.priv)
+              << QStringLiteral("Privpassphrase=") + secret(c.privPassphrase);
+    if (!c.context.isEmpty())
+        lines << QStringLiteral("Context=") + c.context;
+    return lines;
+}
+
+int ReadSnmpConfigLine(QStringView key, QStringView value, bool decrypt, const QString& scrambleKey,
+                       CSnmpCredentials& c) {
+    const auto secret = [&] {
+        return decrypt ? CryptPass(UnescapeScrambled(value.toString()), scrambleKey)
+                       : value.toString();
+    };
+    const QString text = value.toString();
+    if (isKey(key, QLatin1StringView("snmpversion")))
+        return CSnmpCredentials::ParseVersion(text, &c.version) ? 1 : 0;
+    if (isKey(key, QLatin1StringView("securityname"))) {
+        c.securityName = text;
+        return 1;
+    }
+    if (isKey(key, QLatin1StringView("securitylevel")))
+        return CSnmpCredentials::ParseLevel(text, &c.level) ? 1 : 0;
+    if (isKey(key, QLatin1StringView("authprotocol")))
+        return CSnmpCredentials::ParseAuth(text, &c.auth) ? 1 : 0;
+    if (isKey(key, QLatin1StringView("privprotocol")))
+        return CSnmpCredentials::ParsePriv(text, &c.priv) ? 1 : 0;
+    if (isKey(key, QLatin1StringView("authpassphrase"))) {
+        c.authPassphrase = secret();
+        return 1;
+    }
+    if (isKey(key, QLatin1StringView("privpassphrase"))) {
+        c.privPassphrase = secret();
+        return 1;
+    }
+    if (isKey(key, QLatin1StringView("context"))) {
+        c.context = text;
+        return 1;
+    }
+    return -1;
+}
+
 void AddUnit(CGroupLists& lists, const QString& group, const QString& alias, const QString& host,
-             const QString& community, const QString& password) {
+             const QString& community, const QString& password, const CSnmpCredentials& snmp) {
     lists.m_csaUnitGroup.append(TrimTrailing(group));
     lists.m_csaUnitAlias.append(alias);
     lists.m_csaUnitHost.append(host);
     lists.m_csaUnitCommunity.append(community);
     lists.m_csaUnitPassword.append(password);
+    lists.m_unitSnmp.append(snmp);
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // The groups file Quorvia.cfg: helpers shared by its reader and writer (CQuorConfig) and by
 // every document that reads the groups at the start of a group run.
@@ -53,9 +54,25 @@ QString TrimTrailing(const QString& text);
 // Replaces the whole file atomically with text; a new file is readable by its owner only.
 int WriteConfigFile(const QString& path, const QByteArray& text, QString* error = nullptr);
 
+// How a unit (group section) or a host (drop-down section) is asked when it is not SNMPv1:
+// lines that follow its community and PortMaster lines. An SNMPv1 unit has none, so a file
+// without SNMPv2c or SNMPv3 units reads and writes as it always has.
+//   Snmpversion=2c|3
+//   Securityname=NAME, Securitylevel=noAuthNoPriv|authNoPriv|authPriv (SNMPv3)
+//   Authprotocol=SHA|SHA-256|SHA-512|MD5, Authpassphrase=... (authNoPriv and authPriv)
+//   Privprotocol=AES|AES-256|DES, Privpassphrase=... (authPriv)
+//   Context=NAME (when there is one)
+// Passphrases are stored as the communities are: scrambled and escaped after "[Encrypt]".
+QStringList SnmpConfigLines(const CSnmpCredentials& c, bool scramble, const QString& key);
+// Takes one line of those into c (the key in any case): 1 taken, 0 a value it cannot be, -1
+// not one of those keys.
+int ReadSnmpConfigLine(QStringView key, QStringView value, bool decrypt, const QString& scrambleKey,
+                       CSnmpCredentials& c);
+
 // Editing the lists the way the group page does. A group is known by its name without
 // trailing blanks, and its units carry that same name, so the writer finds them again.
 // AddGroup returns 0 when the trimmed name is empty or already a group.
 int AddGroup(CGroupLists& lists, const QString& name);
 void AddUnit(CGroupLists& lists, const QString& group, const QString& alias, const QString& host,
-             const QString& community, const QString& password);
+             const QString& community, const QString& password,
+             const CSnmpCredentials& snmp = CSnmpCredentials());

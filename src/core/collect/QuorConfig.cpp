@@ -50,6 +50,8 @@ QByteArray CQuorConfig::GroupSection(bool scramble) const {
             addLine(text, "Host=" + m_csaUnitHost.value(i));
             addLine(text, "Community=" + stored(m_csaUnitCommunity.value(i), scramble, key));
             addLine(text, "Portmaster=" + stored(m_csaUnitPassword.value(i), scramble, key));
+            for (const QString& line : SnmpConfigLines(m_unitSnmp.value(i), scramble, key))
+                addLine(text, line);
         }
         addLine(text, QString());
     }
@@ -66,6 +68,8 @@ void CQuorConfig::AppendDropDown(QByteArray& text, bool scramble, const CHostHis
             continue;
         addLine(text, "Host=" + host);
         addLine(text, "Community=" + stored(history.m_csaHistoryCommunity.value(i), scramble, key));
+        for (const QString& line : SnmpConfigLines(history.m_historySnmp.value(i), scramble, key))
+            addLine(text, line);
     }
 }
 
@@ -143,6 +147,7 @@ int CQuorConfig::InitConfigFile(CHostHistory& history) {
     bool decrypt = false;
     bool expectName = false;
     bool afterHost = false; // the last host or community line was a host line
+    bool afterCommunity = false; // the host just read had its community line
     bool matched = false;
     for (const QString& line : lines) {
         if (line == QLatin1String("[DropDown]")) {
@@ -173,6 +178,7 @@ int CQuorConfig::InitConfigFile(CHostHistory& history) {
             history.m_csaHostBox.append(value);
             history.AddHistory(value, QStringLiteral("public"));
             afterHost = true;
+            afterCommunity = false;
         } else if (dropDown && k == QLatin1String("community")) {
             if (!afterHost) {
                 CMessageBox::show(QString::fromLatin1(kDropDownSyntaxError),
@@ -185,6 +191,20 @@ int CQuorConfig::InitConfigFile(CHostHistory& history) {
                 community = QStringLiteral("public");
             history.m_csaHistoryCommunity.last() = community;
             afterHost = false;
+            afterCommunity = true;
+        } else if (dropDown && !history.m_historySnmp.isEmpty()) {
+            // how the host just read is asked, when it is not SNMPv1
+            CSnmpCredentials snmp = history.m_historySnmp.last();
+            const int taken = ReadSnmpConfigLine(k, value, decrypt, key, snmp);
+            if (taken < 0)
+                continue;
+            if (taken == 0 || !afterCommunity) {
+                CMessageBox::show(QString::fromLatin1(kDropDownSyntaxError),
+                                  CMessageBox::Exclamation);
+                result = 0;
+                break;
+            }
+            history.m_historySnmp.last() = snmp;
         }
     }
 
@@ -193,8 +213,10 @@ int CQuorConfig::InitConfigFile(CHostHistory& history) {
     if (!history.m_csaHostBox.isEmpty()) {
         history.m_strHost = TrimTrailing(history.m_csaHostBox.first());
         const int i = history.FindHost(history.m_strHost);
-        if (i >= 0)
+        if (i >= 0) {
             history.m_strCommunity = history.m_csaHistoryCommunity.at(i);
+            history.m_snmp = history.m_historySnmp.value(i);
+        }
     }
     return result;
 }

@@ -238,6 +238,7 @@ int CQuorviaDoc::ReadMulti() {
     m_csaPolledCommunity.clear();
     m_csaPolledPassword.clear();
     m_csaPolledAddress.clear();
+    m_polledSnmp.clear();
     return ReadGroupsFile(ConfigFilePath(), *this);
 }
 

@@ -28,6 +28,7 @@ public:
     // Unit and run fields
     QString m_strHost;
     QString m_strCommunity;
+    CSnmpCredentials m_snmp; // how the single unit is asked (its community is the one above)
     QString m_strAlias;
     QString m_strGroupName;
     QString m_strTitle;
@@ -54,6 +55,7 @@ public:
     // Units polled in the last group run, in poll order
     QStringList m_csaPolledAlias, m_csaPolledHost, m_csaPolledCommunity, m_csaPolledPassword,
         m_csaPolledAddress;
+    QList<CSnmpCredentials> m_polledSnmp; // how each was asked (its community is the one above)
 
     // Refresh settings of the window
     int m_nAutoRefreshSecs = 30;
