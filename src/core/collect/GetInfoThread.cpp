@@ -423,6 +423,8 @@ bool CGetInfoThread::mergeUnit(const CUnitJob& job, const CUnitOutcome& o, bool 
         poll.alias = job.alias;
         poll.host = job.host;
         poll.hostFound = false;
+        poll.version = job.snmp.version;
+        poll.level = job.snmp.level;
         poll.state = CUnitPoll::State::Unreachable;
         poll.text = QStringLiteral("Host Not defined in DNS.");
         return withDoc([&](CQuorviaDoc& d) {
@@ -666,6 +668,8 @@ void CGetInfoThread::notePoll(const CUnitJob& job, const CUnitOutcome& o, bool u
     CUnitPoll poll;
     poll.alias = job.alias;
     poll.host = job.host;
+    poll.version = job.snmp.version;
+    poll.level = job.snmp.level;
     poll.make = unreachable ? 0 : m_nUnitType;
     poll.sessions = o.rows.rowCount();
     poll.durationMs = o.durationMs;

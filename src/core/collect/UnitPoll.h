@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SnmpCredentials.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -12,6 +14,9 @@ struct CUnitPoll {
     QString alias;         // empty in a single-unit run
     QString host;          // as the groups file or the host bar gives it
     bool hostFound = true; // false: the name did not resolve, the unit was not asked
+    // How the unit was asked: its SNMP version and, for SNMPv3, the security level.
+    CSnmpCredentials::Version version = CSnmpCredentials::Version::V1;
+    CSnmpCredentials::Level level = CSnmpCredentials::Level::NoAuthNoPriv;
     int make = 0;          // make code (UnitType.h); 0 when none was recognised
     int sessions = 0;
     qint64 durationMs = 0;

@@ -81,6 +81,19 @@ QByteArray CWatchMetrics::Text() const {
                            ? number(double(u.lastAnswered.toMSecsSinceEpoch()) / 1000.0)
                            : QByteArray();
             });
+    // How each unit is asked, as labels of a constant 1 (no secret is among them).
+    family(out, "quorvia_unit_snmp_info", "gauge",
+           "The unit's SNMP version and security level, as labels; the value is always 1.");
+    for (int i = 0; i < units.size(); ++i) {
+        const CUnitPoll& u = units.at(i);
+        // a community is no security: SNMPv1 and SNMPv2c are noAuthNoPriv
+        const CSnmpCredentials::Level level = u.version == CSnmpCredentials::Version::V3
+                                                  ? u.level
+                                                  : CSnmpCredentials::Level::NoAuthNoPriv;
+        out += "quorvia_unit_snmp_info{" + labels.at(i) + ",version=\"" +
+               CSnmpCredentials::VersionText(u.version).toUtf8() + "\",security_level=\"" +
+               CSnmpCredentials::LevelText(level).toUtf8() + "\"} 1\n";
+    }
     family(out, "quorvia_run_duration_seconds", "gauge", "How long the last run took.");
     out += "quorvia_run_duration_seconds{" + g + "} " + number(double(runMs) / 1000.0) + '\n';
     family(out, "quorvia_run_timestamp_seconds", "gauge", "When the last run ended (Unix time).");
