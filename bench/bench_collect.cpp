@@ -2,7 +2,9 @@
 // trip (and, for one case, loss), each against its floor measured in the same run: the bare
 // get-next walk that reads the same rows with one request per row, run the same way (one
 // unit, or every unit of the group at once). Also times `quorvia-cli show` of a large session
-// file. Prints, for each case, our time, the floor and the ratio.
+// file. Prints, for each case, our time, the floor and the ratio. The accel-ppp cases read a
+// real agent (the testbed's snmpd) over SNMPv1, SNMPv2c and SNMPv3, each version set against
+// the one before it.
 //
 //   bench_collect [--delay MS] [--loss PCT] [--repetitions N] [--cli PATH] [--source DIR]
 //                 [--show-only] [--case TEXT]
@@ -14,6 +16,7 @@
 #include "app/SettingsStore.h"
 #include "collect/GetInfoThread.h"
 #include "collect/QuorviaDoc.h"
+#include "collect/SnmpCredentials.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -127,9 +130,12 @@ struct Result {
     int requests = 0, timeouts = 0, retries = 0;
 };
 
-Result runWorker(int kind, const QString& address, const QString& community, const QString& group) {
+Result runWorker(int kind, const QString& address, const QString& community, const QString& group,
+                 const CSnmpCredentials& snmp = CSnmpCredentials()) {
     CHostParams hp;
-    hp.set({address, address, community, group, kTimeout, kRetries});
+    CHostParams::Fields f{address, address, community, group, kTimeout, kRetries};
+    f.snmp = snmp;
+    hp.set(f);
     CQuorviaDoc doc;
     doc.m_bMulti = kind == CGetInfoThread::RunGroup ? 1 : 0;
     auto* w = new CGetInfoThread(&hp, &doc);
@@ -187,6 +193,49 @@ const QStringList kVersaNetColumns = {
 const QStringList kAscendColumns = {".1.3.6.1.4.1.529.12.3.1.3", ".1.3.6.1.4.1.529.12.3.1.4",
                                     ".1.3.6.1.4.1.529.12.3.1.5", ".1.3.6.1.4.1.529.12.3.1.1",
                                     ".1.3.6.1.4.1.529.12.3.1.7"};
+
+// accel-ppp's session table: the columns the collector reads.
+const QStringList kAccelColumns = {
+    ".1.3.6.1.4.1.8072.100.2.1.1.1", ".1.3.6.1.4.1.8072.100.2.1.1.2",
+    ".1.3.6.1.4.1.8072.100.2.1.1.3", ".1.3.6.1.4.1.8072.100.2.1.1.4",
+    ".1.3.6.1.4.1.8072.100.2.1.1.5", ".1.3.6.1.4.1.8072.100.2.1.1.7",
+    ".1.3.6.1.4.1.8072.100.2.1.1.10", ".1.3.6.1.4.1.8072.100.2.1.1.12"};
+
+// The sessions file of the snmpd agent (testbed/accel-ppp-pass): `count` active sessions, PPPoE
+// and L2TP in turn, some of them with byte counts past 4 GB.
+bool writeAccelSessions(const QString& path, int count) {
+    QByteArray text;
+    for (int i = 1; i <= count; ++i) {
+        const bool pppoe = i % 2 != 0;
+        const QByteArray sid = QByteArray::number(0x5e11000000000000ULL + quint64(i) * 7919, 16);
+        const QByteArray ip = "10.100." + QByteArray::number(i / 256) + '.' +
+                              QByteArray::number(i % 256);
+        const QByteArray calling = pppoe ? QStringLiteral("02:00:00:%1:%2:%3")
+                                               .arg(i / 65536 % 256, 2, 16, QChar('0'))
+                                               .arg(i / 256 % 256, 2, 16, QChar('0'))
+                                               .arg(i % 256, 2, 16, QChar('0'))
+                                               .toLatin1()
+                                         : "192.0.2." + QByteArray::number(i % 250 + 1);
+        const quint64 rx = 1048576ULL * quint64(i) * (i % 10 == 0 ? 9000 : 3);
+        const QList<QByteArray> cells = {sid,
+                                         "ppp" + QByteArray::number(i - 1),
+                                         "user" + QByteArray::number(i).rightJustified(4, '0'),
+                                         ip,
+                                         pppoe ? "pppoe" : "l2tp",
+                                         "active",
+                                         QByteArray::number(60 + i * 37),
+                                         calling,
+                                         pppoe ? "bras-bench" : "lns-bench",
+                                         QByteArray::number(rx),
+                                         QByteArray::number(rx / 1400),
+                                         QByteArray::number(rx / 4),
+                                         QByteArray::number(rx / 5600)};
+        for (int c = 0; c < cells.size(); ++c)
+            text += cells[c] + (c + 1 < cells.size() ? '\t' : '\n');
+    }
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+}
 
 double concurrentFloor(int units, const QString& agent, const QString& community) {
     return seconds([&] {
@@ -279,6 +328,95 @@ void showCase(const QString& cli, const QString& dir, int rows) {
                 "", peakKb * 1024.0 / 1e6, double(size) / 1e6, peakKb * 1024.0 / double(size),
                 baseKb * 1024.0 / 1e6, (peakKb - baseKb) * 1024.0 / double(size));
     std::fflush(stdout);
+}
+
+// A real agent (the testbed's snmpd, serving accel-ppp's table) with 1,000 sessions behind its
+// own relay, read whole by the same unit poll over SNMPv1 (get-next walks), SNMPv2c (GetBulk)
+// and SNMPv3 authPriv (SHA/AES, GetBulk). The SNMPv1 poll is set against the bare get-next
+// walk of the same columns, SNMPv2c against SNMPv1 and SNMPv3 against SNMPv2c.
+void accelCase(const QString& state, double delay, int relayPort) {
+    constexpr int kSessions = 1000;
+    const QString script = g_source + "/testbed/snmpd-agent";
+    QDir().mkpath(state);
+    if (!writeAccelSessions(state + "/sessions.tsv", kSessions)) {
+        std::fprintf(stderr, "bench: cannot write the accel-ppp sessions\n");
+        return;
+    }
+    QString out;
+    if (!runTool(script,
+                 {"start", "--state", state, "--owner",
+                  QString::number(QCoreApplication::applicationPid())},
+                 &out)) {
+        std::fprintf(stderr, "bench: the snmpd agent did not start:\n%s\n", qPrintable(out));
+        return;
+    }
+    // "agent<TAB>127.0.0.1:PORT<TAB>accel" and one "user" line for each SNMPv3 user.
+    int agentPort = 0;
+    CSnmpCredentials v3;
+    v3.version = CSnmpCredentials::Version::V3;
+    for (const QString& l : out.split('\n')) {
+        const QStringList f = l.trimmed().split('\t');
+        if (f.size() == 3 && f[0] == "agent")
+            agentPort = f[1].section(':', 1).toInt();
+        else if (f.size() == 7 && f[0] == "user" && f[1] == "privaes") {
+            v3.securityName = f[1];
+            CSnmpCredentials::ParseLevel(f[2], &v3.level);
+            CSnmpCredentials::ParseAuth(f[3], &v3.auth);
+            v3.authPassphrase = f[4];
+            CSnmpCredentials::ParsePriv(f[5], &v3.priv);
+            v3.privPassphrase = f[6];
+        }
+    }
+    if (agentPort == 0 || v3.securityName.isEmpty()) {
+        std::fprintf(stderr, "bench: the snmpd agent listed no agent or no user privaes:\n%s\n",
+                     qPrintable(out));
+        runTool(script, {"stop", "--state", state});
+        return;
+    }
+    QProcess relay;
+    relay.start(g_source + "/testbed/relay",
+                {"--listen", QString::number(relayPort), "--to", QString::number(agentPort),
+                 "--delay", QString::number(delay)});
+    relay.waitForStarted();
+    QThread::msleep(500);
+    const QString agent = QStringLiteral("127.0.0.1:%1").arg(relayPort);
+
+    // The first walk starts the agent's table script and has it read the sessions file.
+    floorWalk(agent, "accel", kAccelColumns);
+    const auto check = [&](const char* version, const Result& r) {
+        if (r.rows != kSessions)
+            std::fprintf(stderr, "bench: accel-ppp over %s read %d of %d sessions\n", version,
+                         r.rows, kSessions);
+    };
+    CSnmpCredentials v1, v2c;
+    v2c.version = CSnmpCredentials::Version::V2c;
+    WriteProfileInt("QuorviaSettings", "UseGetBulk", 0);
+    Result r1, r2, r3;
+    const double floor = seconds([&] { floorWalk(agent, "accel", kAccelColumns); });
+    const double t1 =
+        seconds([&] { r1 = runWorker(CGetInfoThread::RunUnit, agent, "accel", {}, v1); });
+    check("SNMPv1", r1);
+    const double t2 =
+        seconds([&] { r2 = runWorker(CGetInfoThread::RunUnit, agent, "accel", {}, v2c); });
+    check("SNMPv2c", r2);
+    const double t3 = seconds([&] { r3 = runWorker(CGetInfoThread::RunUnit, agent, {}, {}, v3); });
+    check("SNMPv3", r3);
+
+    const int bulk = GetProfileInt("QuorviaSettings", "BulkRepetitions", 10);
+    std::printf("%-52s %10s %10s %8s\n", "accel-ppp (snmpd): each against", "ours",
+                "against", "ratio");
+    line(qPrintable(QStringLiteral("accel-ppp, %1 sessions, SNMPv1 get-next").arg(r1.rows)), t1,
+         floor, "none given; against the bare get-next walk", r1);
+    const QByteArray bulkTarget =
+        QStringLiteral("v2c/v1 <= 0.3; %1 rows a GetBulk").arg(bulk).toLatin1();
+    line(qPrintable(QStringLiteral("accel-ppp, %1 sessions, SNMPv2c GetBulk").arg(r2.rows)), t2,
+         t1, bulkTarget.constData(), r2);
+    line(qPrintable(QStringLiteral("accel-ppp, %1 sessions, SNMPv3 authPriv SHA/AES").arg(r3.rows)),
+         t3, t2, "v3/v2c <= 1.2", r3);
+
+    relay.terminate();
+    relay.waitForFinished();
+    runTool(script, {"stop", "--state", state});
 }
 
 } // namespace
@@ -424,6 +562,8 @@ int main(int argc, char** argv) {
                             .arg(r.rows)),
              ours, floor, "none given", r);
     }
+    if (wanted("accel-ppp"))
+        accelCase(home.filePath("snmpd"), delay, base + 53);
     if (wanted("show"))
         showCase(cli, home.path(), 100000);
 

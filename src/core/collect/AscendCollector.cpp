@@ -141,7 +141,7 @@ void CAscendCollector::collect() {
         return;
     }
 
-    CSnmpSession sideSession(m_job.address, m_job.community, m_job.timeoutMs, m_job.retries,
+    CSnmpSession sideSession(m_job.address, m_job.credentials(), m_job.timeoutMs, m_job.retries,
                              m_cancel);
     SessionWalk sessions;
     std::thread sessionThread([&] { walkSessions(sideSession, sessions); });

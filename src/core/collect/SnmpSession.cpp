@@ -19,6 +19,56 @@ namespace {
 // The longest a wait sleeps before it looks at the cancel flag again.
 constexpr long kCancelSliceUs = 50 * 1000;
 
+// The library keeps one list of SNMPv3 users and their keys for the whole process: it reads it
+// on every SNMPv3 send and receive and changes it as a session opens. Sessions of units polled
+// side by side go into the library one at a time wherever SNMPv3 may touch that list.
+std::recursive_mutex& usmList() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+class UsmGuard {
+public:
+    explicit UsmGuard(bool v3) : m_lock(usmList(), std::defer_lock) {
+        if (v3)
+            m_lock.lock();
+    }
+
+private:
+    std::unique_lock<std::recursive_mutex> m_lock;
+};
+
+// Waits up to tv (shortened to the cancel slice when a cancel flag is given) for the session's
+// socket, then lets the library read what came or resend what is due. Returns select's result.
+int pumpSession(void* handle, bool v3, const std::atomic<bool>* cancel) {
+    netsnmp_large_fd_set read;
+    netsnmp_large_fd_set_init(&read, FD_SETSIZE);
+    int fds = 0, block = 1;
+    NETSNMP_LARGE_FD_ZERO(&read);
+    timeval tv{};
+    // block 1 on the way in: the library sets the time-out to the next retry.
+    snmp_sess_select_info2(handle, &fds, &read, &tv, &block);
+    if (cancel && (block || tv.tv_sec > 0 || tv.tv_usec > kCancelSliceUs)) {
+        tv.tv_sec = 0;
+        tv.tv_usec = kCancelSliceUs;
+    } else if (block) {
+        tv.tv_sec = 1;
+        tv.tv_usec = 0;
+    }
+    const int n = netsnmp_large_fd_set_select(fds, &read, nullptr, nullptr, &tv);
+    {
+        UsmGuard guard(v3);
+        if (n > 0)
+            snmp_sess_read2(handle, &read);
+        else if (n == 0)
+            snmp_sess_timeout(handle); // only what is due is resent or ended
+    }
+    const int saved = errno;
+    netsnmp_large_fd_set_cleanup(&read);
+    errno = saved;
+    return n;
+}
+
 int bindingCount(const variable_list* v) {
     int n = 0;
     for (; v; v = v->next_variable)
@@ -239,23 +289,39 @@ QByteArray CSnmpSession::discoverEngine(const QByteArray& peer, int* error) cons
     d.securityLevel = SNMP_SEC_LEVEL_NOAUTH;
     d.timeout = long(m_timeoutMs) * 1000L;
     d.retries = m_retries;
-    void* handle = snmp_sess_open(&d);
+    d.callback = nullptr;
+    void* handle = nullptr;
+    {
+        UsmGuard guard(true);
+        handle = snmp_sess_open(&d);
+    }
     if (!handle) {
         *error = d.s_snmp_errno ? d.s_snmp_errno : SNMPERR_GENERR;
         return {};
     }
     // A get of nothing from no user: the unit answers with a report that carries its engine
-    // id, which the library keeps in the session.
+    // id, which the library keeps in the session. The wait is our own, so that a stop ends it.
     netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_GET);
     pdu->version = SNMP_VERSION_3;
     pdu->securityModel = SNMP_SEC_MODEL_USM;
     pdu->securityLevel = SNMP_SEC_LEVEL_NOAUTH;
     pdu->securityName = strdup("");
     pdu->securityNameLen = 0;
-    netsnmp_pdu* response = nullptr;
-    snmp_sess_synch_response(handle, pdu, &response);
-    if (response)
-        snmp_free_pdu(response);
+    bool ended = false;
+    const auto answered = [](int, snmp_session*, int, snmp_pdu*, void* magic) {
+        *static_cast<bool*>(magic) = true;
+        return 1;
+    };
+    bool sent = false;
+    {
+        UsmGuard guard(true);
+        sent = snmp_sess_async_send(handle, pdu, answered, &ended) != 0;
+    }
+    if (!sent)
+        snmp_free_pdu(pdu);
+    while (sent && !ended && !cancelled())
+        if (pumpSession(handle, true, m_cancel) < 0 && errno != EINTR)
+            break;
     QByteArray engine;
     if (netsnmp_session* opened = snmp_sess_session(handle)) {
         engine = QByteArray(reinterpret_cast<const char*>(opened->securityEngineID),
@@ -263,10 +329,13 @@ QByteArray CSnmpSession::discoverEngine(const QByteArray& peer, int* error) cons
         if (engine.isEmpty()) {
             int sysErrno = 0, libErrno = 0;
             snmp_sess_error(handle, &sysErrno, &libErrno, nullptr);
-            *error = libErrno ? libErrno : SNMPERR_TIMEOUT;
+            *error = cancelled() ? SNMPERR_ABORT : libErrno ? libErrno : SNMPERR_TIMEOUT;
         }
     }
-    snmp_sess_close(handle);
+    {
+        UsmGuard guard(true);
+        snmp_sess_close(handle);
+    }
     return engine;
 }
 
@@ -354,16 +423,15 @@ void CSnmpSession::open(const QString& agent, const CSnmpCredentials& credential
     QByteArray engine;
     // The library's list of users and keys is one for the whole process: sessions of other
     // units' threads look at it and change it only one at a time.
-    static std::mutex usmUsers;
-    std::unique_lock<std::mutex> usmLock(usmUsers, std::defer_lock);
+    std::unique_lock<std::recursive_mutex> usmLock(usmList(), std::defer_lock);
     if (credentials.isV3()) {
         // The unit's engine id first, so that the session is made for it.
         int error = 0;
         engine = discoverEngine(peer, &error);
         if (engine.isEmpty()) {
-            m_openResult = error == SNMPERR_TIMEOUT
-                               ? CSnmpResult{CSnmpResult::Kind::TimedOut}
-                               : CSnmpResult{CSnmpResult::Kind::SecurityError, error};
+            m_openResult = error == SNMPERR_ABORT     ? CSnmpResult{CSnmpResult::Kind::Cancelled}
+                           : error == SNMPERR_TIMEOUT ? CSnmpResult{CSnmpResult::Kind::TimedOut}
+                                                      : CSnmpResult{CSnmpResult::Kind::SecurityError, error};
             SNMP_FREE(s.securityAuthProto);
             SNMP_FREE(s.securityPrivProto);
             return;
@@ -418,6 +486,7 @@ CSnmpSession::~CSnmpSession() {
             p->ended = true;
         for (auto& p : m_finished)
             p->ended = true;
+        UsmGuard guard(m_version == SNMP_VERSION_3);
         snmp_sess_close(m_handle);
     }
     for (auto& e : m_ended)
@@ -473,7 +542,12 @@ bool CSnmpSession::send(int command, const variable_list* bindings, Acceptor acc
     // The library counts retries per session: none while a one-try request is out.
     if (oneTry && m_oneTry++ == 0)
         setLibraryRetries(0);
-    if (snmp_sess_async_send(m_handle, pdu, &CSnmpSession::received, pending.get()) == 0) {
+    bool sent = false;
+    {
+        UsmGuard guard(m_version == SNMP_VERSION_3);
+        sent = snmp_sess_async_send(m_handle, pdu, &CSnmpSession::received, pending.get()) != 0;
+    }
+    if (!sent) {
         snmp_free_pdu(pdu);
         if (oneTry && --m_oneTry == 0)
             setLibraryRetries(m_retries);
@@ -614,26 +688,7 @@ bool CSnmpSession::wait() {
         return !m_pending.empty();
     }
     // A set of any size: a process with many files open may hold descriptors past FD_SETSIZE.
-    netsnmp_large_fd_set read;
-    netsnmp_large_fd_set_init(&read, FD_SETSIZE);
-    int fds = 0, block = 1;
-    NETSNMP_LARGE_FD_ZERO(&read);
-    timeval tv{};
-    // block 1 on the way in: the library sets the time-out to the next retry.
-    snmp_sess_select_info2(m_handle, &fds, &read, &tv, &block);
-    if (m_cancel && (block || tv.tv_sec > 0 || tv.tv_usec > kCancelSliceUs)) {
-        tv.tv_sec = 0;
-        tv.tv_usec = kCancelSliceUs;
-    } else if (block) {
-        tv.tv_sec = 1;
-        tv.tv_usec = 0;
-    }
-    const int n = netsnmp_large_fd_set_select(fds, &read, nullptr, nullptr, &tv);
-    if (n > 0)
-        snmp_sess_read2(m_handle, &read);
-    else if (n == 0)
-        snmp_sess_timeout(m_handle); // only what is due is resent or ended
-    netsnmp_large_fd_set_cleanup(&read);
+    const int n = pumpSession(m_handle, m_version == SNMP_VERSION_3, m_cancel);
     if (n < 0 && errno != EINTR) {
         // The socket is unusable: everything outstanding fails.
         for (auto& p : m_pending)
