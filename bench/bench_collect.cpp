@@ -196,9 +196,9 @@ const QStringList kAscendColumns = {".1.3.6.1.4.1.529.12.3.1.3", ".1.3.6.1.4.1.5
 
 // accel-ppp's session table: the columns the collector reads.
 const QStringList kAccelColumns = {
-    ".1.3.6.1.4.1.8072.100.2.1.1.1", ".1.3.6.1.4.1.8072.100.2.1.1.2",
-    ".1.3.6.1.4.1.8072.100.2.1.1.3", ".1.3.6.1.4.1.8072.100.2.1.1.4",
-    ".1.3.6.1.4.1.8072.100.2.1.1.5", ".1.3.6.1.4.1.8072.100.2.1.1.7",
+    ".1.3.6.1.4.1.8072.100.2.1.1.1",  ".1.3.6.1.4.1.8072.100.2.1.1.2",
+    ".1.3.6.1.4.1.8072.100.2.1.1.3",  ".1.3.6.1.4.1.8072.100.2.1.1.4",
+    ".1.3.6.1.4.1.8072.100.2.1.1.5",  ".1.3.6.1.4.1.8072.100.2.1.1.7",
     ".1.3.6.1.4.1.8072.100.2.1.1.10", ".1.3.6.1.4.1.8072.100.2.1.1.12"};
 
 // The sessions file of the snmpd agent (testbed/accel-ppp-pass): `count` active sessions, PPPoE
@@ -208,8 +208,8 @@ bool writeAccelSessions(const QString& path, int count) {
     for (int i = 1; i <= count; ++i) {
         const bool pppoe = i % 2 != 0;
         const QByteArray sid = QByteArray::number(0x5e11000000000000ULL + quint64(i) * 7919, 16);
-        const QByteArray ip = "10.100." + QByteArray::number(i / 256) + '.' +
-                              QByteArray::number(i % 256);
+        const QByteArray ip =
+            "10.100." + QByteArray::number(i / 256) + '.' + QByteArray::number(i % 256);
         const QByteArray calling = pppoe ? QStringLiteral("02:00:00:%1:%2:%3")
                                                .arg(i / 65536 % 256, 2, 16, QChar('0'))
                                                .arg(i / 256 % 256, 2, 16, QChar('0'))
@@ -381,16 +381,16 @@ void accelCase(const QString& state, double delay, int relayPort) {
     QThread::msleep(500);
     const QString agent = QStringLiteral("127.0.0.1:%1").arg(relayPort);
 
-    // The first walk starts the agent's table script and has it read the sessions file.
-    floorWalk(agent, "accel", kAccelColumns);
+    CSnmpCredentials v1, v2c;
+    v2c.version = CSnmpCredentials::Version::V2c;
+    WriteProfileInt("QuorviaSettings", "UseGetBulk", 0);
+    // A first poll starts the agent's table script and has it read the sessions file.
+    runWorker(CGetInfoThread::RunUnit, agent, "accel", {}, v2c);
     const auto check = [&](const char* version, const Result& r) {
         if (r.rows != kSessions)
             std::fprintf(stderr, "bench: accel-ppp over %s read %d of %d sessions\n", version,
                          r.rows, kSessions);
     };
-    CSnmpCredentials v1, v2c;
-    v2c.version = CSnmpCredentials::Version::V2c;
-    WriteProfileInt("QuorviaSettings", "UseGetBulk", 0);
     Result r1, r2, r3;
     const double floor = seconds([&] { floorWalk(agent, "accel", kAccelColumns); });
     const double t1 =
@@ -403,14 +403,14 @@ void accelCase(const QString& state, double delay, int relayPort) {
     check("SNMPv3", r3);
 
     const int bulk = GetProfileInt("QuorviaSettings", "BulkRepetitions", 10);
-    std::printf("%-52s %10s %10s %8s\n", "accel-ppp (snmpd): each against", "ours",
-                "against", "ratio");
+    std::printf("%-52s %10s %10s %8s\n", "accel-ppp (snmpd): each against", "ours", "against",
+                "ratio");
     line(qPrintable(QStringLiteral("accel-ppp, %1 sessions, SNMPv1 get-next").arg(r1.rows)), t1,
          floor, "none given; against the bare get-next walk", r1);
     const QByteArray bulkTarget =
         QStringLiteral("v2c/v1 <= 0.3; %1 rows a GetBulk").arg(bulk).toLatin1();
-    line(qPrintable(QStringLiteral("accel-ppp, %1 sessions, SNMPv2c GetBulk").arg(r2.rows)), t2,
-         t1, bulkTarget.constData(), r2);
+    line(qPrintable(QStringLiteral("accel-ppp, %1 sessions, SNMPv2c GetBulk").arg(r2.rows)), t2, t1,
+         bulkTarget.constData(), r2);
     line(qPrintable(QStringLiteral("accel-ppp, %1 sessions, SNMPv3 authPriv SHA/AES").arg(r3.rows)),
          t3, t2, "v3/v2c <= 1.2", r3);
 
@@ -505,7 +505,8 @@ int main(int argc, char** argv) {
 
     double ours = 0, floor = 0;
     if (wanted("PortMaster")) {
-        ours = seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "portmaster1000", {}); });
+        ours =
+            seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "portmaster1000", {}); });
         floor = seconds([&] { floorWalk(agent, "portmaster1000", kPortColumns); });
         line(qPrintable(QStringLiteral("PortMaster, %1 sessions").arg(r.rows)), ours, floor,
              "<= 1.1 x", r);
@@ -514,7 +515,8 @@ int main(int argc, char** argv) {
         WriteProfileInt("QuorviaSettings", "UseGetBulk", 1);
         if (repetitions > 0)
             WriteProfileInt("QuorviaSettings", "BulkRepetitions", repetitions);
-        ours = seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "portmaster1000", {}); });
+        ours =
+            seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "portmaster1000", {}); });
         WriteProfileInt("QuorviaSettings", "UseGetBulk", 0);
         const QByteArray target = QStringLiteral("<= 1.1 x; %1 rows a GetBulk")
                                       .arg(GetProfileInt("QuorviaSettings", "BulkRepetitions", 10))
@@ -525,18 +527,17 @@ int main(int argc, char** argv) {
     if (wanted("Ascend")) {
         ours = seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "ascend300", {}); });
         floor = seconds([&] { floorWalk(agent, "ascend300", kAscendColumns); });
-        line(qPrintable(QStringLiteral("Ascend, %1 sessions").arg(r.rows)), ours, floor,
-             "<= 1.3 x", r);
+        line(qPrintable(QStringLiteral("Ascend, %1 sessions").arg(r.rows)), ours, floor, "<= 1.3 x",
+             r);
     }
     // Every per-row get refused (noSuchName), as for ports without counters: each refusal is
     // an answer, so it costs a round trip, not a time-out.
     if (wanted("refused")) {
         ours = seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "ascend300r", {}); });
         floor = seconds([&] { floorWalk(agent, "ascend300r", kAscendColumns); });
-        line(qPrintable(QStringLiteral("Ascend, %1 sessions, counters refused").arg(r.rows)),
-             ours, floor, "<= 1.1 x", r);
-        ours =
-            seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "versanet300r", {}); });
+        line(qPrintable(QStringLiteral("Ascend, %1 sessions, counters refused").arg(r.rows)), ours,
+             floor, "<= 1.1 x", r);
+        ours = seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "versanet300r", {}); });
         floor = seconds([&] { floorWalk(agent, "versanet300r", kVersaNetColumns); });
         line(qPrintable(QStringLiteral("VersaNet, %1 sessions, counters refused").arg(r.rows)),
              ours, floor, "<= 1.1 x", r);
@@ -557,9 +558,8 @@ int main(int argc, char** argv) {
         writeGroups(lossyAgent, deadAgent);
         ours = seconds([&] { r = runWorker(CGetInfoThread::RunGroup, {}, {}, "twenty"); });
         floor = concurrentFloor(20, lossyAgent, "pm40");
-        line(qPrintable(QStringLiteral("group, 20 units at %1% loss, %2 sessions")
-                            .arg(loss)
-                            .arg(r.rows)),
+        line(qPrintable(
+                 QStringLiteral("group, 20 units at %1% loss, %2 sessions").arg(loss).arg(r.rows)),
              ours, floor, "none given", r);
     }
     if (wanted("accel-ppp"))
