@@ -2,6 +2,7 @@
 
 #include "HostBar.h"
 #include "MainFrame.h"
+#include "SnmpFields.h"
 #include "ui_ZivavUzoz.h"
 
 #include "app/MessageBox.h"
@@ -33,6 +34,11 @@ CZivavUzoz::CZivavUzoz(CMainFrame* frame, QWidget* parent)
     // The masking follows the locks whenever either field changes.
     connect(ui->community, &QLineEdit::textChanged, this, &CZivavUzoz::SetMasking);
     connect(ui->portmaster, &QLineEdit::textChanged, this, &CZivavUzoz::SetMasking);
+    // A unit asked with SNMPv3 has a user instead of a community.
+    connect(ui->snmp, &CSnmpFields::versionChanged, this, [this] {
+        ui->community->setEnabled(!m_bLocked &&
+                                  ui->snmp->version() != CSnmpCredentials::Version::V3);
+    });
 }
 
 CZivavUzoz::~CZivavUzoz() = default;
@@ -51,7 +57,7 @@ void CZivavUzoz::OnInitDialog() {
                            static_cast<QWidget*>(ui->removeGroup), static_cast<QWidget*>(ui->group),
                            static_cast<QWidget*>(ui->alias), static_cast<QWidget*>(ui->hostname),
                            static_cast<QWidget*>(ui->community), static_cast<QWidget*>(ui->units),
-                           static_cast<QWidget*>(ui->portmaster)})
+                           static_cast<QWidget*>(ui->portmaster), static_cast<QWidget*>(ui->snmp)})
             w->setEnabled(false);
         return;
     }
@@ -116,8 +122,11 @@ void CZivavUzoz::OnAdd() {
     const QString group = TrimTrailing(currentGroup());
     const QString alias = ui->alias->text();
     const QString host = ui->hostname->text();
-    const QString community = ui->community->text();
+    const CSnmpCredentials snmp = ui->snmp->credentials();
+    // An SNMPv3 unit keeps no community.
+    const QString community = snmp.isV3() ? QString() : ui->community->text();
     const QString password = ui->portmaster->text();
+    QString problem;
     bool failed = true;
     if (group.isEmpty())
         CMessageBox::show(QStringLiteral("Group Name field cannot be left blank"));
@@ -125,8 +134,10 @@ void CZivavUzoz::OnAdd() {
         CMessageBox::show(QStringLiteral("Alias cannot be left blank"));
     else if (host.isEmpty())
         CMessageBox::show(QStringLiteral("Hostname cannot be left blank"));
-    else if (community.isEmpty())
+    else if (!snmp.isV3() && community.isEmpty())
         CMessageBox::show(QStringLiteral("Community cannot be left blank"));
+    else if (!(problem = ui->snmp->Check()).isEmpty())
+        CMessageBox::show(problem);
     else
         failed = false;
     if (!host.isEmpty() && host.at(0).isLetter() && !HostResolves(host)) {
@@ -148,7 +159,7 @@ void CZivavUzoz::OnAdd() {
         ui->group->setCurrentIndex(ui->group->count() - 1);
         m_bFilling = false;
     }
-    AddUnit(m_lists, group, alias, host, community, password);
+    AddUnit(m_lists, group, alias, host, community, password, snmp);
     ShowUnits();
 }
 
@@ -167,10 +178,8 @@ void CZivavUzoz::OnRemove() {
         ui->hostname->setText(m_lists.m_csaUnitHost.at(i));
         ui->community->setText(m_lists.m_csaUnitCommunity.at(i));
         ui->portmaster->setText(m_lists.m_csaUnitPassword.at(i));
-        for (QStringList* list :
-             {&m_lists.m_csaUnitGroup, &m_lists.m_csaUnitAlias, &m_lists.m_csaUnitHost,
-              &m_lists.m_csaUnitCommunity, &m_lists.m_csaUnitPassword})
-            list->removeAt(i);
+        ui->snmp->setCredentials(m_lists.m_unitSnmp.value(i));
+        RemoveUnitAt(i);
         break;
     }
 }
@@ -178,12 +187,8 @@ void CZivavUzoz::OnRemove() {
 void CZivavUzoz::OnRemovegrp() {
     const QString group = TrimTrailing(currentGroup());
     for (qsizetype i = m_lists.m_csaUnitGroup.size() - 1; i >= 0; --i) {
-        if (m_lists.m_csaUnitGroup.at(i) != group)
-            continue;
-        for (QStringList* list :
-             {&m_lists.m_csaUnitGroup, &m_lists.m_csaUnitAlias, &m_lists.m_csaUnitHost,
-              &m_lists.m_csaUnitCommunity, &m_lists.m_csaUnitPassword})
-            list->removeAt(i);
+        if (m_lists.m_csaUnitGroup.at(i) == group)
+            RemoveUnitAt(i);
     }
     m_lists.m_csaGroupNames.removeAll(group);
     const int at = ui->group->findText(group);
@@ -198,6 +203,15 @@ void CZivavUzoz::OnRemovegrp() {
     ShowUnits();
 }
 
+void CZivavUzoz::RemoveUnitAt(qsizetype i) {
+    for (QStringList* list :
+         {&m_lists.m_csaUnitGroup, &m_lists.m_csaUnitAlias, &m_lists.m_csaUnitHost,
+          &m_lists.m_csaUnitCommunity, &m_lists.m_csaUnitPassword})
+        list->removeAt(i);
+    if (i < m_lists.m_unitSnmp.size())
+        m_lists.m_unitSnmp.removeAt(i);
+}
+
 void CZivavUzoz::ShowUnits() {
     ui->units->clear();
     const QString group = currentGroup();
@@ -208,8 +222,15 @@ void CZivavUzoz::ShowUnits() {
         auto* row = new QTreeWidgetItem(ui->units);
         row->setText(0, m_lists.m_csaUnitAlias.at(i));
         row->setText(1, m_lists.m_csaUnitHost.at(i));
-        row->setText(2, mask ? kMask : m_lists.m_csaUnitCommunity.at(i));
+        const CSnmpCredentials snmp = m_lists.m_unitSnmp.value(i);
+        // An SNMPv3 unit has no community to show; its passphrases are never shown.
+        if (!snmp.isV3())
+            row->setText(2, mask ? kMask : m_lists.m_csaUnitCommunity.at(i));
         row->setText(3, mask ? kMask : m_lists.m_csaUnitPassword.at(i));
+        row->setText(4, CSnmpFields::ShortText(snmp));
+        row->setToolTip(
+            4, snmp.isV3() ? QStringLiteral("%1, user %2").arg(snmp.describe(), snmp.securityName)
+                           : snmp.describe());
     }
     // Wide enough for the wider of title and content, never narrower than at the start.
     for (int c = 0; c < ui->units->columnCount(); ++c) {

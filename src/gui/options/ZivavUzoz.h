@@ -38,6 +38,8 @@ private:
     // The units of the current group in the list, masked while communities are hidden.
     void ShowUnits();
     void SetMasking();
+    // Takes unit i out of every unit list, so they stay in step.
+    void RemoveUnitAt(qsizetype i);
     QString currentGroup() const;
     // False when the host begins with a letter and the resolver cannot find it.
     bool HostResolves(const QString& host);

@@ -13,10 +13,11 @@ CUnitsPane::CUnitsPane(QWidget* parent) : QTreeWidget(parent) {
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);
-    setHeaderLabels({QStringLiteral("Unit"), QStringLiteral("Host"), QStringLiteral("Make"),
-                     QStringLiteral("Sessions"), QStringLiteral("Poll (ms)"),
-                     QStringLiteral("Time-outs"), QStringLiteral("Retries"),
-                     QStringLiteral("Last answer"), QStringLiteral("State")});
+    setHeaderLabels({QStringLiteral("Unit"), QStringLiteral("Host"), QStringLiteral("SNMP"),
+                     QStringLiteral("Make"), QStringLiteral("Sessions"),
+                     QStringLiteral("Poll (ms)"), QStringLiteral("Time-outs"),
+                     QStringLiteral("Retries"), QStringLiteral("Last answer"),
+                     QStringLiteral("State")});
     header()->setStretchLastSection(true);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setSectionResizeMode(ColState, QHeaderView::Stretch);
@@ -74,6 +75,11 @@ void CUnitsPane::Update(const QList<CUnitPoll>& polls,
         item->setText(ColAlias, p.alias);
         item->setText(ColHost, p.host);
         if (polled.at(i)) {
+            // How the unit was asked, without its user: "SNMPv1", "SNMPv3 authPriv".
+            CSnmpCredentials asked;
+            asked.version = p.version;
+            asked.level = p.level;
+            item->setText(ColSnmp, asked.describe());
             item->setText(ColMake, p.make ? UnitMakeName(p.make) : QStringLiteral("-"));
             item->setText(ColSessions, QString::number(p.sessions));
             item->setText(ColDuration, QString::number(p.durationMs));

@@ -14,6 +14,7 @@ public:
     enum Column {
         ColAlias,
         ColHost,
+        ColSnmp,
         ColMake,
         ColSessions,
         ColDuration,

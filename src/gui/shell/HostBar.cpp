@@ -1,6 +1,7 @@
 #include "HostBar.h"
 
 #include "ComboBoxExt.h"
+#include "SnmpDialog.h"
 
 #include "app/HostParams.h"
 #include "app/MessageBox.h"
@@ -12,9 +13,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 
 namespace {
-
 
 QString trimRight(const QString& text) {
     int n = int(text.size());
@@ -54,22 +55,38 @@ CHostBar::CHostBar(QWidget* parent) : QToolBar(QStringLiteral("Host Bar"), paren
     m_bLockMQR = Value(Setting::LockMQR);
     m_bECFG = Value(Setting::ECFG);
 
-    addWidget(new QLabel(QStringLiteral("Host:"), this));
+    auto* hostLabel = new QLabel(QStringLiteral("Host:"), this);
+    addWidget(hostLabel);
     // Typing the beginning of an entry completes it with the rest selected, without regard
     // to case; Backspace and Delete do not complete again.
     m_pHost = new CComboBoxExt(this);
     m_pHost->setInsertPolicy(QComboBox::NoInsert);
     m_pHost->setMinimumContentsLength(22);
+    m_pHost->setAccessibleName(QStringLiteral("Host"));
+    hostLabel->setBuddy(m_pHost);
     addWidget(m_pHost);
     addSeparator();
-    addWidget(new QLabel(QStringLiteral("Community:"), this));
+    auto* communityLabel = new QLabel(QStringLiteral("Community:"), this);
+    addWidget(communityLabel);
     m_pCommunity = new QLineEdit(this);
     m_pCommunity->setMaximumWidth(160);
+    m_pCommunity->setAccessibleName(QStringLiteral("Community"));
+    communityLabel->setBuddy(m_pCommunity);
     addWidget(m_pCommunity);
+    // How the host is asked: SNMP version and, for SNMPv3, its user.
+    m_pSnmp = new QToolButton(this);
+    m_pSnmp->setObjectName(QStringLiteral("snmpButton"));
+    m_pSnmp->setText(QStringLiteral("SNMP\u2026"));
+    m_pSnmp->setAccessibleName(QStringLiteral("SNMP settings of the host"));
+    m_pSnmp->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    addWidget(m_pSnmp);
     addSeparator();
-    addWidget(new QLabel(QStringLiteral("ZivavUzoz Group:"), this));
+    auto* groupLabel = new QLabel(QStringLiteral("ZivavUzoz Group:"), this);
+    addWidget(groupLabel);
     m_pGroup = new QComboBox(this);
     m_pGroup->setMinimumContentsLength(16);
+    m_pGroup->setAccessibleName(QStringLiteral("ZivavUzoz Group"));
+    groupLabel->setBuddy(m_pGroup);
     addWidget(m_pGroup);
 
     m_history.m_strCommunity = QStringLiteral("public");
@@ -96,6 +113,13 @@ CHostBar::CHostBar(QWidget* parent) : QToolBar(QStringLiteral("Host Bar"), paren
     connect(m_pCommunity, &QLineEdit::textEdited, this, &CHostBar::OnChangeCommunity);
     connect(m_pCommunity, &QLineEdit::editingFinished, this, &CHostBar::OnChangeCommunity);
     connect(m_pGroup, &QComboBox::activated, this, &CHostBar::OnSelendokGroupbox);
+    connect(m_pSnmp, &QToolButton::clicked, this, [this] {
+        // The dialog shows the settings of the host now in the field, a new one as SNMPv1.
+        OnKillfocusHost();
+        CSnmpCredentials snmp;
+        if (CSnmpDialog::Ask(m_history.m_strHost, m_history.m_snmp, this, &snmp))
+            SetSnmp(snmp);
+    });
 }
 
 CHostBar::~CHostBar() {
@@ -196,6 +220,7 @@ void CHostBar::showTexts() {
     m_pCommunity->setText(m_history.m_strCommunity);
     const int g = m_pGroup->findText(m_history.m_strGroupName);
     m_pGroup->setCurrentIndex(g);
+    ShowSnmp();
     // A group the box does not list is not the current group either.
     if (g < 0 && m_bConfigLoaded)
         m_history.m_strGroupName.clear();
@@ -206,6 +231,7 @@ void CHostBar::pushParams() {
     CHostParams::Fields f = HostParams().get();
     f.host = m_history.m_strHost;
     f.community = m_history.m_strCommunity;
+    f.snmp = m_history.m_snmp;
     f.groupName = m_history.m_strGroupName;
     f.timeout = m_strTimeout;
     f.retries = m_strRetries;
@@ -227,13 +253,17 @@ void CHostBar::OnKillfocusHost() {
         if (!trimRight(host).isEmpty()) {
             m_pHost->insertItem(0, host);
             m_history.AddHistory(host, QStringLiteral("public"));
-            // The new entry keeps the community now in the field, as a change would.
+            // The new entry keeps the community now in the field, as a change would; a
+            // host not asked before is asked with SNMPv1 until told otherwise.
             m_history.m_csaHistoryCommunity.last() = m_history.m_strCommunity;
+            m_history.m_snmp = CSnmpCredentials();
         }
     } else {
         const int i = m_history.FindHost(trimRight(host));
-        if (i >= 0)
+        if (i >= 0) {
             m_history.m_strCommunity = m_history.m_csaHistoryCommunity.at(i);
+            m_history.m_snmp = m_history.m_historySnmp.value(i);
+        }
     }
     if (m_pHost->count() >= kHistoryLimit)
         m_pHost->removeItem(m_pHost->count() - 1);
@@ -261,8 +291,10 @@ void CHostBar::OnSelendokHost(int index) {
     m_history.m_csaHostBox.prepend(host);
     m_history.m_strHost = host;
     const int i = m_history.FindHost(host);
-    if (i >= 0)
+    if (i >= 0) {
         m_history.m_strCommunity = m_history.m_csaHistoryCommunity.at(i);
+        m_history.m_snmp = m_history.m_historySnmp.value(i);
+    }
     showTexts();
     CHostParams::Fields f = HostParams().get();
     f.resolveNeeded = 1;
@@ -278,6 +310,31 @@ void CHostBar::OnChangeCommunity() {
     if (i >= 0)
         m_history.m_csaHistoryCommunity[i] = m_history.m_strCommunity;
     pushParams();
+}
+
+void CHostBar::SetSnmp(const CSnmpCredentials& snmp) {
+    // The host in the field becomes an entry of the history first, if it is not one yet.
+    OnKillfocusHost();
+    m_history.m_snmp = snmp;
+    const int i = m_history.FindHost(trimRight(m_history.m_strHost));
+    if (i >= 0) {
+        while (m_history.m_historySnmp.size() <= i)
+            m_history.m_historySnmp.append(CSnmpCredentials());
+        m_history.m_historySnmp[i] = snmp;
+    }
+    ShowSnmp();
+    pushParams();
+}
+
+void CHostBar::ShowSnmp() {
+    const CSnmpCredentials& snmp = m_history.m_snmp;
+    // An SNMPv3 host is asked with its user, not with a community.
+    m_pCommunity->setEnabled(!snmp.isV3());
+    m_pCommunity->setToolTip(snmp.isV3() ? QStringLiteral("Not used: the host is asked with SNMPv3")
+                                         : QString());
+    m_pSnmp->setToolTip(
+        QStringLiteral("SNMP version and SNMPv3 user of the host (now %1)").arg(snmp.describe()));
+    m_pSnmp->setAccessibleDescription(snmp.describe());
 }
 
 void CHostBar::OnSelendokGroupbox(int) {

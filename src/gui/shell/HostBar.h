@@ -9,6 +9,7 @@
 class CHostParams;
 class QComboBox;
 class QLineEdit;
+class QToolButton;
 
 // The process-wide record of what the host bar holds for every window: the unit or group to
 // look at and the SNMP settings. It outlives the bar, as a worker let go of while closing may
@@ -34,6 +35,7 @@ public:
     QComboBox* hostBox() const { return m_pHost; }
     QLineEdit* communityField() const { return m_pCommunity; }
     QComboBox* groupBox() const { return m_pGroup; }
+    QToolButton* snmpButton() const { return m_pSnmp; }
     const CHostHistory& history() const { return m_history; }
 
     // Shows the community masked while both "Comm" and "Enable" are on.
@@ -44,6 +46,9 @@ public:
     void OnSelendokHost(int index);
     void OnChangeCommunity();
     void OnSelendokGroupbox(int index);
+    // The SNMP dialog confirmed: the host in the field is asked this way from now on, and its
+    // history entry keeps it for the next time the host is chosen.
+    void SetSnmp(const CSnmpCredentials& snmp);
     // Enter in the host field or the group box: takes both fields, then asks for a run.
     void OnEnter(bool inGroupBox);
 
@@ -82,12 +87,14 @@ private:
     void showTexts();
     void pushParams();
     void saveSettings();
+    // The community field and the SNMP button as the current host's version says.
+    void ShowSnmp();
 
     CHostHistory m_history;
     QComboBox* m_pHost;
     QLineEdit* m_pCommunity;
+    QToolButton* m_pSnmp;
     QComboBox* m_pGroup;
     bool m_bFilling = false;
     bool m_bConfigLoaded = false;
-
 };
