@@ -1,5 +1,7 @@
 #pragma once
 
+#include "collect/SnmpCredentials.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -34,7 +36,14 @@ void PrintErr(const QString& text); // standard error, with a line end
 
 // Takes the SNMP settings and one unit as the host bar would: false, after saying so, when
 // the host name does not resolve.
-bool SetUnit(CHostParams& hostParams, const QString& host, const QString& community);
+// An SNMPv3 unit has no community: it is asked with snmp's user.
+bool SetUnit(CHostParams& hostParams, const QString& host, const QString& community,
+             const CSnmpCredentials& snmp = CSnmpCredentials());
+
+// Takes the options that say how a single unit is asked (--snmp-version, --security-name,
+// --security-level, --auth-protocol, --priv-protocol, --context) out of args, with the
+// passphrases from the environment. False, after saying why, when they make no usable set.
+bool TakeSnmpOptions(const QString& command, QStringList& args, CSnmpCredentials* out);
 
 // A GUI application (without a display) when the command line asks for a PDF, else a core one.
 std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv);

@@ -497,9 +497,25 @@ int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuo
 
 // Points the host parameters and the document at one unit (HOST COMMUNITY) or at a group of
 // the groups file; false when the unit's host cannot be used.
-bool AimAt(CHostParams& hp, CQuorviaDoc& doc, const QStringList& positional, const QString& group) {
+// A single unit's SNMP options given with a group: its units are asked as the groups file says.
+bool refuseSnmpWithGroup(const QString& command, const Options& o, const QString& group) {
+    if (group.isEmpty() || o.snmp.isEmpty())
+        return false;
+    PrintErr(QStringLiteral("quorvia-cli %1: %2 is for a single unit; the units of a group are "
+                            "asked as the groups file says")
+                 .arg(command, o.snmp.firstKey()));
+    return true;
+}
+
+// How many arguments name a single unit: HOST COMMUNITY, or HOST alone for SNMPv3.
+qsizetype unitArguments(const CSnmpCredentials& snmp) {
+    return snmp.isV3() ? 1 : 2;
+}
+
+bool AimAt(CHostParams& hp, CQuorviaDoc& doc, const QStringList& positional, const QString& group,
+           const CSnmpCredentials& snmp) {
     if (group.isEmpty()) {
-        if (!SetUnit(hp, positional.at(0), positional.at(1)))
+        if (!SetUnit(hp, positional.at(0), snmp.isV3() ? QString() : positional.at(1), snmp))
             return false;
         doc.m_strTitle = positional.at(0);
         return true;
@@ -515,6 +531,33 @@ bool AimAt(CHostParams& hp, CQuorviaDoc& doc, const QStringList& positional, con
 
 } // namespace
 
+bool TakeSnmpOptions(const QString& command, QStringList& args, CSnmpCredentials* out) {
+    Options o;
+    for (qsizetype i = 0; i < args.size();) {
+        const QString a = args.at(i);
+        const QString name = a.startsWith("--") && a.contains('=') ? a.section('=', 0, 0) : a;
+        if (name == "--auth-passphrase" || name == "--priv-passphrase") {
+            PrintErr(QStringLiteral("quorvia-cli %1: passphrases are never taken from the command "
+                                    "line; set QUORVIA_AUTH_PASSPHRASE and QUORVIA_PRIV_PASSPHRASE")
+                         .arg(command));
+            return false;
+        }
+        if (!kSnmpOptions.contains(name)) {
+            ++i;
+            continue;
+        }
+        const bool inlineValue = name != a;
+        const QString value = inlineValue ? a.section('=', 1) : args.value(i + 1);
+        if (value.isEmpty() || (!inlineValue && i + 1 >= args.size())) {
+            PrintErr(QStringLiteral("quorvia-cli %1: %2 needs a value").arg(command, name));
+            return false;
+        }
+        o.snmp.insert(name, value);
+        args.remove(i, inlineValue ? 1 : 2);
+    }
+    return snmpCredentials(command, o, out);
+}
+
 int RunView(CliContext& ctx) {
     Options opt;
     if (!parseOptions("view", ctx.args, QStringList{"--save", "--stats", "--match"} + kSnmpOptions,
@@ -524,7 +567,7 @@ int RunView(CliContext& ctx) {
     if (!snmpCredentials("view", opt, &snmp))
         return ExitUsage;
     // An SNMPv3 unit has a user in place of the community.
-    if (opt.positional.size() != (snmp.isV3() ? 1 : 2)) {
+    if (opt.positional.size() != unitArguments(snmp)) {
         PrintErr("Usage: quorvia-cli view HOST COMMUNITY [--format F] [-o FILE] [--page-size "
                  "SIZE] [--save FILE.quor] [--stats FILE] [--match COLUMN=REGEX]... "
                  "[--snmp-version 1|2c]\n"
@@ -536,13 +579,8 @@ int RunView(CliContext& ctx) {
     if (!snmp.isV3() && !TakeSecret(opt.positional[1], "QUORVIA_COMMUNITY", "community"))
         return ExitUsage;
     CHostParams hp;
-    if (!SetUnit(hp, opt.positional.at(0), snmp.isV3() ? QString() : opt.positional.at(1)))
+    if (!SetUnit(hp, opt.positional.at(0), snmp.isV3() ? QString() : opt.positional.at(1), snmp))
         return ExitUnreachable;
-    {
-        CHostParams::Fields f = hp.get();
-        f.snmp = snmp;
-        hp.set(f);
-    }
     CQuorviaDoc doc;
     doc.m_strTitle = opt.positional.at(0);
     doc.m_bMulti = 0;
@@ -618,23 +656,28 @@ int RunHangup(CliContext& ctx) {
         *target = args.at(i + 1);
         args.remove(i, 2);
     }
-    if (!parseOptions("hangup", args, {}, opt))
+    CSnmpCredentials snmp;
+    if (!parseOptions("hangup", args, kSnmpOptions, opt) ||
+        refuseSnmpWithGroup("hangup", opt, group) || !snmpCredentials("hangup", opt, &snmp))
         return ExitUsage;
-    const int needed = group.isEmpty() ? 3 : 1;
-    if (opt.positional.size() < needed) {
-        PrintErr("Usage: quorvia-cli hangup HOST COMMUNITY USER... [--password PASS[:PORT]]\n"
+    const qsizetype unitArgs = group.isEmpty() ? unitArguments(snmp) : 0;
+    if (opt.positional.size() < unitArgs + 1) {
+        PrintErr("Usage: quorvia-cli hangup HOST COMMUNITY USER... [--password PASS[:PORT]] "
+                 "[--snmp-version 1|2c]\n"
+                 "       quorvia-cli hangup HOST USER... --snmp-version 3 --security-name NAME "
+                 "[SNMPv3 OPTIONS]\n"
                  "       quorvia-cli hangup --group NAME USER...");
         return ExitUsage;
     }
     // The community first, then the password: the order of their lines on standard input.
-    if (group.isEmpty() && !TakeSecret(opt.positional[1], "QUORVIA_COMMUNITY", "community"))
+    if (unitArgs == 2 && !TakeSecret(opt.positional[1], "QUORVIA_COMMUNITY", "community"))
         return ExitUsage;
     if (!TakeSecret(password, "QUORVIA_PASSWORD", "PortMaster password"))
         return ExitUsage;
-    const QStringList users = opt.positional.mid(group.isEmpty() ? 2 : 0);
+    const QStringList users = opt.positional.mid(unitArgs);
     CHostParams hp;
     CQuorviaDoc doc;
-    if (!AimAt(hp, doc, opt.positional, group))
+    if (!AimAt(hp, doc, opt.positional, group, snmp))
         return ExitUnreachable;
     const bool multi = doc.m_bMulti;
     // Every session of the named users, on the unit that carries it.
@@ -657,11 +700,14 @@ int RunHangup(CliContext& ctx) {
             if (!named)
                 continue;
             ++matched;
-            QString host = f.polledAddress, community = f.community, credentials = password;
+            QString host = f.polledAddress, credentials = password;
+            CSnmpCredentials unitSnmp = f.snmp;
+            unitSnmp.community = f.community;
             if (multi) {
                 const int u = int(doc.m_csaPolledAlias.indexOf(doc.m_csaAlias.value(row)));
                 host = u >= 0 ? doc.m_csaPolledAddress.at(u) : QString();
-                community = u >= 0 ? doc.m_csaPolledCommunity.at(u) : QString();
+                unitSnmp = doc.m_polledSnmp.value(u);
+                unitSnmp.community = u >= 0 ? doc.m_csaPolledCommunity.at(u) : QString();
                 credentials = u >= 0 ? doc.m_csaPolledPassword.at(u) : QString();
             }
             CSessionHangUp::Row texts;
@@ -670,7 +716,7 @@ int RunHangup(CliContext& ctx) {
             texts.modem = doc.m_csaModem.value(row);
             texts.service = doc.m_csaService.value(row);
             const int ok =
-                host.isEmpty() ? 0 : operation.HangUpSession(texts, host, community, credentials);
+                host.isEmpty() ? 0 : operation.HangUpSession(texts, host, unitSnmp, credentials);
             failures += ok ? 0 : 1;
             PrintOut((multi ? doc.m_csaAlias.value(row) + '\t' : QString()) + user + '\t' +
                      doc.m_csaSession.value(row) + '\t' + doc.m_csaModem.value(row) + '\t' +
@@ -734,9 +780,10 @@ void waitUntil(qint64 msSinceEpoch) {
 } // namespace
 
 int RunWatch(CliContext& ctx) {
-    const char* usage = "Usage: quorvia-cli watch (HOST COMMUNITY | --group NAME) [--every SECS] "
-                        "[--count N] [--section NAME] [--metrics FILE] [--format F] [-o FILE] "
-                        "[--match COLUMN=REGEX]...";
+    const char* usage = "Usage: quorvia-cli watch (HOST COMMUNITY | HOST --snmp-version 3 ... | "
+                        "--group NAME) [--every SECS] [--count N] [--section NAME] "
+                        "[--metrics FILE] [--format F] [-o FILE] [--match COLUMN=REGEX]... "
+                        "[SNMP OPTIONS]";
     QStringList args = ctx.args;
     QString group, section, metricsFile, every, count;
     // The watcher's own options; the rest are those of view and group.
@@ -760,17 +807,20 @@ int RunWatch(CliContext& ctx) {
         args.remove(i, 2);
     }
     Options opt;
-    if (!parseOptions("watch", args, {"--match"}, opt))
+    CSnmpCredentials snmp;
+    if (!parseOptions("watch", args, QStringList{"--match"} + kSnmpOptions, opt) ||
+        refuseSnmpWithGroup("watch", opt, group) || !snmpCredentials("watch", opt, &snmp))
         return ExitUsage;
     if (opt.format == "pdf") {
         PrintErr("quorvia-cli watch: the pdf format is not offered here");
         return ExitUsage;
     }
-    if (opt.positional.size() != (group.isEmpty() ? 2 : 0)) {
+    const qsizetype unitArgs = group.isEmpty() ? unitArguments(snmp) : 0;
+    if (opt.positional.size() != unitArgs) {
         PrintErr(QString::fromLatin1(usage));
         return ExitUsage;
     }
-    if (group.isEmpty() && !TakeSecret(opt.positional[1], "QUORVIA_COMMUNITY", "community"))
+    if (unitArgs == 2 && !TakeSecret(opt.positional[1], "QUORVIA_COMMUNITY", "community"))
         return ExitUsage;
     bool ok = true;
     const int runs = count.isEmpty() ? 0 : count.toInt(&ok);
@@ -789,7 +839,7 @@ int RunWatch(CliContext& ctx) {
 
     CHostParams hp;
     CQuorviaDoc doc;
-    if (!AimAt(hp, doc, opt.positional, group))
+    if (!AimAt(hp, doc, opt.positional, group, snmp))
         return ExitUnreachable;
     if (doc.m_bMulti)
         doc.m_nInitColumns = 1;

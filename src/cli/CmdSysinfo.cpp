@@ -13,19 +13,26 @@
 #include <QEventLoop>
 
 int RunSysinfo(CliContext& ctx) {
-    for (const QString& a : ctx.args)
+    QStringList args = ctx.args;
+    CSnmpCredentials snmp;
+    if (!TakeSnmpOptions("sysinfo", args, &snmp))
+        return ExitUsage;
+    for (const QString& a : args)
         if (a.startsWith('-') && a.size() > 1) {
             PrintErr(QStringLiteral("quorvia-cli sysinfo: unknown option '%1'").arg(a));
             return ExitUsage;
         }
-    if (ctx.args.size() != 2) {
-        PrintErr("Usage: quorvia-cli sysinfo HOST COMMUNITY");
+    // An SNMPv3 unit is named by its host alone.
+    if (args.size() != (snmp.isV3() ? 1 : 2)) {
+        PrintErr("Usage: quorvia-cli sysinfo HOST COMMUNITY [--snmp-version 1|2c]\n"
+                 "       quorvia-cli sysinfo HOST --snmp-version 3 --security-name NAME "
+                 "[SNMPv3 OPTIONS]");
         return ExitUsage;
     }
-    if (!TakeSecret(ctx.args[1], "QUORVIA_COMMUNITY", "community"))
+    if (!snmp.isV3() && !TakeSecret(args[1], "QUORVIA_COMMUNITY", "community"))
         return ExitUsage;
     CHostParams hostParams;
-    if (!SetUnit(hostParams, ctx.args.at(0), ctx.args.at(1)))
+    if (!SetUnit(hostParams, args.at(0), snmp.isV3() ? QString() : args.at(1), snmp))
         return ExitUnreachable;
 
     CQuorviaDoc doc;
@@ -50,7 +57,9 @@ int RunSysinfo(CliContext& ctx) {
     const int make = unreachable ? 0 : outcome.units.first().make;
 
     if (unreachable || fields.isEmpty()) {
-        PrintErr("Error Retrieving System Information.");
+        // The reason, when the unit refused the user or the keys or speaks another version.
+        PrintErr(outcome.message.isEmpty() ? QStringLiteral("Error Retrieving System Information.")
+                                           : outcome.message);
         return ExitUnreachable;
     }
     // The last row of a read is the window's separator; the command prints the five values,

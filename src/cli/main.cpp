@@ -268,11 +268,13 @@ void PrintErr(const QString& text) {
     std::fflush(stderr);
 }
 
-bool SetUnit(CHostParams& hostParams, const QString& host, const QString& community) {
+bool SetUnit(CHostParams& hostParams, const QString& host, const QString& community,
+             const CSnmpCredentials& snmp) {
     hostParams.readSnmpSettings();
     CHostParams::Fields f = hostParams.get();
     f.host = host;
     f.community = community;
+    f.snmp = snmp;
     f.polledAddress = CGetInfoThread::ResolveIP(host);
     if (f.polledAddress == QLatin1String("NONE")) {
         PrintErr("Host Not defined in DNS");

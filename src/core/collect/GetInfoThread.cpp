@@ -1,5 +1,7 @@
 #include "GetInfoThread.h"
 
+#include "hangup/HangUp.h"
+
 #include "GroupsFile.h"
 #include "HostLookup.h"
 #include "QuorviaDoc.h"
@@ -98,7 +100,9 @@ int CGetInfoThread::threadProc() {
             sendStatus(QStringLiteral("Info Aborted. No Host Specified!"));
         } else {
             m_bUnreachable = 0;
-            m_nUnitType = GetSystemInfo(hp.polledAddress, hp.community, hp.timeout, hp.retries);
+            CSnmpCredentials snmp = hp.snmp;
+            snmp.community = hp.community;
+            m_nUnitType = GetSystemInfo(hp.polledAddress, snmp, hp.timeout, hp.retries);
             CRunOutcome::Unit unit;
             unit.host = hp.host;
             unit.address = hp.polledAddress;
@@ -715,6 +719,13 @@ void CGetInfoThread::writeStatLog() {
 
 int CGetInfoThread::GetSystemInfo(const QString& host, const QString& community,
                                   const QString& timeout, const QString& retries) {
+    CSnmpCredentials snmp;
+    snmp.community = community;
+    return GetSystemInfo(host, snmp, timeout, retries);
+}
+
+int CGetInfoThread::GetSystemInfo(const QString& host, const CSnmpCredentials& snmp,
+                                  const QString& timeout, const QString& retries) {
     sendStatus(QStringLiteral("Retrieving System Information . . ."));
     if (killed())
         return 0;
@@ -723,13 +734,20 @@ int CGetInfoThread::GetSystemInfo(const QString& host, const QString& community,
                         {".1.3.6.1.2.1.1.4.0", &m_strSysContact},
                         {".1.3.6.1.2.1.1.5.0", &m_strSysName},
                         {".1.3.6.1.2.1.1.6.0", &m_strSysLocation}};
-    const bool ok = SnmpGet(items, 5, host, community, DecimalTextToInt(timeout),
-                            DecimalTextToInt(retries)) == 1;
+    const bool ok =
+        SnmpGet(items, 5, host, snmp, DecimalTextToInt(timeout), DecimalTextToInt(retries)) == 1;
     if (ok) {
         m_strStatus = QStringLiteral("System Information Retrieved");
     } else {
         m_strStatus = QStringLiteral("Error Retrieving System Information.");
         m_bUnreachable = 1;
+        // A unit that refused the user or the keys, or speaks another version, says why.
+        const QString why = SnmpNoAnswerText(host, host, snmp, SnmpLastResult(),
+                                             DecimalTextToInt(timeout), &m_hKill);
+        if (!why.isEmpty()) {
+            m_strStatus = why;
+            m_outcome.message = why;
+        }
     }
     if (killed())
         return 0;
@@ -741,7 +759,11 @@ int CGetInfoThread::GetSystemInfo(const QString& host, const QString& community,
              "------------------------"});
     // On a failed read this is the make of the last description read: callers that need to
     // know whether the unit answered look at m_bUnreachable.
-    return UnitMakeFromDescription(m_strSysDescr);
+    const int make = UnitMakeFromDescription(m_strSysDescr);
+    if (ok && make == MakeNone && !killed() &&
+        IsAccelPppUnit(host, snmp, DecimalTextToInt(timeout), DecimalTextToInt(retries)))
+        return MakeAccelPpp;
+    return make;
 }
 
 int CGetInfoThread::DoAutoHangUp() {
@@ -753,8 +775,8 @@ int CGetInfoThread::DoAutoHangUp() {
     if (!withDoc([&pass](CQuorviaDoc& d) {
             for (qsizetype u = 0; u < d.m_csaPolledAlias.size(); ++u)
                 pass.polled.append({d.m_csaPolledAlias.at(u), d.m_csaPolledAddress.value(u),
-                                    d.m_csaPolledCommunity.value(u),
-                                    d.m_csaPolledPassword.value(u)});
+                                    d.m_csaPolledCommunity.value(u), d.m_csaPolledPassword.value(u),
+                                    d.m_polledSnmp.value(u)});
             pass.title = d.m_strTitle;
         }))
         return 0;

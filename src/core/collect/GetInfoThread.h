@@ -50,6 +50,10 @@ public:
     // recognised, no description was ever read or the run was killed.
     int GetSystemInfo(const QString& host, const QString& community, const QString& timeout,
                       const QString& retries);
+    // The same for a unit of any SNMP version; a unit whose description names no make is
+    // accel-ppp when it answers that make's own objects.
+    int GetSystemInfo(const QString& host, const CSnmpCredentials& snmp, const QString& timeout,
+                      const QString& retries);
 
     // Current local time: 0 "%a %b %d %I:%M:%S %p %Y", 1 "%m/%d/%Y %H:%M:%S", 2 ".%m.%d.%Y".
     static QString GetTime(int kind);

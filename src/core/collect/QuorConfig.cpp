@@ -146,7 +146,7 @@ int CQuorConfig::InitConfigFile(CHostHistory& history) {
     bool dropDown = false;
     bool decrypt = false;
     bool expectName = false;
-    bool afterHost = false; // the last host or community line was a host line
+    bool afterHost = false;      // the last host or community line was a host line
     bool afterCommunity = false; // the host just read had its community line
     bool matched = false;
     for (const QString& line : lines) {

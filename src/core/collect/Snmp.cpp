@@ -259,8 +259,11 @@ int SnmpGet(CSnmpSession& session, oid_var* items, int count) {
     for (int i = 0; i < count; ++i)
         if (!AddVariableBindingList(list, items[i].oid))
             return 0;
-    if (!session.isOpen())
+    if (!session.isOpen()) {
+        if (!session.openResult().ok())
+            why = session.openResult();
         return 0;
+    }
     PduGuard response{
         session.request(SNMP_MSG_GET, list.head(), CSnmpSession::exactAnswer(list.head()), &why)};
     if (!response.pdu)
@@ -276,6 +279,34 @@ int SnmpGet(oid_var* items, int count, const QString& agent, const QString& comm
             int retries) {
     Session session(agent, community, timeout, retries);
     return SnmpGet(session, items, count);
+}
+
+int SnmpGet(oid_var* items, int count, const QString& agent, const CSnmpCredentials& credentials,
+            int timeout, int retries) {
+    Session session(agent, credentials, timeout, retries);
+    return SnmpGet(session, items, count);
+}
+
+QString SnmpNoAnswerText(const QString& name, const QString& address,
+                         const CSnmpCredentials& credentials, const CSnmpResult& why, int timeoutMs,
+                         const std::atomic<bool>* cancel) {
+    const QString head = QStringLiteral("Cannot read %1 (%2): ").arg(name, credentials.describe());
+    if (why.kind == CSnmpResult::Kind::SecurityError ||
+        (why.kind == CSnmpResult::Kind::TimedOut && why.encrypted))
+        return head + why.text();
+    if (why.kind != CSnmpResult::Kind::TimedOut ||
+        credentials.version != CSnmpCredentials::Version::V2c || (cancel && cancel->load()))
+        return {};
+    // An agent drops a version it does not speak without a word: one SNMPv1 get tells.
+    CSnmpCredentials v1;
+    v1.community = credentials.community;
+    Session session(address, v1, timeoutMs, 0);
+    QString descr;
+    oid_var item{".1.3.6.1.2.1.1.1.0", &descr};
+    const CSnmpResult kept = SnmpLastResult();
+    const bool answers = SnmpGet(session, &item, 1) == 1;
+    SnmpLastResult() = kept;
+    return answers ? head + QStringLiteral("it answers SNMPv1 only") : QString();
 }
 
 int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,

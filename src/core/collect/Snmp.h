@@ -96,9 +96,21 @@ void SnmpPrettyPrint(QString& out, const variable_list* binding);
 // The TimeTicks text of t hundredths of a second.
 QString SnmpTimeTicksText(unsigned long t);
 
+// Why a unit gave nothing, when there is more to say than that it is silent: an SNMPv3 unit
+// that refused the user or the keys (or dropped what it could not decrypt), "Cannot read NAME
+// (SNMPv3 authPriv): authentication failure (...)"; an SNMPv2c unit that answers SNMPv1 alone
+// (asked once more, with SNMPv1 and the same community), "Cannot read NAME (SNMPv2c): it
+// answers SNMPv1 only". Empty otherwise. No passphrase is ever named.
+QString SnmpNoAnswerText(const QString& name, const QString& address,
+                         const CSnmpCredentials& credentials, const CSnmpResult& why, int timeoutMs,
+                         const std::atomic<bool>* cancel = nullptr);
+
 // Get of several objects in one request; 1 on success, 0 leaving the values untouched.
 int SnmpGet(oid_var* items, int count, const QString& agent, const QString& community, int timeout,
             int retries);
+// The same to a unit of any SNMP version.
+int SnmpGet(oid_var* items, int count, const QString& agent, const CSnmpCredentials& credentials,
+            int timeout, int retries);
 // The same over a session the caller keeps.
 int SnmpGet(CSnmpSession& session, oid_var* items, int count);
 // Set of several objects of one kind (integer switch nonzero: INTEGER, else OCTET STRING);

@@ -19,6 +19,14 @@ struct CSnmpCredentials {
     QString authPassphrase, privPassphrase;
     QString context;
 
+    // A unit asked with a community alone (SNMPv1 unless said otherwise).
+    static CSnmpCredentials Community(const QString& community, Version v = Version::V1) {
+        CSnmpCredentials c;
+        c.version = v;
+        c.community = community;
+        return c;
+    }
+
     bool isV3() const { return version == Version::V3; }
     // Walks ask with GetBulk by default for the versions that have it.
     bool hasBulk() const { return version != Version::V1; }

@@ -429,9 +429,10 @@ void CSnmpSession::open(const QString& agent, const CSnmpCredentials& credential
         int error = 0;
         engine = discoverEngine(peer, &error);
         if (engine.isEmpty()) {
-            m_openResult = error == SNMPERR_ABORT     ? CSnmpResult{CSnmpResult::Kind::Cancelled}
-                           : error == SNMPERR_TIMEOUT ? CSnmpResult{CSnmpResult::Kind::TimedOut}
-                                                      : CSnmpResult{CSnmpResult::Kind::SecurityError, error};
+            m_openResult = error == SNMPERR_ABORT ? CSnmpResult{CSnmpResult::Kind::Cancelled}
+                           : error == SNMPERR_TIMEOUT
+                               ? CSnmpResult{CSnmpResult::Kind::TimedOut}
+                               : CSnmpResult{CSnmpResult::Kind::SecurityError, error};
             SNMP_FREE(s.securityAuthProto);
             SNMP_FREE(s.securityPrivProto);
             return;

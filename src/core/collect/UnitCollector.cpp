@@ -95,17 +95,17 @@ CUnitOutcome CUnitCollector::poll(const CUnitJob& jobIn, CCollectorSink* sink,
     }
     if (!answered) {
         say(QStringLiteral("Error Retrieving System Information."));
-        // An SNMPv3 unit that refused the user or the keys (or dropped what it could not
-        // decrypt) says why; the passphrases themselves are never named.
-        const CSnmpResult& why = session->isOpen() ? SnmpLastResult() : session->openResult();
-        if (why.kind == CSnmpResult::Kind::SecurityError ||
-            (why.kind == CSnmpResult::Kind::TimedOut && why.encrypted)) {
-            const QString name = !job.alias.isEmpty()   ? job.alias
-                                 : !job.title.isEmpty() ? job.title
-                                                        : job.address;
+        // An SNMPv3 unit that refused the user or the keys, or an SNMPv2c unit that speaks
+        // SNMPv1 alone, is named with the reason.
+        const CSnmpResult why = session->isOpen() ? SnmpLastResult() : session->openResult();
+        const QString name = !job.alias.isEmpty()   ? job.alias
+                             : !job.title.isEmpty() ? job.title
+                                                    : job.address;
+        const QString text =
+            SnmpNoAnswerText(name, job.address, job.credentials(), why, job.timeoutMs, cancel);
+        if (!text.isEmpty()) {
             out.read = CUnitOutcome::ReadFailed;
-            out.readText = QStringLiteral("Cannot read %1 (%2): %3")
-                               .arg(name, job.snmp.describe(), why.text());
+            out.readText = text;
             say(out.readText);
         }
         out.reach = CUnitOutcome::Reach::Unreachable;

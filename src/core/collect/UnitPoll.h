@@ -17,7 +17,7 @@ struct CUnitPoll {
     // How the unit was asked: its SNMP version and, for SNMPv3, the security level.
     CSnmpCredentials::Version version = CSnmpCredentials::Version::V1;
     CSnmpCredentials::Level level = CSnmpCredentials::Level::NoAuthNoPriv;
-    int make = 0;          // make code (UnitType.h); 0 when none was recognised
+    int make = 0; // make code (UnitType.h); 0 when none was recognised
     int sessions = 0;
     qint64 durationMs = 0;
     // SNMP requests sent, requests that got no answer after every retry, and retries sent.

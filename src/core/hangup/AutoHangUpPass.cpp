@@ -259,6 +259,8 @@ void CAutoHangUpPass::PerformHangup() {
         int result = 0;
         if (u >= 0) {
             const Unit& unit = polled.at(u);
+            CSnmpCredentials unitSnmp = unit.snmp;
+            unitSnmp.community = unit.community;
             // The make is asked for first, as it always was, even for a row gone meanwhile.
             CSessionHangUp::Row texts;
             bool inTable = false;
@@ -273,8 +275,7 @@ void CAutoHangUpPass::PerformHangup() {
                 }))
                 return;
             if (inTable) {
-                result =
-                    operation.HangUpSession(texts, unit.address, unit.community, unit.credentials);
+                result = operation.HangUpSession(texts, unit.address, unitSnmp, unit.credentials);
                 if (!operation.m_strSysDescr.isEmpty())
                     m_strSysDescr = operation.m_strSysDescr;
             }

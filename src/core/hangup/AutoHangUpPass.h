@@ -2,6 +2,8 @@
 
 #include "SessionHangUp.h"
 
+#include "collect/SnmpCredentials.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,6 +32,7 @@ public:
     // A unit polled by the run, where its sessions are hung up.
     struct Unit {
         QString alias, address, community, credentials;
+        CSnmpCredentials snmp = CSnmpCredentials(); // its version and user (community above)
     };
     // A session the rules found, with the rule it breaks and whether it was hung up.
     struct Finding {

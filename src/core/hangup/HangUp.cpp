@@ -12,10 +12,10 @@ namespace {
 // One INTEGER set of one object; the value text is a copy, as the set replaces it with the
 // agent's echo.
 int SetInteger(const QString& oid, const QString& value, const QString& host,
-               const QString& community, int timeoutMs, int retries) {
+               const CSnmpCredentials& snmp, int timeoutMs, int retries) {
     QString text = value;
     oid_var item[] = {{oid, &text}};
-    return SnmpSet(1, item, 1, host, community, timeoutMs, retries);
+    return SnmpSet(1, item, 1, host, snmp, timeoutMs, retries);
 }
 
 bool IsMissing(const QString& text) {
@@ -34,39 +34,39 @@ QString AccelPppIndex(const QString& sid) {
 
 } // namespace
 
-bool IsAccelPppUnit(const QString& host, const QString& community, int timeoutMs, int retries) {
+bool IsAccelPppUnit(const QString& host, const CSnmpCredentials& snmp, int timeoutMs, int retries) {
     QString upTime;
     oid_var item[] = {{CAccelPppCollector::presenceOid(), &upTime}};
-    return SnmpGet(item, 1, host, community, timeoutMs, retries) && !upTime.isEmpty();
+    return SnmpGet(item, 1, host, snmp, timeoutMs, retries) && !upTime.isEmpty();
 }
 
 int HangUpAccelPpp(const QString& session, const QString& user, const QString& host,
-                   const QString& community, int timeoutMs, int retries) {
+                   const CSnmpCredentials& snmp, int timeoutMs, int retries) {
     if (IsMissing(session))
         return 0;
     QString now;
-    if (!ReadSessionUser(MakeAccelPpp, session, host, community, timeoutMs, retries, &now) ||
+    if (!ReadSessionUser(MakeAccelPpp, session, host, snmp, timeoutMs, retries, &now) ||
         now.trimmed().compare(user.trimmed(), Qt::CaseInsensitive) != 0)
         return 0;
     QString sid = session;
     oid_var item[] = {{QStringLiteral(".1.3.6.1.4.1.8072.100.3.1.1.0"), &sid}};
-    return SnmpSet(0, item, 1, host, community, timeoutMs, retries);
+    return SnmpSet(0, item, 1, host, snmp, timeoutMs, retries);
 }
 
-int HangUpAscend(const QString& session, const QString& host, const QString& community,
+int HangUpAscend(const QString& session, const QString& host, const CSnmpCredentials& snmp,
                  int timeoutMs, int retries) {
     QString index;
     oid_var get[] = {{QStringLiteral(".1.3.6.1.4.1.529.12.3.1.2.") + session, &index}};
-    if (!SnmpGet(get, 1, host, community, timeoutMs, retries))
+    if (!SnmpGet(get, 1, host, snmp, timeoutMs, retries))
         return 0;
     return SetInteger(QStringLiteral(".1.3.6.1.4.1.529.12.2.1.2.") + index, QStringLiteral("1"),
-                      host, community, timeoutMs, retries);
+                      host, snmp, timeoutMs, retries);
 }
 
-int HangUpPatton(const QString& session, const QString& host, const QString& community,
+int HangUpPatton(const QString& session, const QString& host, const CSnmpCredentials& snmp,
                  int timeoutMs, int retries) {
     return SetInteger(QStringLiteral(".1.3.6.1.4.1.1768.5.100.1.3.") + session,
-                      QStringLiteral("10"), host, community, timeoutMs, retries);
+                      QStringLiteral("10"), host, snmp, timeoutMs, retries);
 }
 
 void SplitVersaNetSession(const QString& session, QString* first, QString* second) {
@@ -75,7 +75,7 @@ void SplitVersaNetSession(const QString& session, QString* first, QString* secon
     *second = dot < 0 ? QString() : session.mid(dot + 1);
 }
 
-int HangUpVersaNet(const QString& session, const QString& host, const QString& community,
+int HangUpVersaNet(const QString& session, const QString& host, const CSnmpCredentials& snmp,
                    int timeoutMs, int retries) {
     if (IsMissing(session))
         return 0;
@@ -84,10 +84,10 @@ int HangUpVersaNet(const QString& session, const QString& host, const QString& c
     // Empty parts go out as 0, the way the set converts any text without digits.
     oid_var select[] = {{QStringLiteral(".1.3.6.1.4.1.2180.1.5.2"), &first},
                         {QStringLiteral(".1.3.6.1.4.1.2180.1.5.3"), &second}};
-    if (!SnmpSet(1, select, 2, host, community, timeoutMs, retries))
+    if (!SnmpSet(1, select, 2, host, snmp, timeoutMs, retries))
         return 0;
-    return SetInteger(QStringLiteral(".1.3.6.1.4.1.2180.1.5.1"), QStringLiteral("1"), host,
-                      community, timeoutMs, retries);
+    return SetInteger(QStringLiteral(".1.3.6.1.4.1.2180.1.5.1"), QStringLiteral("1"), host, snmp,
+                      timeoutMs, retries);
 }
 
 int SplitCiscoModem(const QString& modem, QString* slot, QString* port) {
@@ -111,7 +111,7 @@ int SplitCiscoModem(const QString& modem, QString* slot, QString* port) {
 }
 
 int HangUpCisco(const QString& modem, const QString& service, const QString& host,
-                const QString& community, int timeoutMs, int retries,
+                const CSnmpCredentials& snmp, int timeoutMs, int retries,
                 const std::function<void(const QString&)>& debugLog) {
     if (service == QLatin1String("Digital")) {
         if (debugLog)
@@ -122,13 +122,13 @@ int HangUpCisco(const QString& modem, const QString& service, const QString& hos
     if (!SplitCiscoModem(modem, &slot, &port))
         return 0;
     const QString oid = QStringLiteral(".1.3.6.1.4.1.9.9.47.1.3.2.1.4.") + slot + '.' + port;
-    if (!SetInteger(oid, QStringLiteral("1"), host, community, timeoutMs, retries))
+    if (!SetInteger(oid, QStringLiteral("1"), host, snmp, timeoutMs, retries))
         return 0;
-    return SetInteger(oid, QStringLiteral("2"), host, community, timeoutMs, retries);
+    return SetInteger(oid, QStringLiteral("2"), host, snmp, timeoutMs, retries);
 }
 
-int ReadSessionUser(int make, const QString& session, const QString& host, const QString& community,
-                    int timeoutMs, int retries, QString* user) {
+int ReadSessionUser(int make, const QString& session, const QString& host,
+                    const CSnmpCredentials& snmp, int timeoutMs, int retries, QString* user) {
     QString column;
     switch (make) {
     case MakeAscend:
@@ -152,17 +152,17 @@ int ReadSessionUser(int make, const QString& session, const QString& host, const
     const QString index =
         make == MakeAccelPpp ? AccelPppIndex(session.trimmed()) : session.trimmed();
     oid_var item[] = {{column + index, &now}};
-    if (!SnmpGet(item, 1, host, community, timeoutMs, retries))
+    if (!SnmpGet(item, 1, host, snmp, timeoutMs, retries))
         return 0;
     *user = now;
     return 1;
 }
 
 QString SessionUserChangedText(int make, const QString& session, const QString& listedUser,
-                               const QString& host, const QString& community, int timeoutMs,
+                               const QString& host, const CSnmpCredentials& snmp, int timeoutMs,
                                int retries) {
     QString now;
-    if (!ReadSessionUser(make, session, host, community, timeoutMs, retries, &now))
+    if (!ReadSessionUser(make, session, host, snmp, timeoutMs, retries, &now))
         return {};
     if (now.trimmed().compare(listedUser.trimmed(), Qt::CaseInsensitive) == 0)
         return {};

@@ -29,14 +29,14 @@ int MakeOf(const QString& name) {
 
 } // namespace
 
-QString CHangUpCommand::GetUnitType(const QString& host, const QString& community, int timeoutMs,
-                                    int retries) {
+QString CHangUpCommand::GetUnitType(const QString& host, const CSnmpCredentials& snmp,
+                                    int timeoutMs, int retries) {
     QString description;
     oid_var item[] = {{QStringLiteral(".1.3.6.1.2.1.1.1.0"), &description}};
-    if (!SnmpGet(item, 1, host, community, timeoutMs, retries))
+    if (!SnmpGet(item, 1, host, snmp, timeoutMs, retries))
         return QStringLiteral("None");
     const QString name = UnitMakeNameFromDescription(description);
-    if (name == QLatin1String("None") && IsAccelPppUnit(host, community, timeoutMs, retries))
+    if (name == QLatin1String("None") && IsAccelPppUnit(host, snmp, timeoutMs, retries))
         return UnitMakeName(MakeAccelPpp);
     return name;
 }
@@ -60,7 +60,9 @@ QList<int> CHangUpCommand::Run() {
     for (const Row& row : rows) {
         if (stop)
             break;
-        QString rowHost = host, rowCommunity = community, credentials;
+        QString rowHost = host, credentials;
+        CSnmpCredentials rowSnmp = snmp;
+        rowSnmp.community = community;
         QString alias;
         if (multi) {
             alias = cell(row, m_alias);
@@ -76,11 +78,12 @@ QList<int> CHangUpCommand::Run() {
                 continue;
             }
             rowHost = unit->host;
-            rowCommunity = unit->community;
+            rowSnmp = unit->snmp;
+            rowSnmp.community = unit->community;
             credentials = unit->credentials;
         }
-        const QString make = GetUnitType(rowHost, rowCommunity, timeoutMs, retries);
-        const Outcome outcome = hangUpRow(row, make, rowHost, rowCommunity, &credentials);
+        const QString make = GetUnitType(rowHost, rowSnmp, timeoutMs, retries);
+        const Outcome outcome = hangUpRow(row, make, rowHost, rowSnmp, &credentials);
         if (outcome == Done) {
             done.append(row.number);
         } else if (outcome == Failed) {
@@ -95,7 +98,7 @@ QList<int> CHangUpCommand::Run() {
 
 CHangUpCommand::Outcome CHangUpCommand::hangUpRow(const Row& row, const QString& make,
                                                   const QString& rowHost,
-                                                  const QString& rowCommunity,
+                                                  const CSnmpCredentials& rowSnmp,
                                                   QString* credentials) {
     const QString user = m_user >= 0 ? cell(row, m_user) : QStringLiteral("N/A");
     const int makeCode = MakeOf(make);
@@ -133,8 +136,8 @@ CHangUpCommand::Outcome CHangUpCommand::hangUpRow(const Row& row, const QString&
     const QString modem = m_modem >= 0 ? cell(row, m_modem) : QString();
     // The list may be minutes old: a session number given to someone else since is skipped.
     if (m_user >= 0) {
-        const QString changed = SessionUserChangedText(makeCode, session, user, rowHost,
-                                                       rowCommunity, timeoutMs, retries);
+        const QString changed =
+            SessionUserChangedText(makeCode, session, user, rowHost, rowSnmp, timeoutMs, retries);
         if (!changed.isEmpty()) {
             say(changed);
             return Next;
@@ -167,7 +170,7 @@ CHangUpCommand::Outcome CHangUpCommand::hangUpRow(const Row& row, const QString&
                  CMessageBox::Stop);
             return Next;
         }
-        if (!HangUpCisco(modem, QString(), rowHost, rowCommunity, timeoutMs, retries))
+        if (!HangUpCisco(modem, QString(), rowHost, rowSnmp, timeoutMs, retries))
             return snmpFailed(advice);
         return clicked();
     }
@@ -176,22 +179,22 @@ CHangUpCommand::Outcome CHangUpCommand::hangUpRow(const Row& row, const QString&
             tell(QStringLiteral("Error Performing Hang-up."), CMessageBox::NoIcon);
             return Next;
         }
-        if (!HangUpVersaNet(session, rowHost, rowCommunity, timeoutMs, retries))
+        if (!HangUpVersaNet(session, rowHost, rowSnmp, timeoutMs, retries))
             return snmpFailed(advice);
         return clicked();
     case MakePatton:
-        if (!HangUpPatton(session, rowHost, rowCommunity, timeoutMs, retries))
+        if (!HangUpPatton(session, rowHost, rowSnmp, timeoutMs, retries))
             return snmpFailed(advice);
         return clicked();
     case MakeAccelPpp:
         // Exactly the session listed, by its session id: the user's other sessions stay.
-        if (!HangUpAccelPpp(session, user, rowHost, rowCommunity, timeoutMs, retries))
+        if (!HangUpAccelPpp(session, user, rowHost, rowSnmp, timeoutMs, retries))
             return snmpFailed(advice);
         return clicked();
     case MakeAscend: {
         QString index;
         oid_var get[] = {{QStringLiteral(".1.3.6.1.4.1.529.12.3.1.2.") + session, &index}};
-        if (!SnmpGet(get, 1, rowHost, rowCommunity, timeoutMs, retries)) {
+        if (!SnmpGet(get, 1, rowHost, rowSnmp, timeoutMs, retries)) {
             tell(QStringLiteral("Unable to Access System.  ") + advice, CMessageBox::NoIcon);
             if (!multi)
                 return Failed;
@@ -201,7 +204,7 @@ CHangUpCommand::Outcome CHangUpCommand::hangUpRow(const Row& row, const QString&
         say(QStringLiteral("Session Index Retrieved."));
         QString value = QStringLiteral("1");
         oid_var set[] = {{QStringLiteral(".1.3.6.1.4.1.529.12.2.1.2.") + index, &value}};
-        if (!SnmpSet(1, set, 1, rowHost, rowCommunity, timeoutMs, retries))
+        if (!SnmpSet(1, set, 1, rowHost, rowSnmp, timeoutMs, retries))
             return snmpFailed(QStringLiteral(
                 "Verify the SNMP write community, your network connection, and the version of "
                 "the Max OS.  Note:  Hang-up is supported ONLY in 5.0Ai releases and above, not "

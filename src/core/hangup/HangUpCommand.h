@@ -1,5 +1,7 @@
 #pragma once
 
+#include "collect/SnmpCredentials.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,13 +23,15 @@ public:
     };
     struct Unit {
         QString alias, host, community, credentials;
+        CSnmpCredentials snmp = CSnmpCredentials(); // its version and user (community above)
     };
 
     QStringList headers;
     QList<Row> rows; // the selected rows, in list order
     bool multi = false;
-    // Single-unit window: the unit of every row.
+    // Single-unit window: the unit of every row, and how it is asked (community above).
     QString host, community;
+    CSnmpCredentials snmp;
     // Group window: the polled units; a row's "Alias" text names its unit.
     QList<Unit> units;
     int timeoutMs = 1000;
@@ -48,7 +52,7 @@ public:
 
     // The make name of a unit ("Ascend", "Livingston", "Patton", "VersaNet", "Cisco" or
     // "None" for 3Com, unknown and unreachable units).
-    static QString GetUnitType(const QString& host, const QString& community, int timeoutMs,
+    static QString GetUnitType(const QString& host, const CSnmpCredentials& snmp, int timeoutMs,
                                int retries);
 
     // Removes the given row numbers from a list, whatever their order: each removal is
@@ -66,7 +70,7 @@ public:
 private:
     enum Outcome { Done, Next, Failed };
     Outcome hangUpRow(const Row& row, const QString& make, const QString& rowHost,
-                      const QString& rowCommunity, QString* credentials);
+                      const CSnmpCredentials& rowSnmp, QString* credentials);
     QString cell(const Row& row, int column) const {
         return column >= 0 && column < row.cells.size() ? row.cells.at(column) : QString();
     }

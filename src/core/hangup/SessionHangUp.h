@@ -1,10 +1,12 @@
 #pragma once
 
+#include "collect/SnmpCredentials.h"
+
 #include <QString>
 
 #include <functional>
 
-// The hang-up of one session on its unit, given the unit's address, community and PortMaster
+// The hang-up of one session on its unit, given the unit's address, SNMP credentials and PortMaster
 // credentials and the texts of the session's row; it knows no worker and no document. The
 // automatic pass and quorvia-cli's hangup use it; each make's request is one of the
 // functions of HangUp.h (PortMaster: the telnet reset of Telnet.h).
@@ -23,24 +25,24 @@ public:
     std::function<void(const QString& text)> debugLog;
 
     // The make of a unit from its description (UnitMake); 0 when it does not answer.
-    int GetUnitType(const QString& host, const QString& community);
+    int GetUnitType(const QString& host, const CSnmpCredentials& snmp);
 
-    int HangUpAscend(const Row& row, const QString& host, const QString& community);
+    int HangUpAscend(const Row& row, const QString& host, const CSnmpCredentials& snmp);
     // PortMaster: a telnet login with the credentials "password[:port]" resets the session's
-    // port (its modem text); the community is not used.
-    int HangUpLucent(const Row& row, const QString& host, const QString& community,
+    // port (its modem text); SNMP is not used.
+    int HangUpLucent(const Row& row, const QString& host, const CSnmpCredentials& snmp,
                      const QString& credentials);
-    int HangUpPatton(const Row& row, const QString& host, const QString& community);
-    int HangUpVersaNet(const Row& row, const QString& host, const QString& community);
-    int HangUpCisco(const Row& row, const QString& host, const QString& community);
-    int HangUpThreeCom(const Row& row, const QString& host, const QString& community);
+    int HangUpPatton(const Row& row, const QString& host, const CSnmpCredentials& snmp);
+    int HangUpVersaNet(const Row& row, const QString& host, const CSnmpCredentials& snmp);
+    int HangUpCisco(const Row& row, const QString& host, const CSnmpCredentials& snmp);
+    int HangUpThreeCom(const Row& row, const QString& host, const CSnmpCredentials& snmp);
     // The make's request; any make without one fails.
-    int HangUp(int make, const Row& row, const QString& host, const QString& community,
+    int HangUp(int make, const Row& row, const QString& host, const CSnmpCredentials& snmp,
                const QString& credentials);
 
     // Reads the unit's make, makes sure the unit still gives the session to the row's user,
     // then sends the make's request; 1 when the unit accepted it.
-    int HangUpSession(const Row& row, const QString& host, const QString& community,
+    int HangUpSession(const Row& row, const QString& host, const CSnmpCredentials& snmp,
                       const QString& credentials);
 
     // The make read by the last HangUpSession or GetUnitType, and the last description a unit

@@ -320,7 +320,9 @@ private Q_SLOTS:
         CSessionHangUp::Row row;
         row.session = session;
         row.user = user;
-        QCOMPARE(h.HangUpSession(row, m_agent.endpoint(), m_agent.community(), QString()), result);
+        QCOMPARE(h.HangUpSession(row, m_agent.endpoint(),
+                                 CSnmpCredentials::Community(m_agent.community()), QString()),
+                 result);
         QCOMPARE(h.m_nUnitType, 7);
         QCOMPARE(m_agent.sessionIds(), left);
     }

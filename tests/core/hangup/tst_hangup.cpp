@@ -28,8 +28,9 @@ struct Request {
     QString make, text, service;
 };
 
-int send(const Request& r, const QString& host, const QString& community,
+int send(const Request& r, const QString& host, const QString& communityText,
          QStringList* debug = nullptr) {
+    const CSnmpCredentials community = CSnmpCredentials::Community(communityText);
     if (r.make == "ascend")
         return HangUpAscend(r.text, host, community, kTimeout, kRetries);
     if (r.make == "patton")
@@ -247,25 +248,38 @@ private Q_SLOTS:
         const CSessionHangUp::Row lisa{"Lisa", "34", "[1:24] + [1:0:9]", "v.120"};
         const QString patton = ".1.3.6.1.4.1.1768.5.100.1.3.101";
 
-        QCOMPARE(op.HangUpPatton(eve, m_tb.endpoint("patton"), "patton"), 1);
+        QCOMPARE(
+            op.HangUpPatton(eve, m_tb.endpoint("patton"), CSnmpCredentials::Community("patton")),
+            1);
         QCOMPARE(read("patton", patton), QString("10"));
-        QCOMPARE(op.HangUpAscend(gateway, m_tb.endpoint("ascend"), "ascend"), 1);
+        QCOMPARE(op.HangUpAscend(gateway, m_tb.endpoint("ascend"),
+                                 CSnmpCredentials::Community("ascend")),
+                 1);
         QCOMPARE(read("ascend", ".1.3.6.1.4.1.529.12.2.1.2.6"), QString("1"));
-        QCOMPARE(op.HangUp(MakeCisco, lisa, m_tb.endpoint("cisco"), "cisco", QString()), 1);
+        QCOMPARE(op.HangUp(MakeCisco, lisa, m_tb.endpoint("cisco"),
+                           CSnmpCredentials::Community("cisco"), QString()),
+                 1);
         QCOMPARE(read("cisco", ".1.3.6.1.4.1.9.9.47.1.3.2.1.4.1.24"), QString("2"));
         // A row with no session number sends nothing.
-        QCOMPARE(op.HangUpVersaNet(CSessionHangUp::Row(), m_tb.endpoint("versanet"), "versanet"),
+        QCOMPARE(op.HangUpVersaNet(CSessionHangUp::Row(), m_tb.endpoint("versanet"),
+                                   CSnmpCredentials::Community("versanet")),
                  0);
-        QCOMPARE(op.HangUpThreeCom(eve, m_tb.endpoint("threecom"), "threecom"), 0);
-        QCOMPARE(op.HangUp(MakeNone, eve, m_tb.endpoint("patton"), "patton", QString()), 0);
+        QCOMPARE(op.HangUpThreeCom(eve, m_tb.endpoint("threecom"),
+                                   CSnmpCredentials::Community("threecom")),
+                 0);
+        QCOMPARE(op.HangUp(MakeNone, eve, m_tb.endpoint("patton"),
+                           CSnmpCredentials::Community("patton"), QString()),
+                 0);
 
         // The digital call's refusal goes to the debug log when that log is on.
         const QString log = QDir(CurrentPath()).filePath("AHErr.log");
         QFile::remove(log);
-        QCOMPARE(op.HangUpCisco(mike, m_tb.endpoint("cisco"), "cisco"), 0);
+        QCOMPARE(op.HangUpCisco(mike, m_tb.endpoint("cisco"), CSnmpCredentials::Community("cisco")),
+                 0);
         QVERIFY(!QFile::exists(log));
         Store(Setting::AutoHangupLogDebug, 1);
-        QCOMPARE(op.HangUpCisco(mike, m_tb.endpoint("cisco"), "cisco"), 0);
+        QCOMPARE(op.HangUpCisco(mike, m_tb.endpoint("cisco"), CSnmpCredentials::Community("cisco")),
+                 0);
         Store(Setting::AutoHangupLogDebug, 0);
         QFile f(log);
         QVERIFY(f.open(QIODevice::ReadOnly));
