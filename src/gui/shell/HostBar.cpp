@@ -13,7 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolButton>
+#include <QPushButton>
 
 namespace {
 
@@ -74,11 +74,16 @@ CHostBar::CHostBar(QWidget* parent) : QToolBar(QStringLiteral("Host Bar"), paren
     communityLabel->setBuddy(m_pCommunity);
     addWidget(m_pCommunity);
     // How the host is asked: SNMP version and, for SNMPv3, its user.
-    m_pSnmp = new QToolButton(this);
+    m_pSnmp = new QPushButton(this);
     m_pSnmp->setObjectName(QStringLiteral("snmpButton"));
-    m_pSnmp->setText(QStringLiteral("SNMP\u2026"));
     m_pSnmp->setAccessibleName(QStringLiteral("SNMP settings of the host"));
-    m_pSnmp->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // As wide for every version it names.
+    m_pSnmp->setText(QStringLiteral("SNMPv2c\u2026"));
+    m_pSnmp->setMinimumWidth(m_pSnmp->sizeHint().width());
+    // A little room between the field and its button.
+    auto* gap = new QWidget(this);
+    gap->setFixedWidth(4);
+    addWidget(gap);
     addWidget(m_pSnmp);
     addSeparator();
     auto* groupLabel = new QLabel(QStringLiteral("ZivavUzoz Group:"), this);
@@ -113,7 +118,7 @@ CHostBar::CHostBar(QWidget* parent) : QToolBar(QStringLiteral("Host Bar"), paren
     connect(m_pCommunity, &QLineEdit::textEdited, this, &CHostBar::OnChangeCommunity);
     connect(m_pCommunity, &QLineEdit::editingFinished, this, &CHostBar::OnChangeCommunity);
     connect(m_pGroup, &QComboBox::activated, this, &CHostBar::OnSelendokGroupbox);
-    connect(m_pSnmp, &QToolButton::clicked, this, [this] {
+    connect(m_pSnmp, &QPushButton::clicked, this, [this] {
         // The dialog shows the settings of the host now in the field, a new one as SNMPv1.
         OnKillfocusHost();
         CSnmpCredentials snmp;
@@ -332,6 +337,9 @@ void CHostBar::ShowSnmp() {
     m_pCommunity->setEnabled(!snmp.isV3());
     m_pCommunity->setToolTip(snmp.isV3() ? QStringLiteral("Not used: the host is asked with SNMPv3")
                                          : QString());
+    // The button names the version; the tool tip adds the security level.
+    m_pSnmp->setText(
+        QStringLiteral("SNMPv%1\u2026").arg(CSnmpCredentials::VersionText(snmp.version)));
     m_pSnmp->setToolTip(
         QStringLiteral("SNMP version and SNMPv3 user of the host (now %1)").arg(snmp.describe()));
     m_pSnmp->setAccessibleDescription(snmp.describe());

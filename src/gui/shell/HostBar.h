@@ -9,7 +9,7 @@
 class CHostParams;
 class QComboBox;
 class QLineEdit;
-class QToolButton;
+class QPushButton;
 
 // The process-wide record of what the host bar holds for every window: the unit or group to
 // look at and the SNMP settings. It outlives the bar, as a worker let go of while closing may
@@ -35,7 +35,7 @@ public:
     QComboBox* hostBox() const { return m_pHost; }
     QLineEdit* communityField() const { return m_pCommunity; }
     QComboBox* groupBox() const { return m_pGroup; }
-    QToolButton* snmpButton() const { return m_pSnmp; }
+    QPushButton* snmpButton() const { return m_pSnmp; }
     const CHostHistory& history() const { return m_history; }
 
     // Shows the community masked while both "Comm" and "Enable" are on.
@@ -93,7 +93,7 @@ private:
     CHostHistory m_history;
     QComboBox* m_pHost;
     QLineEdit* m_pCommunity;
-    QToolButton* m_pSnmp;
+    QPushButton* m_pSnmp;
     QComboBox* m_pGroup;
     bool m_bFilling = false;
     bool m_bConfigLoaded = false;
