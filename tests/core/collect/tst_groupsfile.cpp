@@ -52,6 +52,38 @@ QStringList units(const CGroupLists& l) {
     return out;
 }
 
+// Every field of how a unit is asked, as one text.
+QString snmpOf(const CSnmpCredentials& c) {
+    return QStringList{CSnmpCredentials::VersionText(c.version),
+                       c.securityName,
+                       CSnmpCredentials::LevelText(c.level),
+                       CSnmpCredentials::AuthText(c.auth),
+                       c.authPassphrase,
+                       CSnmpCredentials::PrivText(c.priv),
+                       c.privPassphrase,
+                       c.context}
+        .join('|');
+}
+
+CSnmpCredentials v3(const QString& name, CSnmpCredentials::Level level, const QString& authPass,
+                    const QString& privPass, const QString& context = QString()) {
+    CSnmpCredentials c;
+    c.version = CSnmpCredentials::Version::V3;
+    c.securityName = name;
+    c.level = level;
+    // protocols and passphrases only where the level has them, as the file keeps them
+    if (level != CSnmpCredentials::Level::NoAuthNoPriv) {
+        c.auth = CSnmpCredentials::Auth::SHA256;
+        c.authPassphrase = authPass;
+    }
+    if (level == CSnmpCredentials::Level::AuthPriv) {
+        c.priv = CSnmpCredentials::Priv::AES256;
+        c.privPassphrase = privPass;
+    }
+    c.context = context;
+    return c;
+}
+
 QStringList historyOf(const CHostHistory& h) {
     QStringList out;
     for (qsizetype i = 0; i < h.m_csaHistoryHost.size(); ++i)
@@ -228,6 +260,18 @@ private Q_SLOTS:
             << QByteArray("[ZivavUzoz]\n[Group]\nGroupname=A\nAlias=a\nHost=h\nCommunity=c") << 1
             << QStringList{"A"} << QStringList{"A|a|h|c|"};
 
+        QTest::newRow("SNMP lines after a unit without Portmaster")
+            << QByteArray("[ZivavUzoz]\n[Group]\nGroupname=A\nAlias=a\nHost=h\nCommunity=c\n"
+                          "Snmpversion=2c\nAlias=b\nHost=h2\nCommunity=d\n[EndZivavUzoz]\n")
+            << 1 << QStringList{"A"} << QStringList{"A|a|h|c|", "A|b|h2|d|"};
+        QTest::newRow("SNMP version that is none")
+            << QByteArray("[ZivavUzoz]\n[Group]\nGroupname=A\nAlias=a\nHost=h\nCommunity=c\n"
+                          "Portmaster=\nSnmpversion=4\n[EndZivavUzoz]\n")
+            << 0 << QStringList{"A"} << QStringList{"A|a|h|c|"};
+        QTest::newRow("SNMP line before any unit of the group")
+            << QByteArray("[ZivavUzoz]\n[Group]\nGroupname=A\nAlias=a\nHost=h\nCommunity=c\n"
+                          "[Group]\nGroupname=B\nSecurityname=u\n[EndZivavUzoz]\n")
+            << 0 << QStringList{"A", "B"} << QStringList{"A|a|h|c|"};
         QTest::newRow("empty Groupname keeps what was read")
             << QByteArray("[ZivavUzoz]\n[Group]\nGroupname=A\nAlias=a\nHost=h\nCommunity=c\n"
                           "[Group]\nGroupname=\n[Group]\nGroupname=Never\n[EndZivavUzoz]\n")
@@ -348,6 +392,56 @@ private Q_SLOTS:
         QCOMPARE(units(back), (QStringList{"Alpha|a1|ha1|100%=sure|", "Alpha|a2|ha2|public|secret",
                                            "Beta|b1|hb1|cb1|pb1", "Beta|b2|hb2|cb2|pb2",
                                            "Gamma|g1|hg1|cg1|pg1"}));
+        QCOMPARE(m_messages, QStringList{});
+    }
+
+    // SNMPv2c and SNMPv3 units, and a host of the history, written and read back whole; their
+    // passphrases scrambled as the communities are. SNMPv1 units write no SNMP line at all.
+    void snmpUnitsRoundTrip_data() { writeReadRoundTrip_data(); }
+    void snmpUnitsRoundTrip() {
+        using Level = CSnmpCredentials::Level;
+        QFETCH(bool, scramble);
+        const QList<CSnmpCredentials> asked = {
+            CSnmpCredentials(), CSnmpCredentials::Community("", CSnmpCredentials::Version::V2c),
+            v3("watcher", Level::NoAuthNoPriv, "", ""),
+            v3("noc", Level::AuthNoPriv, "auth pass %20", ""),
+            v3("core", Level::AuthPriv, "auth-secret-1", "priv-secret-2", "bras")};
+        CQuorConfig cfg;
+        AddGroup(cfg, "G");
+        for (int i = 0; i < asked.size(); ++i)
+            AddUnit(cfg, "G", QString("u%1").arg(i), "h", i == 1 ? "v2c-community" : "c", "",
+                    asked.at(i));
+        CHostHistory history;
+        history.m_csaHostBox = {"bras1", "old"};
+        history.AddHistory("bras1", "public", asked.at(4));
+        history.AddHistory("old", "c1");
+        QCOMPARE(cfg.WriteMulti(history, scramble), 1);
+
+        const QByteArray bytes = readCfg();
+        for (const char* secret : {"auth-secret-1", "priv-secret-2", "auth pass"})
+            QCOMPARE(bytes.contains(secret), !scramble);
+        if (!scramble)
+            QVERIFY(bytes.contains("Alias=u0\r\nHost=h\r\nCommunity=c\r\nPortmaster=\r\n"
+                                   "Alias=u1\r\nHost=h\r\nCommunity=v2c-community\r\n"
+                                   "Portmaster=\r\nSnmpversion=2c\r\nAlias=u2\r\n"));
+        QVERIFY(bytes.contains("Snmpversion=3\r\nSecurityname=core\r\nSecuritylevel=authPriv\r\n"
+                               "Authprotocol=SHA-256\r\nAuthpassphrase="));
+        QVERIFY(bytes.contains("\r\nContext=bras\r\n\r\n[EndZivavUzoz]"));
+        QVERIFY(bytes.contains("\r\nHost=old\r\nCommunity="));
+
+        CQuorConfig back;
+        QCOMPARE(back.ReadMulti(), 1);
+        QCOMPARE(back.m_unitSnmp.size(), asked.size());
+        for (int i = 0; i < asked.size(); ++i)
+            QCOMPARE(snmpOf(back.m_unitSnmp.at(i)), snmpOf(asked.at(i)));
+        QCOMPARE(back.m_csaUnitCommunity.value(1), QString("v2c-community"));
+        CHostHistory read;
+        QCOMPARE(back.InitConfigFile(read), 1);
+        QCOMPARE(historyOf(read), (QStringList{"bras1=public", "old=c1"}));
+        QCOMPARE(snmpOf(read.m_historySnmp.value(0)), snmpOf(asked.at(4)));
+        QCOMPARE(snmpOf(read.m_historySnmp.value(1)), snmpOf(CSnmpCredentials()));
+        // the current host is the first of the box, with how it is asked
+        QCOMPARE(snmpOf(read.m_snmp), snmpOf(asked.at(4)));
         QCOMPARE(m_messages, QStringList{});
     }
 
