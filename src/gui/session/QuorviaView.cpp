@@ -1064,10 +1064,12 @@ void CQuorviaView::OnHangup() {
     cmd->multi = m_pDoc->m_bMulti != 0;
     cmd->host = m_pDoc->m_strHost;
     cmd->community = m_pDoc->m_strCommunity;
+    cmd->snmp = m_pDoc->m_snmp;
     const CQuorviaDoc& d = *m_pDoc;
     for (qsizetype u = 0; u < d.m_csaPolledAlias.size(); ++u)
         cmd->units.append({d.m_csaPolledAlias.at(u), d.m_csaPolledAddress.value(u),
-                           d.m_csaPolledCommunity.value(u), d.m_csaPolledPassword.value(u)});
+                           d.m_csaPolledCommunity.value(u), d.m_csaPolledPassword.value(u),
+                           d.m_polledSnmp.value(u)});
     const CHostParams::Fields f = HostParams().get();
     cmd->timeoutMs = DecimalTextToInt(f.timeout);
     cmd->retries = DecimalTextToInt(f.retries);
