@@ -12,12 +12,14 @@
 #include "MainFrame.h"
 #include "OptionSheet.h"
 #include "PasswordEntry.h"
+#include "SnmpFields.h"
 #include "ZivavUzoz.h"
 
 #include "app/PasswordHash.h"
 #include "app/SettingsStore.h"
 #include "hangup/HangupConfig.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -86,6 +88,54 @@ private:
     QTimer m_timer;
 };
 
+// Types a unit's SNMP settings into the page's SNMP box, control by control.
+void typeSnmp(QWidget* page, const CSnmpCredentials& c) {
+    const auto choose = [&](const char* box, const QString& text) {
+        auto* combo = F<QComboBox>(page, box);
+        const int at = combo->findText(text);
+        QVERIFY2(at >= 0, qPrintable(text));
+        combo->setCurrentIndex(at);
+    };
+    choose("snmpVersion", c.describe().section(' ', 0, 0));
+    if (!c.isV3())
+        return;
+    F<QLineEdit>(page, "securityName")->setText(c.securityName);
+    choose("securityLevel", CSnmpCredentials::LevelText(c.level));
+    choose("authProtocol", CSnmpCredentials::AuthText(c.auth));
+    F<QLineEdit>(page, "authPassphrase")->setText(c.authPassphrase);
+    choose("privProtocol", CSnmpCredentials::PrivText(c.priv));
+    F<QLineEdit>(page, "privPassphrase")->setText(c.privPassphrase);
+    F<QLineEdit>(page, "context")->setText(c.context);
+}
+
+// Every field of two SNMP settings alike (the community aside).
+void compareSnmp(const CSnmpCredentials& got, const CSnmpCredentials& want) {
+    QCOMPARE(got.version, want.version);
+    QCOMPARE(got.securityName, want.securityName);
+    QCOMPARE(got.level, want.level);
+    QCOMPARE(got.auth, want.auth);
+    QCOMPARE(got.authPassphrase, want.authPassphrase);
+    QCOMPARE(got.priv, want.priv);
+    QCOMPARE(got.privPassphrase, want.privPassphrase);
+    QCOMPARE(got.context, want.context);
+}
+
+// The controls under root an operator reaches that a screen reader cannot name.
+QStringList unnamedControls(QWidget* root) {
+    QStringList unnamed;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                             qobject_cast<QAbstractButton*>(w) || qobject_cast<QTreeWidget*>(w);
+        // an editable box's own line is named by its box
+        if (!control || qobject_cast<QComboBox*>(w->parentWidget()))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << w->objectName() + " (" + w->metaObject()->className() + ")";
+    }
+    return unnamed;
+}
+
 void storeMailSettings(const QString& smtp) {
     Store(Setting::MailSMTP, smtp);
     Store(Setting::MailAdmin, "noc@isp.example");
@@ -102,6 +152,8 @@ private:
     std::unique_ptr<CMessageRecorder> m_messages;
     CTestbed m_tb;
     bool m_tbUp = false;
+    CSnmpdAgent m_agent;
+    bool m_agentUp = false;
 
     QStringList cli(const QStringList& args) const {
         return QStringList{"--settings", m_settings->path(), "--home", CurrentPath()} + args;
@@ -112,6 +164,17 @@ private:
             QString err;
             m_tbUp = m_tb.start(&err);
             QVERIFY2(m_tbUp, qPrintable(err));
+        }
+    }
+    // The real agent with its SNMPv3 users, started once for the tests that ask it.
+    void needAgent() {
+        if (!m_agentUp) {
+            QString err;
+            m_agentUp = m_agent.start(&err);
+            QVERIFY2(m_agentUp, qPrintable(err));
+            QVERIFY(
+                m_agent.writeSessions({{"a1b2c3d4e5f60718", "ppp0", "alice", "10.0.0.5", "pppoe",
+                                        "active", "3725", "", "", "5000", "1", "42", "1"}}));
         }
     }
     // Types a unit into the group page and adds it.
@@ -143,6 +206,8 @@ private Q_SLOTS:
     void cleanupTestCase() {
         if (m_tbUp)
             m_tb.stop();
+        if (m_agentUp)
+            m_agent.stop();
     }
 
     // --- ZivavUzoz Configuration
@@ -270,19 +335,263 @@ private Q_SLOTS:
         QFETCH(int, comm);
         QFETCH(int, enable);
         QFETCH(bool, masked);
+        // A second unit asked with SNMPv3, whose passphrases are never shown.
+        QFile cfg(ConfigFilePath());
+        QVERIFY(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cfg.write("[ZivavUzoz]\r\n[Group]\r\nGroupname=Alpha\r\nAlias=a\r\nHost=127.0.0.1:1\r\n"
+                  "Community=alpha-c\r\nPortmaster=\r\nAlias=b\r\nHost=127.0.0.1:2\r\n"
+                  "Community=\r\nPortmaster=\r\nSnmpversion=3\r\nSecurityname=ops\r\n"
+                  "Securitylevel=authPriv\r\nAuthprotocol=SHA\r\nAuthpassphrase=auth-secret-1\r\n"
+                  "Privprotocol=AES\r\nPrivpassphrase=priv-secret-1\r\n\r\n[EndZivavUzoz]\r\n");
+        cfg.close();
         CMainFrame frame;
         frame.hostBar()->m_bComm = comm;
         frame.hostBar()->m_bEnable = enable;
         COptionSheet sheet(&frame, 12);
         auto* page = sheet.page<CZivavUzoz>();
         page->ensureInitialised();
-        QTreeWidgetItem* row = F<QTreeWidget>(page, "units")->topLevelItem(0);
+        auto* units = F<QTreeWidget>(page, "units");
+        QTreeWidgetItem* row = units->topLevelItem(0);
         QVERIFY(row);
         QCOMPARE(row->text(2), masked ? QString("******") : QString("alpha-c"));
         const auto mode = masked ? QLineEdit::Password : QLineEdit::Normal;
         F<QLineEdit>(page, "community")->setText("c");
         QCOMPARE(F<QLineEdit>(page, "community")->echoMode(), mode);
         QCOMPARE(F<QLineEdit>(page, "portmaster")->echoMode(), mode);
+
+        // The SNMPv3 unit back in the fields: its passphrases are there, but shown masked
+        // with or without the lock, and no line of the list holds them.
+        QCOMPARE(units->topLevelItem(1)->text(4), QString("v3 authPriv"));
+        for (int c = 0; c < units->columnCount(); ++c)
+            for (int r = 0; r < units->topLevelItemCount(); ++r)
+                QVERIFY(!units->topLevelItem(r)->text(c).contains("secret"));
+        units->setCurrentItem(units->topLevelItem(1));
+        page->OnRemove();
+        for (const char* name : {"authPassphrase", "privPassphrase"}) {
+            auto* field = F<QLineEdit>(page, name);
+            QVERIFY(field->text().endsWith("-secret-1"));
+            QCOMPARE(field->echoMode(), QLineEdit::Password);
+            QVERIFY(!field->displayText().contains("secret"));
+        }
+    }
+
+    // An SNMPv3 and an SNMPv2c unit typed in, written, read back field by field and asked by
+    // the command line with what the file holds; a removed unit gives its settings back.
+    void groupPageSnmpUnitsWrittenAndReadBack_data() {
+        QTest::addColumn<bool>("scrambled");
+        QTest::newRow("plain") << false;
+        QTest::newRow("scrambled") << true;
+    }
+    void groupPageSnmpUnitsWrittenAndReadBack() {
+        QFETCH(bool, scrambled);
+        needAgent();
+        Store(Setting::ECFG, scrambled ? 1 : 0);
+        const CSnmpCredentials v3 = m_agent.user("priv256");
+        QCOMPARE(v3.level, CSnmpCredentials::Level::AuthPriv);
+        CSnmpCredentials v2c;
+        v2c.version = CSnmpCredentials::Version::V2c;
+        // Not asked: a user with a context, in a group of its own.
+        CSnmpCredentials withContext;
+        withContext.version = CSnmpCredentials::Version::V3;
+        withContext.securityName = "ops";
+        withContext.level = CSnmpCredentials::Level::AuthNoPriv;
+        withContext.auth = CSnmpCredentials::Auth::MD5;
+        withContext.authPassphrase = "md5-pass-ops";
+        withContext.context = "vrf-lab";
+        {
+            CMainFrame frame;
+            COptionSheet sheet(&frame, 12);
+            auto* page = sheet.page<CZivavUzoz>();
+            page->ensureInitialised();
+            typeSnmp(page, v3);
+            // The community typed before choosing SNMPv3 is not kept.
+            addUnit(page, "Lab", "v3", m_agent.endpoint(), "left-over");
+            typeSnmp(page, v2c);
+            addUnit(page, "Two", "v2", m_agent.endpoint(), m_agent.community());
+            typeSnmp(page, withContext);
+            addUnit(page, "Other", "ctx", "127.0.0.1:9", "");
+            QCOMPARE(m_messages->messages, QStringList());
+            QVERIFY(sheet.Confirm());
+        }
+        const QByteArray file = readFile(ConfigFilePath());
+        QVERIFY(file.contains("Alias=v3\r\nHost=" + m_agent.endpoint().toUtf8() +
+                              "\r\nCommunity=\r\nPortmaster=\r\nSnmpversion=3\r\n"
+                              "Securityname=priv256\r\nSecuritylevel=authPriv\r\n"
+                              "Authprotocol=SHA-256\r\n"));
+        QVERIFY(file.contains("Snmpversion=2c\r\n"));
+        QVERIFY(file.contains("Context=vrf-lab\r\n"));
+        // The passphrases are kept as the communities are: in clear only without scrambling.
+        for (const QString& secret : {v3.authPassphrase, v3.privPassphrase})
+            QCOMPARE(file.contains(secret.toUtf8()), !scrambled);
+        // The unit of SNMPv1 before them is written as it always was.
+        QVERIFY(file.contains("Alias=a\r\nHost=127.0.0.1:1\r\n") &&
+                !file.contains("Snmpversion=1"));
+
+        CMainFrame frame;
+        COptionSheet sheet(&frame, 12);
+        auto* page = sheet.page<CZivavUzoz>();
+        page->ensureInitialised();
+        const CGroupLists& lists = page->lists();
+        QCOMPARE(lists.m_csaUnitAlias, QStringList({"a", "v3", "v2", "ctx"}));
+        QCOMPARE(lists.m_unitSnmp.size(), 4);
+        compareSnmp(lists.m_unitSnmp.at(0), CSnmpCredentials());
+        compareSnmp(lists.m_unitSnmp.at(1), v3);
+        compareSnmp(lists.m_unitSnmp.at(2), v2c);
+        compareSnmp(lists.m_unitSnmp.at(3), withContext);
+        QCOMPARE(lists.m_csaUnitCommunity, QStringList({"alpha-c", "", "accel", ""}));
+
+        auto* units = F<QTreeWidget>(page, "units");
+        const auto showGroup = [&](const QString& group) {
+            page->OnSelendokGroup(F<QComboBox>(page, "group")->findText(group));
+        };
+        showGroup("Two");
+        QCOMPARE(units->topLevelItemCount(), 1);
+        QCOMPARE(units->topLevelItem(0)->text(4), QString("v2c"));
+        QCOMPARE(units->topLevelItem(0)->text(2), QString("accel"));
+        showGroup("Lab");
+        QCOMPARE(units->topLevelItemCount(), 1);
+        QCOMPARE(units->topLevelItem(0)->text(4), QString("v3 authPriv"));
+        QCOMPARE(units->topLevelItem(0)->text(2), QString());
+
+        // The SNMPv3 unit answers the command line with the user the file gives it.
+        QCOMPARE(CSettingsStore::Flush(), QString());
+        const CCliResult r = RunCli(cli({"group", "Lab", "--format", "csv"}));
+        QCOMPARE(r.exitCode, 0);
+        QStringList aliases;
+        for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts).mid(1))
+            aliases << line.trimmed().section(',', -1);
+        QVERIFY2(aliases == QStringList({"v3"}), qPrintable(r.out + r.err));
+
+        // Removing the SNMPv3 unit puts all of it back into the fields; added again, it is
+        // the same unit, and the lists stay in step.
+        units->setCurrentItem(units->topLevelItem(0));
+        page->OnRemove();
+        QCOMPARE(lists.m_unitSnmp.size(), lists.m_csaUnitAlias.size());
+        compareSnmp(lists.m_unitSnmp.at(1), v2c);
+        compareSnmp(F<CSnmpFields>(page, "snmp")->credentials(), v3);
+        QVERIFY(!F<QLineEdit>(page, "community")->isEnabled());
+        page->OnAdd();
+        QCOMPARE(lists.m_csaUnitAlias.last(), QString("v3"));
+        compareSnmp(lists.m_unitSnmp.last(), v3);
+        // Removing a group takes its units' settings with them.
+        page->OnRemovegrp();
+        QCOMPARE(lists.m_csaUnitAlias, QStringList({"a", "v2", "ctx"}));
+        QCOMPARE(lists.m_unitSnmp.size(), 3);
+        compareSnmp(lists.m_unitSnmp.at(1), v2c);
+        compareSnmp(lists.m_unitSnmp.at(2), withContext);
+        QCOMPARE(m_messages->messages, QStringList());
+    }
+
+    // A unit whose SNMPv3 user cannot be asked is refused with the field's message.
+    void groupPageRefusesIncompleteSnmpUnit_data() {
+        QTest::addColumn<QString>("community");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QString>("authPass");
+        QTest::addColumn<QString>("privPass");
+        QTest::addColumn<QString>("message"); // empty: added
+        QTest::newRow("no security name") << ""
+                                          << ""
+                                          << "noAuthNoPriv"
+                                          << ""
+                                          << ""
+                                          << "Security Name cannot be left blank for SNMPv3";
+        QTest::newRow("blank security name") << ""
+                                             << "  "
+                                             << "authNoPriv"
+                                             << "auth-pass-1"
+                                             << ""
+                                             << "Security Name cannot be left blank for SNMPv3";
+        QTest::newRow("authNoPriv without passphrase")
+            << ""
+            << "ops"
+            << "authNoPriv"
+            << ""
+            << ""
+            << "Authentication Passphrase cannot be left blank for authNoPriv";
+        QTest::newRow("authPriv without privacy passphrase")
+            << ""
+            << "ops"
+            << "authPriv"
+            << "auth-pass-1"
+            << ""
+            << "Privacy Passphrase cannot be left blank for authPriv";
+        QTest::newRow("short passphrase")
+            << ""
+            << "ops"
+            << "authPriv"
+            << "auth-pass-1"
+            << "short"
+            << "Privacy Passphrase must be at least 8 characters long";
+        QTest::newRow("noAuthNoPriv needs no community, nor passphrases") << ""
+                                                                          << "ops"
+                                                                          << "noAuthNoPriv"
+                                                                          << ""
+                                                                          << ""
+                                                                          << "";
+        QTest::newRow("passphrases of a lower level are not asked for") << ""
+                                                                        << "ops"
+                                                                        << "authNoPriv"
+                                                                        << "auth-pass-1"
+                                                                        << ""
+                                                                        << "";
+    }
+    void groupPageRefusesIncompleteSnmpUnit() {
+        QFETCH(QString, community);
+        QFETCH(QString, name);
+        QFETCH(QString, level);
+        QFETCH(QString, authPass);
+        QFETCH(QString, privPass);
+        QFETCH(QString, message);
+        CMainFrame frame;
+        COptionSheet sheet(&frame, 12);
+        auto* page = sheet.page<CZivavUzoz>();
+        page->ensureInitialised();
+        F<QComboBox>(page, "snmpVersion")->setCurrentText("SNMPv3");
+        F<QLineEdit>(page, "securityName")->setText(name);
+        F<QComboBox>(page, "securityLevel")->setCurrentText(level);
+        F<QLineEdit>(page, "authPassphrase")->setText(authPass);
+        F<QLineEdit>(page, "privPassphrase")->setText(privPass);
+        addUnit(page, "Alpha", "v3", "127.0.0.1:2", community);
+        QCOMPARE(m_messages->messages, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(page->lists().m_csaUnitAlias.contains("v3"), message.isEmpty());
+        QCOMPARE(page->lists().m_unitSnmp.size(), page->lists().m_csaUnitAlias.size());
+    }
+
+    // Only the fields the version and level use can be typed into, and each has a name.
+    void groupPageSnmpFieldsFollowVersionAndLevel_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QStringList>("enabled");
+        const QStringList v3 = {"securityName", "securityLevel", "context"};
+        QTest::newRow("v1") << "SNMPv1"
+                            << "authPriv" << QStringList{"community"};
+        QTest::newRow("v2c") << "SNMPv2c"
+                             << "authPriv" << QStringList{"community"};
+        QTest::newRow("v3 noAuthNoPriv") << "SNMPv3"
+                                         << "noAuthNoPriv" << v3;
+        QTest::newRow("v3 authNoPriv")
+            << "SNMPv3"
+            << "authNoPriv" << (v3 + QStringList{"authProtocol", "authPassphrase"});
+        QTest::newRow("v3 authPriv") << "SNMPv3"
+                                     << "authPriv"
+                                     << (v3 + QStringList{"authProtocol", "authPassphrase",
+                                                          "privProtocol", "privPassphrase"});
+    }
+    void groupPageSnmpFieldsFollowVersionAndLevel() {
+        QFETCH(QString, version);
+        QFETCH(QString, level);
+        QFETCH(QStringList, enabled);
+        CMainFrame frame;
+        COptionSheet sheet(&frame, 12);
+        auto* page = sheet.page<CZivavUzoz>();
+        page->ensureInitialised();
+        F<QComboBox>(page, "securityLevel")->setCurrentText(level);
+        F<QComboBox>(page, "snmpVersion")->setCurrentText(version);
+        for (const char* name : {"community", "securityName", "securityLevel", "authProtocol",
+                                 "authPassphrase", "privProtocol", "privPassphrase", "context"})
+            QVERIFY2(F<QWidget>(page, name)->isEnabled() == enabled.contains(name), name);
+        QCOMPARE(unnamedControls(page), QStringList());
     }
 
     // --- Hang-up Config
