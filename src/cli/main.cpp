@@ -149,12 +149,16 @@ struct CommandHelp {
 };
 const CommandHelp kCommandHelp[] = {
     {"sysinfo",
-     "sysinfo HOST COMMUNITY",
+     "sysinfo HOST COMMUNITY [--snmp-version 1|2c]\n"
+     "       quorvia-cli [GLOBAL OPTIONS] sysinfo HOST --snmp-version 3 --security-name NAME "
+     "[OPTIONS]",
      "Prints a unit's system information, one field a line (\"System Name:\", \"Contact:\",\n"
      "\"Location:\", \"Uptime:\", \"Description:\", each with a tab and the value), then\n"
      "\"Make:\", a tab and the make's code and name (0 None, 1 Ascend, 2 Livingston,\n"
-     "3 Patton, 4 VersaNet, 5 Cisco, 6 3Com).\n",
-     {},
+     "3 Patton, 4 VersaNet, 5 Cisco, 6 3Com, 7 accel-ppp). A unit that refuses the SNMPv3\n"
+     "user or keys, or an SNMPv2c unit that answers SNMPv1 only, is named with the reason.\n",
+     {"--snmp-version", "--security-name", "--security-level", "--auth-protocol", "--priv-protocol",
+      "--context"},
      "0 read, 2 usage error, 3 the unit did not answer (\"Error Retrieving System\n"
      "Information.\") or its name does not resolve.\n"},
     {"view",
@@ -195,14 +199,17 @@ const CommandHelp kCommandHelp[] = {
      "0 printed, 1 the output could not be written, 2 usage error, 6 the session file\n"
      "cannot be read.\n"},
     {"hangup",
-     "hangup HOST COMMUNITY USER... [--password PASS[:PORT]]\n"
+     "hangup HOST COMMUNITY USER... [--password PASS[:PORT]] [--snmp-version 1|2c]\n"
+     "       quorvia-cli [GLOBAL OPTIONS] hangup HOST USER... --snmp-version 3 "
+     "--security-name NAME [OPTIONS]\n"
      "       quorvia-cli [GLOBAL OPTIONS] hangup --group NAME USER...",
      "Polls the unit (or the units of the group), then hangs up every session of the users\n"
      "named (without regard to case) with the make's own operation: an SNMP set (the\n"
      "community must be allowed to write) or, on PortMaster units, a telnet login. Prints\n"
      "one line per session: alias (groups), user, session number, modem, and \"Hung up\" or\n"
      "\"Hang-up Error\".\n",
-     {"--password", "--group"},
+     {"--password", "--group", "--snmp-version", "--security-name", "--security-level",
+      "--auth-protocol", "--priv-protocol", "--context"},
      "0 every session hung up, 1 a hang-up failed or no session of the users was found,\n"
      "2 usage error, 3 the unit did not answer.\n"},
     {"mail-test",
@@ -212,13 +219,16 @@ const CommandHelp kCommandHelp[] = {
      {},
      "0 sent, 1 the mail server cannot be connected, 2 usage error.\n"},
     {"watch",
-     "watch (HOST COMMUNITY | --group NAME) [OPTIONS]",
+     "watch (HOST COMMUNITY | HOST --snmp-version 3 --security-name NAME | --group NAME)\n"
+     "       [OPTIONS]",
      "Polls again and again, as a refreshing window does, and after every run writes what\n"
      "the refresh options ask for: the statistics line, the automatic hang-up pass (groups),\n"
      "the HTML and text exports and their mail. Prints the list each run and one status\n"
      "line on standard error. SIGINT or SIGTERM ends it once the run under way has written\n"
      "its files.\n",
-     {"--group", "--every", "--count", "--section", "--metrics", "--format", "-o", "--match"},
+     {"--group", "--every", "--count", "--section", "--metrics", "--format", "-o", "--match",
+      "--snmp-version", "--security-name", "--security-level", "--auth-protocol", "--priv-protocol",
+      "--context"},
      "the last run's, as for view and group.\n"},
 };
 
@@ -241,11 +251,14 @@ QString commandHelp(const QString& name) {
             QLatin1String(c.name) == QLatin1String("hangup") ||
             QLatin1String(c.name) == QLatin1String("sysinfo") ||
             QLatin1String(c.name) == QLatin1String("watch"))
-            text += QStringLiteral("\nHOST is a name or a dotted IPv4 address, optionally "
-                                   "followed by :PORT (default 161).\nCOMMUNITY \"-\" is "
-                                   "taken from $QUORVIA_COMMUNITY, else one line of standard "
-                                   "input: on the\ncommand line, a community is visible to "
-                                   "every user of the machine (ps).\n");
+            text += QStringLiteral(
+                "\nHOST is a name or a dotted IPv4 address, optionally followed by :PORT\n"
+                "(default 161). COMMUNITY \"-\" is taken from $QUORVIA_COMMUNITY, else one line\n"
+                "of standard input: on the command line, a community is visible to every user\n"
+                "of the machine (ps). An SNMPv3 unit takes no COMMUNITY; its passphrases come\n"
+                "from $QUORVIA_AUTH_PASSPHRASE and $QUORVIA_PRIV_PASSPHRASE only. The SNMP\n"
+                "options are for a single unit: a group's units are asked as the groups file\n"
+                "says.\n");
         text += QStringLiteral("\nGlobal options (--settings, --home, -v): see quorvia-cli "
                                "--help.\n\nExit status:\n") +
                 QString::fromLatin1(c.exits);
