@@ -9,6 +9,8 @@
 #include "HostBar.h"
 #include "MainFrame.h"
 #include "QuorviaView.h"
+#include "SnmpDialog.h"
+#include "SnmpFields.h"
 #include "SystemInformation.h"
 
 #include "app/HostParams.h"
@@ -19,6 +21,7 @@
 #include "collect/GroupsFile.h"
 #include "collect/QuorviaDoc.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -30,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -55,6 +59,33 @@ QStringList visibleItems(const CMainFrame& frame, const QString& menu) {
                 if (item->isVisible() && !item->isSeparator())
                     texts << item->text();
     return texts;
+}
+
+// Every field of two SNMP settings alike (the community aside).
+void compareSnmp(const CSnmpCredentials& got, const CSnmpCredentials& want) {
+    QCOMPARE(got.describe(), want.describe());
+    QCOMPARE(got.securityName, want.securityName);
+    QCOMPARE(got.auth, want.auth);
+    QCOMPARE(got.authPassphrase, want.authPassphrase);
+    QCOMPARE(got.priv, want.priv);
+    QCOMPARE(got.privPassphrase, want.privPassphrase);
+    QCOMPARE(got.context, want.context);
+}
+
+// The controls under root that a screen reader cannot name.
+QStringList unnamedControls(QWidget* root) {
+    QStringList unnamed;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                             qobject_cast<QAbstractButton*>(w);
+        // an editable box's own line is named by its box
+        if (!control || qobject_cast<QComboBox*>(w->parentWidget()))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << w->objectName() + " (" + w->metaObject()->className() + ")";
+    }
+    return unnamed;
 }
 
 } // namespace
@@ -301,6 +332,88 @@ private Q_SLOTS:
         QCoreApplication::sendEvent(bar->hostBox()->lineEdit(), &left);
         QCOMPARE(bar->hostBox()->count(), before + 1);
         QCOMPARE(bar->hostBox()->itemText(0), QString("half"));
+    }
+
+    // The SNMP settings confirmed for the host typed in reach the run's parameters and stay
+    // with that host in the history, also in the next run; another host keeps its own, and a
+    // host not asked before is SNMPv1.
+    void hostBarSnmpFollowsTheHost() {
+        QVERIFY(WriteGroupsFile({{"Alpha", {{"a", "127.0.0.1:1", "c"}}}},
+                                {{"old.example", "oldcomm"}}));
+        using C = CSnmpCredentials;
+        C v3;
+        v3.version = C::Version::V3;
+        v3.securityName = "noc";
+        v3.level = C::Level::AuthPriv;
+        v3.auth = C::Auth::SHA512;
+        v3.authPassphrase = "auth-pass-1";
+        v3.priv = C::Priv::AES256;
+        v3.privPassphrase = "priv-pass-1";
+        v3.context = "lab";
+        C unnamed = v3;
+        unnamed.securityName.clear();
+        const auto host = [](CHostBar* bar, const QString& name) {
+            const int at = bar->hostBox()->findText(name);
+            QVERIFY2(at >= 0, qPrintable(name));
+            bar->OnSelendokHost(at);
+        };
+        {
+            CMainFrame frame;
+            CHostBar* bar = frame.hostBar();
+            bar->LoadConfig();
+            QCOMPARE(unnamedControls(bar).join(","), QString());
+            QCOMPARE(HostParams().get().snmp.version, C::Version::V1);
+            QCOMPARE(bar->snmpButton()->text(), QString("SNMPv1\u2026"));
+
+            // A host typed and not left yet: the dialog opens on SNMPv1, refuses a user without
+            // a name and stays open until the settings can be used.
+            bar->hostBox()->setEditText("v3.example");
+            QStringList seen;
+            CDialogAnswerer<CSnmpDialog> answerer([&](CSnmpDialog* d) {
+                seen << d->credentials().describe() << unnamedControls(d);
+                d->fields()->setCredentials(unnamed);
+                d->accept();
+                seen << (d->isVisible() ? "open" : "closed");
+                d->fields()->setCredentials(v3);
+                d->accept();
+            });
+            bar->snmpButton()->click();
+            QCOMPARE(answerer.count, 1);
+            QCOMPARE(seen, QStringList({"SNMPv1", "open"}));
+            QCOMPARE(m_messages->messages,
+                     QStringList({"Security Name cannot be left blank for SNMPv3"}));
+            QCOMPARE(HostParams().get().host, QString("v3.example"));
+            compareSnmp(HostParams().get().snmp, v3);
+            QVERIFY(!bar->communityField()->isEnabled());
+            QCOMPARE(bar->snmpButton()->text(), QString("SNMPv3\u2026"));
+
+            // The other host of the history is asked as before, with its community.
+            host(bar, "old.example");
+            compareSnmp(HostParams().get().snmp, C());
+            QCOMPARE(HostParams().get().community, QString("oldcomm"));
+            QVERIFY(bar->communityField()->isEnabled());
+            host(bar, "v3.example");
+            compareSnmp(HostParams().get().snmp, v3);
+            QVERIFY(!bar->communityField()->isEnabled());
+
+            bar->hostBox()->setEditText("fresh.example");
+            bar->OnKillfocusHost();
+            compareSnmp(HostParams().get().snmp, C());
+            QVERIFY(bar->communityField()->isEnabled());
+            host(bar, "v3.example");
+        }
+        // The history of the groups file brings the host's user back in the next run.
+        CMainFrame frame;
+        CHostBar* bar = frame.hostBar();
+        bar->LoadConfig();
+        QCOMPARE(bar->hostBox()->currentText(), QString("v3.example"));
+        compareSnmp(HostParams().get().snmp, v3);
+        QVERIFY(!bar->communityField()->isEnabled());
+        host(bar, "fresh.example");
+        compareSnmp(HostParams().get().snmp, C());
+        host(bar, "old.example");
+        QCOMPARE(HostParams().get().community, QString("oldcomm"));
+        QCOMPARE(m_messages->messages.size(), 1);
     }
 
     void systemInformationCopy() {

@@ -94,6 +94,10 @@ CHostBar::CHostBar(QWidget* parent) : QToolBar(QStringLiteral("Host Bar"), paren
     groupLabel->setBuddy(m_pGroup);
     addWidget(m_pGroup);
 
+    // The button that shows what a narrow window leaves out of the bar.
+    if (auto* more = findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("More of the host bar"));
+
     m_history.m_strCommunity = QStringLiteral("public");
     showTexts();
     SetCommunitySecurity();
