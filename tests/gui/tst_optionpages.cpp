@@ -313,7 +313,7 @@ private Q_SLOTS:
         QCOMPARE(m_messages->messages, messages);
         QCOMPARE(page->isLocked(), locked);
         for (const char* name : {"add", "remove", "removeGroup", "group", "alias", "hostname",
-                                 "community", "portmaster", "units"})
+                                 "community", "portmaster", "units", "snmpVersion"})
             QCOMPARE(F<QWidget>(page, name)->isEnabled(), !locked);
         QCOMPARE(F<QComboBox>(page, "group")->count(), locked ? 0 : 1);
         QCOMPARE(F<QTreeWidget>(page, "units")->topLevelItemCount(), locked ? 0 : 1);
