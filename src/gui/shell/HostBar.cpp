@@ -325,7 +325,8 @@ void CHostBar::SetSnmp(const CSnmpCredentials& snmp) {
     // The host in the field becomes an entry of the history first, if it is not one yet.
     OnKillfocusHost();
     m_history.m_snmp = snmp;
-    const int i = m_history.FindHost(trimRight(m_history.m_strHost));
+    // the entry a change of the community would change
+    const int i = m_history.FindHost(m_history.m_strHost);
     if (i >= 0) {
         while (m_history.m_historySnmp.size() <= i)
             m_history.m_historySnmp.append(CSnmpCredentials());
