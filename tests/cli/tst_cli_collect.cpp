@@ -3,8 +3,8 @@
 #include "Testbed.h"
 #include "app/AppPaths.h"
 #include "app/TextConvert.h"
-#include "collect/GetInfoThread.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
+#include "run/GetInfoThread.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -30,8 +30,7 @@ class TestCliCollect : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         m_settings = std::make_unique<CTestSettings>();
-        QString err;
-        QVERIFY2(m_tb.start(&err), qPrintable(err));
+        VERIFY_STARTED(m_tb);
     }
     void cleanupTestCase() { m_tb.stop(); }
 

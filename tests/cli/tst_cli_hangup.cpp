@@ -4,7 +4,7 @@
 #include "Testbed.h"
 #include "app/AppPaths.h"
 #include "app/SettingsStore.h"
-#include "collect/Snmp.h"
+#include "snmp/Snmp.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +15,7 @@ class TestCliHangup : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         m_settings = std::make_unique<CTestSettings>();
-        QString err;
-        QVERIFY2(m_tb.start(&err), qPrintable(err));
+        VERIFY_STARTED(m_tb);
         Store(Setting::MailSMTP, m_tb.endpoint("mailserver"));
         Store(Setting::MailAdmin, "noc@isp.example");
         Store(Setting::MailDomain, "isp.example");

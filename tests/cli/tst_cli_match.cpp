@@ -3,7 +3,7 @@
 #include "CliRunner.h"
 #include "Testbed.h"
 #include "app/AppPaths.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -113,8 +113,7 @@ private Q_SLOTS:
 
     // A group polled from the simulated network: the alias column by its title.
     void groupRun() {
-        QString err;
-        QVERIFY2(m_tb.start(&err), qPrintable(err));
+        VERIFY_STARTED(m_tb);
         QFile f(ConfigFilePath());
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(("[ZivavUzoz]\r\n[Group]\r\nGroupname=Two\r\nAlias=pt\r\nHost=" +

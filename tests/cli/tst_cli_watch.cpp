@@ -2,10 +2,11 @@
 // options of a settings section, the files each run leaves, the metrics file as a Prometheus
 // reader sees it, and a stop by SIGTERM in the middle of a run.
 #include "CliRunner.h"
+#include "TestFiles.h"
 #include "Testbed.h"
 #include "app/AppPaths.h"
 #include "app/SettingsStore.h"
-#include "collect/GetInfoThread.h"
+#include "run/GetInfoThread.h"
 #include "view/Reports.h"
 
 #include <QDir>
@@ -17,11 +18,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The metrics file through the Prometheus client's own text-format parser: one line per
 // sample, "name{label=value,...} value", labels sorted; or the parser's complaint.
@@ -51,8 +47,7 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         m_settings = std::make_unique<CTestSettings>(300, 1);
-        QString err;
-        QVERIFY2(m_tb.start(&err), qPrintable(err));
+        VERIFY_STARTED(m_tb);
         QVERIFY(m_silent.bind(QHostAddress::LocalHost, 0));
         const QByteArray text =
             "[ZivavUzoz]\r\n[Group]\r\nGroupname=Net\r\nAlias=pt\r\nHost=" +
@@ -95,11 +90,11 @@ private Q_SLOTS:
                  qPrintable(r.err));
         QVERIFY(!QFile::exists(dir.filePath("refresh.txt")));
         for (const char* name : {"net.txt", "net1.txt"})
-            QVERIFY2(readAll(dir.filePath(name)).contains("Username;"), qPrintable(name));
+            QVERIFY2(ReadFile(dir.filePath(name)).contains("Username;"), qPrintable(name));
         QVERIFY(!QFile::exists(dir.filePath("net2.txt")));
-        QVERIFY(readAll(dir.filePath("net.htm")).contains("<table border=1>"));
+        QVERIFY(ReadFile(dir.filePath("net.htm")).contains("<table border=1>"));
         const QByteArray log =
-            readAll(StatLogFileName(dir.filePath("stats.log"), CGetInfoThread::GetTime(2)));
+            ReadFile(StatLogFileName(dir.filePath("stats.log"), CGetInfoThread::GetTime(2)));
         QCOMPARE(log.count("Total;"), 2);
 
         QProcess parse;
@@ -177,9 +172,9 @@ private Q_SLOTS:
                            "): no answer\n"),
                  1);
         QCOMPARE(err.count(" run 2: "), 0);
-        QVERIFY(readAll(dir.filePath("slow.txt")).contains("Username;"));
-        QVERIFY(readAll(metrics).contains("quorvia_unit_up{group=\"Slow\",unit=\"mute\""));
-        QVERIFY(readAll(metrics).contains("quorvia_run_success{group=\"Slow\"} 1\n"));
+        QVERIFY(ReadFile(dir.filePath("slow.txt")).contains("Username;"));
+        QVERIFY(ReadFile(metrics).contains("quorvia_unit_up{group=\"Slow\",unit=\"mute\""));
+        QVERIFY(ReadFile(metrics).contains("quorvia_run_success{group=\"Slow\"} 1\n"));
     }
 
     // A community given as "-" comes from standard input or $QUORVIA_COMMUNITY: the watcher
@@ -216,7 +211,7 @@ private Q_SLOTS:
             out += p.readAllStandardOutput();
             err += p.readAllStandardError();
         }
-        const QByteArray cmdline = readAll(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
+        const QByteArray cmdline = ReadFile(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
         p.terminate();
         QVERIFY(p.waitForFinished(20000));
         out += p.readAllStandardOutput();
@@ -227,8 +222,8 @@ private Q_SLOTS:
         QVERIFY2(args.contains("watch") && args.contains("-"), cmdline.constData());
         QVERIFY2(!cmdline.contains(community.toUtf8()), cmdline.constData());
         QVERIFY2(!err.contains(community.toUtf8()), err.constData());
-        QVERIFY(readAll(metrics).contains("quorvia_unit_up"));
-        QVERIFY(!readAll(metrics).contains(community.toUtf8()));
+        QVERIFY(ReadFile(metrics).contains("quorvia_unit_up"));
+        QVERIFY(!ReadFile(metrics).contains(community.toUtf8()));
     }
 
     // "-" with neither the variable nor a line on standard input is a usage error.

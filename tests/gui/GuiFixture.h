@@ -2,9 +2,10 @@
 
 // What the desktop program's tests share: a settings file and program directory of their
 // own, message boxes answered and recorded, and a groups file to start from.
+#include "MessageRecorder.h"
+#include "TestFiles.h"
 #include "Testbed.h"
 #include "app/AppPaths.h"
-#include "app/MessageBox.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -36,25 +37,8 @@ inline bool WriteGroupsFile(const QList<QPair<QString, QList<CGuiUnit>>>& groups
     text += "[EndZivavUzoz]\r\n\r\n[DropDown]\r\n";
     for (const auto& h : history)
         text += "Host=" + h.first.toUtf8() + "\r\nCommunity=" + h.second.toUtf8() + "\r\n";
-    QFile f(ConfigFilePath());
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+    return WriteFile(ConfigFilePath(), text);
 }
-
-// Records every message box and answers it with the given button.
-class CMessageRecorder {
-public:
-    explicit CMessageRecorder(int answer = CMessageBox::IdYes) {
-        m_previous = CMessageBox::setHandler([this, answer](const QString& text, int, int) {
-            messages << text;
-            return answer;
-        });
-    }
-    ~CMessageRecorder() { CMessageBox::setHandler(m_previous); }
-    QStringList messages;
-
-private:
-    CMessageBox::Handler m_previous;
-};
 
 // Answers every modal dialog of class T that opens while it lives.
 template <typename T> class CDialogAnswerer {

@@ -3,14 +3,14 @@
 // flat session bar's gripper, and the about box.
 #include "GuiFixture.h"
 
-#include "AboutDlg.h"
-#include "ComboBoxExt.h"
-#include "DirDialog.h"
-#include "FlatToolBar.h"
-#include "FontCombo.h"
-#include "HostBar.h"
-#include "HyperLink.h"
-#include "SystemInformation.h"
+#include "components/ComboBoxExt.h"
+#include "components/DirDialog.h"
+#include "components/FlatToolBar.h"
+#include "components/FontCombo.h"
+#include "components/HyperLink.h"
+#include "dialogs/AboutDlg.h"
+#include "session/SystemInformation.h"
+#include "shell/HostBar.h"
 
 #include "app/Product.h"
 
@@ -30,21 +30,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Records the messages shown with their icons, answering OK.
-struct CShownMessages {
-    CShownMessages() {
-        previous = CMessageBox::setHandler([this](const QString& text, int icon, int) {
-            texts << text;
-            icons << icon;
-            return int(CMessageBox::IdOk);
-        });
-    }
-    ~CShownMessages() { CMessageBox::setHandler(previous); }
-    QStringList texts;
-    QList<int> icons;
-    CMessageBox::Handler previous;
-};
 
 // Stands in for the desktop's handler of a made-up scheme.
 class CUrlCatcher : public QObject {
@@ -111,9 +96,9 @@ private Q_SLOTS:
     void reportError() {
         QFETCH(int, code);
         QFETCH(QString, text);
-        CShownMessages shown;
+        CMessageRecorder shown(CMessageBox::IdOk);
         CHyperLink::ReportError(code);
-        QCOMPARE(shown.texts, QStringList{"Unable to open hyperlink:\n\n" + text});
+        QCOMPARE(shown.messages, QStringList{"Unable to open hyperlink:\n\n" + text});
         QCOMPARE(shown.icons, QList<int>{CMessageBox::Exclamation});
     }
 
@@ -136,13 +121,13 @@ private Q_SLOTS:
 
     void clickOnMissingFileReports() {
         QTemporaryDir dir;
-        CShownMessages shown;
+        CMessageRecorder shown(CMessageBox::IdOk);
         // No target set: the text is the target.
         CHyperLink link(dir.filePath("gone.htm"));
         link.show();
         QCOMPARE(link.GetURL(), dir.filePath("gone.htm"));
         click(&link);
-        QCOMPARE(shown.texts,
+        QCOMPARE(shown.messages,
                  QStringList{"Unable to open hyperlink:\n\nThe specified file was not found."});
         QVERIFY(!link.GetVisited());
         QCOMPARE(link.palette().color(QPalette::WindowText), QColor(0, 0, 238));
@@ -150,7 +135,7 @@ private Q_SLOTS:
 
     void clickOpensAndMarksVisited() {
         CUrlCatcher catcher;
-        CShownMessages shown;
+        CMessageRecorder shown(CMessageBox::IdOk);
         QWidget host;
         host.resize(400, 100);
         auto* link = new CHyperLink(QStringLiteral("Support pages"), &host);
@@ -165,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(countColour(link->grab().toImage(), link->rect(), linkColour) > 0);
         click(link);
         QCOMPARE(catcher.opened, QList<QUrl>{QUrl("quorviatest://support/page")});
-        QVERIFY(shown.texts.isEmpty());
+        QVERIFY(shown.messages.isEmpty());
         QVERIFY(link->GetVisited());
         const QImage after = link->grab().toImage();
         QVERIFY(countColour(after, link->rect(), visitedColour) > 0);

@@ -5,17 +5,17 @@
 #include "GuiFixture.h"
 #include "Testbed.h"
 
-#include "ChildFrame.h"
-#include "MainFrame.h"
-#include "QuorviaView.h"
 #include "dialogs/PrintDlg.h"
-#include "print/ListPainter.h"
+#include "paint/ListPainter.h"
+#include "paint/PdfReport.h"
 #include "print/ListPrinter.h"
-#include "print/PdfReport.h"
+#include "session/QuorviaView.h"
+#include "shell/ChildFrame.h"
+#include "shell/MainFrame.h"
 
 #include "app/AppPaths.h"
 #include "app/SettingsStore.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
 #include "print/PrintLayout.h"
 #include "print/PrintSettings.h"
 #include "view/ListSettings.h"
@@ -425,8 +425,7 @@ private Q_SLOTS:
     // read back from the PDF, no cell is broken.
     void groupListReadsWhole() {
         CTestbed testbed;
-        QString error;
-        QVERIFY2(testbed.start(&error), qPrintable(error));
+        VERIFY_STARTED(testbed);
         QString groups = "[ZivavUzoz]\r\n[Group]\r\nGroupname=Every make\r\n";
         for (const QString unit : {"ascend", "portmaster", "patton", "versanet", "cisco"})
             groups += QStringLiteral("Alias=%1\r\nHost=%2\r\nCommunity=%1\r\n")
@@ -475,6 +474,7 @@ private Q_SLOTS:
         // their blanks and after a port name's colons, and nothing else breaks.
         WriteProfileInt("Printer", "BodySize", 6);
         WriteProfileInt("Printer", "HeaderSize", 8);
+        QString error;
         const QByteArray upright = PdfReport(list, CPrintSettings::load(), PdfPageSize::A4,
                                              "Every make", &error, PdfOrientation::Portrait);
         QVERIFY2(!upright.isEmpty(), qPrintable(error));

@@ -4,21 +4,22 @@
 // be written, and the start-up windows.
 #include "GuiFixture.h"
 #include "MailServer.h"
+#include "TestFiles.h"
 
-#include "ChildFrame.h"
-#include "HostBar.h"
-#include "MainFrame.h"
-#include "QuorviaView.h"
-#include "RefQuery.h"
-#include "RefreshDialog.h"
-#include "SessionModel.h"
+#include "dialogs/RefQuery.h"
+#include "dialogs/RefreshDialog.h"
+#include "session/QuorviaView.h"
+#include "session/SessionModel.h"
+#include "shell/ChildFrame.h"
+#include "shell/HostBar.h"
+#include "shell/MainFrame.h"
 #include "ui_RefreshDialog.h"
 
 #include "app/FileTarget.h"
 #include "app/HostParams.h"
 #include "app/SettingsStore.h"
-#include "collect/GetInfoThread.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
+#include "run/GetInfoThread.h"
 #include "view/Reports.h"
 
 #include <QAbstractItemModelTester>
@@ -35,20 +36,6 @@
 #include <QtTest>
 
 #include <sys/resource.h>
-
-namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool putFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 class TestRefresh : public QObject {
     Q_OBJECT
@@ -98,8 +85,7 @@ private Q_SLOTS:
         // As the programs do: a file grown past its limit is an error, not the end.
         CFileTarget::ignoreFileSizeSignal();
         m_settings = std::make_unique<CTestSettings>();
-        QString err;
-        QVERIFY2(m_tb.start(&err), qPrintable(err));
+        VERIFY_STARTED(m_tb);
         QVERIFY(m_silent.bind(QHostAddress::LocalHost, 0));
     }
     void cleanupTestCase() { m_tb.stop(); }
@@ -212,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(finished.wait(50000)); // before the first tick
         QCOMPARE(v->title(), QString("Net"));
         QVERIFY(v->list().column("Alias") >= 0);
-        QVERIFY(readAll(dir.filePath("net.txt")).startsWith("Recorded: "));
+        QVERIFY(ReadFile(dir.filePath("net.txt")).startsWith("Recorded: "));
         QVERIFY(v->clockRunning()); // between ticks the clock counts from the last run
 
         command->trigger();
@@ -262,14 +248,14 @@ private Q_SLOTS:
         QVERIFY(!v->refreshOn());
         QCOMPARE(v->doc().m_nFileCounter, 1);
         for (const QString& name : files) {
-            const QByteArray text = readAll(dir.filePath(name));
+            const QByteArray text = ReadFile(dir.filePath(name));
             QVERIFY2(text.startsWith("Recorded: "), qPrintable(name));
             QVERIFY2(text.contains("Username;"), qPrintable(name));
         }
-        QVERIFY(readAll(dir.filePath("list.htm")).contains("<table border=1>"));
+        QVERIFY(ReadFile(dir.filePath("list.htm")).contains("<table border=1>"));
         const QString log = StatLogFileName(dir.filePath("stats.log"), CGetInfoThread::GetTime(2));
-        const QList<QByteArray> lines = readAll(log).split('\n');
-        QVERIFY2(lines.size() - 1 >= 3, readAll(log).constData());
+        const QList<QByteArray> lines = ReadFile(log).split('\n');
+        QVERIFY2(lines.size() - 1 >= 3, ReadFile(log).constData());
         for (const QByteArray& line : lines.mid(0, lines.size() - 1))
             QVERIFY2(line.contains(";pt;") && line.contains(";pm;") && line.contains(";Total;"),
                      line.constData());
@@ -370,8 +356,8 @@ private Q_SLOTS:
         const QString dayLog = StatLogFileName(statLog, CGetInfoThread::GetTime(2));
         const QByteArray old = "previous export\r\n";
         const QByteArray oldLog = QByteArray(500, 'x') + "\r\n";
-        QVERIFY(putFile(text, old));
-        QVERIFY(putFile(dayLog, oldLog));
+        QVERIFY(WriteFile(text, old));
+        QVERIFY(WriteFile(dayLog, oldLog));
         CQuorviaView* v = view();
         QSignalSpy exported(v, &CQuorviaView::exportsDone);
         QStringList logged;
@@ -391,8 +377,8 @@ private Q_SLOTS:
         const bool done = exported.wait(60000);
         ::setrlimit(RLIMIT_FSIZE, &saved);
         QVERIFY(done);
-        QCOMPARE(readAll(text), old);
-        QCOMPARE(readAll(dayLog), oldLog);
+        QCOMPARE(ReadFile(text), old);
+        QCOMPARE(ReadFile(dayLog), oldLog);
         const QStringList problems = exported.first().first().toStringList();
         QCOMPARE(problems.size(), 1);
         QVERIFY2(problems.first().startsWith("Unable to write the text export " + text + ": "),

@@ -3,18 +3,18 @@
 // what the operator is asked and told, and that the window stays alive meanwhile.
 #include "GuiFixture.h"
 
-#include "ChildFrame.h"
-#include "Commands.h"
-#include "HostBar.h"
 #include "HostileAgent.h"
-#include "MainFrame.h"
-#include "QuorviaView.h"
-#include "RootDialog.h"
-#include "UnitsPane.h"
+#include "dialogs/RootDialog.h"
+#include "session/QuorviaView.h"
+#include "session/UnitsPane.h"
+#include "shell/ChildFrame.h"
+#include "shell/Commands.h"
+#include "shell/HostBar.h"
+#include "shell/MainFrame.h"
 
 #include "app/HostParams.h"
 #include "app/SettingsStore.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -110,8 +110,7 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         m_settings = std::make_unique<CTestSettings>();
-        QString err;
-        QVERIFY2(m_tb.start(&err), qPrintable(err));
+        VERIFY_STARTED(m_tb);
         m_console = m_tb.community("portmaster-console") + ':' +
                     m_tb.endpoint("portmaster-console").section(':', 1);
     }

@@ -4,17 +4,17 @@
 #include "GuiFixture.h"
 #include "HostileAgent.h"
 
-#include "ChildFrame.h"
-#include "HostBar.h"
-#include "MainFrame.h"
-#include "QuorviaView.h"
-#include "SessionModel.h"
-#include "SystemInformation.h"
-#include "UnitsPane.h"
+#include "session/QuorviaView.h"
+#include "session/SessionModel.h"
+#include "session/SystemInformation.h"
+#include "session/UnitsPane.h"
+#include "shell/ChildFrame.h"
+#include "shell/HostBar.h"
+#include "shell/MainFrame.h"
 
 #include "app/AppPaths.h"
 #include "app/SettingsStore.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -57,8 +57,7 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         m_settings = std::make_unique<CTestSettings>();
-        QString err;
-        QVERIFY2(m_tb.start(&err), qPrintable(err));
+        VERIFY_STARTED(m_tb);
     }
     void cleanupTestCase() { m_tb.stop(); }
 

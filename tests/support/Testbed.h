@@ -1,11 +1,22 @@
 #pragma once
 
-#include "collect/SnmpCredentials.h"
+#include "snmp/SnmpCredentials.h"
 
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
+
+// Starts a peer of the test (a CTestbed or a CSnmpdAgent, a member started in initTestCase or a
+// local of one test function) and fails the test function with the reason when it does not come
+// up. Each peer stops when it goes, or earlier by its stop() (in cleanupTestCase, so that a
+// suite's peers are gone before its last line is written).
+#define VERIFY_STARTED(peer)                                                                       \
+    do {                                                                                           \
+        QString startError_;                                                                       \
+        QVERIFY2((peer).start(&startError_), qPrintable(startError_));                             \
+    } while (false)
 
 // The simulated network of the test suite: starts the testbed's SNMP agents on free loopback
 // ports in a state directory of its own, and stops them again.

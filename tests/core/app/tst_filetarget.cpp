@@ -1,8 +1,10 @@
+#include "MessageRecorder.h"
+#include "TestFiles.h"
 #include "app/FileTarget.h"
 #include "app/MessageBox.h"
-#include "collect/GetInfoThread.h"
-#include "collect/GroupsFile.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
+#include "groups/GroupsFile.h"
+#include "run/GetInfoThread.h"
 #include "view/Reports.h"
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <csignal>
@@ -21,16 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool putFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
 
 // One kind of write the program makes: it writes `path` (a big payload when asked) and gives
 // the file it really touched (the statistics log adds the day) and the error text.
@@ -87,12 +80,9 @@ class TestFileTarget : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         CFileTarget::ignoreFileSizeSignal();
-        m_oldHandler = CMessageBox::setHandler([this](const QString& text, int, int) {
-            m_messages << text;
-            return int(CMessageBox::IdOk);
-        });
+        m_messages = std::make_unique<CMessageRecorder>(CMessageBox::IdOk);
     }
-    void cleanupTestCase() { CMessageBox::setHandler(m_oldHandler); }
+    void cleanupTestCase() { m_messages.reset(); }
 
     // What a path names decides how it is written.
     void targets_data() {
@@ -113,25 +103,25 @@ private Q_SLOTS:
         QString error;
         if (kind == "missing") {
             QVERIFY(CFileTarget::write(path, bytes, &error));
-            QCOMPARE(readFile(path), bytes);
+            QCOMPARE(ReadFile(path), bytes);
         } else if (kind == "regular") {
-            QVERIFY(putFile(path, "old"));
+            QVERIFY(WriteFile(path, "old"));
             QVERIFY(::chmod(QFile::encodeName(path), 0640) == 0);
             QVERIFY(CFileTarget::write(path, bytes, &error));
-            QCOMPARE(readFile(path), bytes);
+            QCOMPARE(ReadFile(path), bytes);
             struct stat st {};
             QVERIFY(::stat(QFile::encodeName(path), &st) == 0);
             QCOMPARE(int(st.st_mode & 0777), 0640);
         } else if (kind == "symlink") {
-            QVERIFY(putFile(real, "old"));
+            QVERIFY(WriteFile(real, "old"));
             QVERIFY(QFile::link(real, path));
             QVERIFY(CFileTarget::write(path, bytes, &error));
             QVERIFY(QFileInfo(path).isSymLink());
-            QCOMPARE(readFile(real), bytes);
+            QCOMPARE(ReadFile(real), bytes);
         } else if (kind == "fifo") {
             QVERIFY(::mkfifo(QFile::encodeName(path), 0600) == 0);
             QByteArray got;
-            std::thread reader([&] { got = readFile(path); });
+            std::thread reader([&] { got = ReadFile(path); });
             const bool ok = CFileTarget::write(path, bytes, &error);
             reader.join();
             QVERIFY2(ok, qPrintable(error));
@@ -189,7 +179,7 @@ private Q_SLOTS:
         const QString path = folder + "/report.txt";
         const QString file = w.fileOf(path);
         const QByteArray old = "previous contents\r\n";
-        QVERIFY(putFile(file, old));
+        QVERIFY(WriteFile(file, old));
         QString error;
         bool ok = true;
         QString reason;
@@ -245,14 +235,13 @@ private Q_SLOTS:
         QVERIFY2(error.startsWith(file + ": "), qPrintable(error));
         QVERIFY2(error.endsWith(reason), qPrintable(error));
         if (QFile::exists(file))
-            QCOMPARE(readFile(file), old);
+            QCOMPARE(ReadFile(file), old);
         if (QDir(folder).exists())
             QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
 private:
-    CMessageBox::Handler m_oldHandler;
-    QStringList m_messages;
+    std::unique_ptr<CMessageRecorder> m_messages;
 };
 
 QTEST_GUILESS_MAIN(TestFileTarget)

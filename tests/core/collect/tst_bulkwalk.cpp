@@ -49,8 +49,7 @@ class TestBulkWalk : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         m_settings = std::make_unique<CTestSettings>();
-        QString err;
-        QVERIFY2(m_tb.start(&err), qPrintable(err));
+        VERIFY_STARTED(m_tb);
     }
     void cleanupTestCase() { m_tb.stop(); }
 

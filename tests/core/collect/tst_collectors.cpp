@@ -5,8 +5,8 @@
 #include "Testbed.h"
 #include "app/HostParams.h"
 #include "app/SettingsStore.h"
-#include "collect/GetInfoThread.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
+#include "run/GetInfoThread.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -190,8 +190,7 @@ class TestCollectors : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         m_settings = std::make_unique<CTestSettings>();
-        QString err;
-        QVERIFY2(m_tb.start(&err), qPrintable(err));
+        VERIFY_STARTED(m_tb);
     }
     void cleanupTestCase() { m_tb.stop(); }
     void cleanup() { Store(Setting::ShowAllLucent, 0); }

@@ -1,10 +1,11 @@
+#include "MessageRecorder.h"
 #include "Testbed.h"
 #include "app/AppPaths.h"
 #include "app/HostHistory.h"
 #include "app/MessageBox.h"
 #include "app/SettingsStore.h"
-#include "collect/GroupsFile.h"
-#include "collect/QuorConfig.h"
+#include "groups/GroupsFile.h"
+#include "groups/QuorConfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,14 +150,10 @@ private Q_SLOTS:
     void init() {
         m_settings.reset(); // the old one restores the paths before the new one sets them
         m_settings = std::make_unique<CTestSettings>();
-        m_messages.clear();
-        m_oldHandler = CMessageBox::setHandler([this](const QString& text, int, int) {
-            m_messages << text;
-            return int(CMessageBox::IdOk);
-        });
+        m_messages = std::make_unique<CMessageRecorder>(CMessageBox::IdOk);
     }
     void cleanup() {
-        CMessageBox::setHandler(m_oldHandler);
+        m_messages.reset();
         m_settings.reset();
     }
 
@@ -298,7 +295,7 @@ private Q_SLOTS:
         QFETCH(QStringList, groups);
         QFETCH(QStringList, units);
         for (const QByteArray& bytes : {file, crlf(file)}) {
-            m_messages.clear();
+            m_messages->clear();
             writeCfg(bytes);
             CQuorConfig cfg;
             cfg.m_csaGroupNames << "stale";
@@ -306,7 +303,7 @@ private Q_SLOTS:
             QCOMPARE(cfg.ReadMulti(), result);
             QCOMPARE(cfg.m_csaGroupNames, groups);
             QCOMPARE(::units(cfg), units);
-            QCOMPARE(m_messages, result ? QStringList{} : QStringList{kGroupError});
+            QCOMPARE(m_messages->messages, result ? QStringList{} : QStringList{kGroupError});
             if (result) {
                 const qsizetype n = cfg.m_csaUnitAlias.size();
                 QCOMPARE(cfg.m_csaUnitGroup.size(), n);
@@ -333,7 +330,7 @@ private Q_SLOTS:
         CHostHistory history;
         QCOMPARE(cfg.ReadMulti(), 0);
         QCOMPARE(cfg.InitConfigFile(history), 0);
-        QCOMPARE(m_messages, QStringList{});
+        QCOMPARE(m_messages->messages, QStringList{});
     }
 
     void writeLayout() {
@@ -392,7 +389,7 @@ private Q_SLOTS:
         QCOMPARE(units(back), (QStringList{"Alpha|a1|ha1|100%=sure|", "Alpha|a2|ha2|public|secret",
                                            "Beta|b1|hb1|cb1|pb1", "Beta|b2|hb2|cb2|pb2",
                                            "Gamma|g1|hg1|cg1|pg1"}));
-        QCOMPARE(m_messages, QStringList{});
+        QCOMPARE(m_messages->messages, QStringList{});
     }
 
     // SNMPv2c and SNMPv3 units, and a host of the history, written and read back whole; their
@@ -442,7 +439,7 @@ private Q_SLOTS:
         QCOMPARE(snmpOf(read.m_historySnmp.value(1)), snmpOf(CSnmpCredentials()));
         // the current host is the first of the box, with how it is asked
         QCOMPARE(snmpOf(read.m_snmp), snmpOf(asked.at(4)));
-        QCOMPARE(m_messages, QStringList{});
+        QCOMPARE(m_messages->messages, QStringList{});
     }
 
     void scrambleSettingDecides() {
@@ -625,7 +622,7 @@ private Q_SLOTS:
         QCOMPARE(h.m_csaHostBox, h.m_csaHistoryHost);
         QCOMPARE(h.m_strHost, host);
         QCOMPARE(h.m_strCommunity, community);
-        QCOMPARE(m_messages, result ? QStringList{} : QStringList{kDropDownError});
+        QCOMPARE(m_messages->messages, result ? QStringList{} : QStringList{kDropDownError});
     }
 
     void groupNamesTrimmedForGroupAndUnits() {
@@ -678,8 +675,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<CTestSettings> m_settings;
-    QStringList m_messages;
-    CMessageBox::Handler m_oldHandler;
+    std::unique_ptr<CMessageRecorder> m_messages;
 };
 
 QTEST_GUILESS_MAIN(TestGroupsFile)

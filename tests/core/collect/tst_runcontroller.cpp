@@ -1,13 +1,14 @@
 // The run controller: how a run ended and what it did with each unit, as the value its owner
 // decides from, on the simulated network.
+#include "MessageRecorder.h"
 #include "Testbed.h"
 #include "app/AppPaths.h"
 #include "app/HostParams.h"
 #include "app/MessageBox.h"
 #include "app/SettingsStore.h"
-#include "collect/GetInfoThread.h"
-#include "collect/QuorviaDoc.h"
-#include "collect/RunController.h"
+#include "document/QuorviaDoc.h"
+#include "run/GetInfoThread.h"
+#include "run/RunController.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,8 +47,7 @@ class TestRunController : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         m_settings = std::make_unique<CTestSettings>();
-        QString err;
-        QVERIFY2(m_tb.start(&err), qPrintable(err));
+        VERIFY_STARTED(m_tb);
     }
     void cleanupTestCase() { m_tb.stop(); }
 
@@ -77,8 +77,7 @@ private Q_SLOTS:
         const bool slow = setup == "stop";
         CTestSettings settings(slow ? 1500 : 300, slow ? 2 : 1);
         Store(Setting::ConcurrentUnits, slow ? 1 : 32);
-        auto old = CMessageBox::setHandler(
-            [](const QString&, int, int) { return int(CMessageBox::IdOk); });
+        CMessageRecorder messages(CMessageBox::IdOk); // the groups file's errors, answered
         CHostParams hp;
         CQuorviaDoc doc;
         int kind = CGetInfoThread::RunGroup;
@@ -117,7 +116,6 @@ private Q_SLOTS:
         QVERIFY(!run.start(kind)); // one run at a time
         QVERIFY(run.isBusy());
         QVERIFY(finished.wait(30000));
-        CMessageBox::setHandler(old);
         QCOMPARE(finished.size(), 1);
         QVERIFY(!run.isBusy());
 

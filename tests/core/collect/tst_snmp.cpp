@@ -1,10 +1,11 @@
 // Requests against the simulated units: gets, sets, walks and the ways they end.
 #include "ErrorAgent.h"
+#include "MessageRecorder.h"
 #include "Testbed.h"
 #include "app/MessageBox.h"
-#include "collect/QuorviaDoc.h"
-#include "collect/Snmp.h"
-#include "collect/SnmpSession.h"
+#include "document/QuorviaDoc.h"
+#include "snmp/Snmp.h"
+#include "snmp/SnmpSession.h"
 
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
@@ -20,8 +21,7 @@ class TestSnmp : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         m_settings = std::make_unique<CTestSettings>();
-        QString err;
-        QVERIFY2(m_tb.start(&err), qPrintable(err));
+        VERIFY_STARTED(m_tb);
     }
     void cleanupTestCase() { m_tb.stop(); }
 
@@ -79,15 +79,10 @@ private Q_SLOTS:
 
         // A binding that cannot be built fails the set as a bad request, with no question put
         // before the user (sets run on workers).
-        QStringList shown;
-        auto old = CMessageBox::setHandler([&](const QString& t, int, int) {
-            shown << t;
-            return int(CMessageBox::IdOk);
-        });
+        CMessageRecorder shown(CMessageBox::IdOk);
         oid_var bad[] = {{"1.3.6", &other}};
         QCOMPARE(SnmpSet(1, bad, 1, m_tb.endpoint("patton"), "patton", 1000, 1), 0);
-        CMessageBox::setHandler(old);
-        QVERIFY(shown.isEmpty());
+        QVERIFY(shown.messages.isEmpty());
         QVERIFY(SnmpLastResult().kind == CSnmpResult::Kind::BadRequest);
     }
 

@@ -3,9 +3,9 @@
 // Counter64 values come whole, SNMPv2c exceptions are no values, and the terminate objects end
 // the sessions they name.
 #include "Testbed.h"
-#include "collect/Snmp.h"
 #include "collect/UnitCollector.h"
 #include "hangup/SessionHangUp.h"
+#include "snmp/Snmp.h"
 
 #include <QtTest>
 
@@ -101,10 +101,7 @@ class TestSnmpV3 : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QString err;
-        QVERIFY2(m_agent.start(&err), qPrintable(err));
-    }
+    void initTestCase() { VERIFY_STARTED(m_agent); }
     void init() { QVERIFY(m_agent.writeSessions(kSessions)); }
     void cleanupTestCase() { m_agent.stop(); }
 

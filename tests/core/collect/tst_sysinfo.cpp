@@ -2,8 +2,8 @@
 #include "RunWaiter.h"
 #include "Testbed.h"
 #include "app/HostParams.h"
-#include "collect/GetInfoThread.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
+#include "run/GetInfoThread.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -13,8 +13,7 @@ class TestSysinfo : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         m_settings = std::make_unique<CTestSettings>();
-        QString err;
-        QVERIFY2(m_tb.start(&err), qPrintable(err));
+        VERIFY_STARTED(m_tb);
     }
     void cleanupTestCase() { m_tb.stop(); }
 

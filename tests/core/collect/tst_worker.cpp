@@ -1,15 +1,16 @@
 // The collection worker's runs: which units it polls, what reaches the document, and the
 // completions its owner sees.
 #include "HostileAgent.h"
+#include "MessageRecorder.h"
 #include "RunWaiter.h"
 #include "Testbed.h"
 #include "app/AppPaths.h"
 #include "app/HostParams.h"
 #include "app/MessageBox.h"
 #include "app/SettingsStore.h"
-#include "collect/GetInfoThread.h"
-#include "collect/GroupsFile.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
+#include "groups/GroupsFile.h"
+#include "run/GetInfoThread.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -88,8 +89,7 @@ class TestWorker : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         m_settings = std::make_unique<CTestSettings>();
-        QString err;
-        QVERIFY2(m_tb.start(&err), qPrintable(err));
+        VERIFY_STARTED(m_tb);
     }
     void cleanupTestCase() { m_tb.stop(); }
 
@@ -422,19 +422,14 @@ private Q_SLOTS:
         f.close();
         // The syntax error is not put before the user from the worker's thread: the run's
         // outcome carries it to the owner.
-        QStringList shown;
-        auto old = CMessageBox::setHandler([&](const QString& t, int, int) {
-            shown << t;
-            return int(CMessageBox::IdOk);
-        });
+        CMessageRecorder shown(CMessageBox::IdOk);
         Run r;
         r.hp.set({"", "", "", "G", "300", "1"});
         r.doc.m_bMulti = 1;
         QVERIFY(r.go(CGetInfoThread::RunGroup));
-        CMessageBox::setHandler(old);
         QCOMPARE(r.completions.size(), 0);
         QCOMPARE(r.w->m_bGroupsFileFailed, 1);
-        QVERIFY(shown.isEmpty());
+        QVERIFY(shown.messages.isEmpty());
         QCOMPARE(r.w->m_outcome.end, CRunOutcome::End::GroupsFileUnreadable);
         QCOMPARE(r.w->m_outcome.message, QString::fromLatin1(kGroupsFileSyntaxError));
         QVERIFY(!r.w->isBusy());

@@ -1,14 +1,15 @@
 // The automatic hang-up pass: which sessions its rules find on a table built here, and a whole
 // pass after a group run against the simulated units, the console and the mail server.
 #include "RunWaiter.h"
+#include "TestFiles.h"
 #include "Testbed.h"
 #include "app/AppPaths.h"
 #include "app/HostParams.h"
 #include "app/SettingsStore.h"
-#include "collect/GetInfoThread.h"
-#include "collect/QuorviaDoc.h"
-#include "collect/Snmp.h"
+#include "document/QuorviaDoc.h"
 #include "hangup/AutoHangUpPass.h"
+#include "run/GetInfoThread.h"
+#include "snmp/Snmp.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,18 +17,6 @@
 #include <QtTest>
 
 #include <mutex>
-
-namespace {
-void writeFile(const QString& path, const QByteArray& text) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-}
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-} // namespace
 
 class TestAutoHangUp : public QObject {
     Q_OBJECT
@@ -78,7 +67,7 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         QFETCH(int, graceDisable);
         QFETCH(QList<quint32>, found);
-        writeFile(QDir(CurrentPath()).filePath("Hangup.cfg"), rules);
+        QVERIFY(WriteFile(QDir(CurrentPath()).filePath("Hangup.cfg"), rules));
         Store(Setting::AutoHangupGraceDisable, graceDisable);
         Store(Setting::AutoHangupLogDebug, 1);
         CSessionTable table;
@@ -105,7 +94,7 @@ private Q_SLOTS:
             QVERIFY(!f.hungUp);
         }
         QCOMPARE(pass.hungUpCount(), 0);
-        const QByteArray debug = readFile(QDir(CurrentPath()).filePath("AHErr.log"));
+        const QByteArray debug = ReadFile(QDir(CurrentPath()).filePath("AHErr.log"));
         QVERIFY(debug.contains("*** Hangup.cfg ***"));
         if (!graceDisable)
             QVERIFY(debug.contains("Grace Period Enabled: pop:bob - 2 > 1"));
@@ -116,7 +105,7 @@ private Q_SLOTS:
         table.m_csaUsername << "bob";
         CAutoHangUpPass pass(table, CAutoHangUpPass::Settings::Read(300, 1));
         QCOMPARE(pass.DoAutoHangUp(), 1); // no file
-        writeFile(QDir(CurrentPath()).filePath("Hangup.cfg"), "# nothing\r\n\r\n");
+        QVERIFY(WriteFile(QDir(CurrentPath()).filePath("Hangup.cfg"), "# nothing\r\n\r\n"));
         QCOMPARE(pass.DoAutoHangUp(), 1);
         QCOMPARE(table.rowCount(), 1);
     }
@@ -124,13 +113,12 @@ private Q_SLOTS:
     void sessionLimitHoldsThePassBack() {
         // "Start at Session #" above the table's rows: no pass, no log line.
         CTestbed tb;
-        QString err;
-        QVERIFY2(tb.start(&err), qPrintable(err));
-        writeFile(ConfigFilePath(),
-                  ("[ZivavUzoz]\r\n[Group]\r\nGroupname=G\r\nAlias=pt\r\nHost=" +
-                   tb.endpoint("patton") + "\r\nCommunity=patton\r\n[EndZivavUzoz]\r\n")
-                      .toUtf8());
-        writeFile(QDir(CurrentPath()).filePath("Hangup.cfg"), "*;0;*\r\n");
+        VERIFY_STARTED(tb);
+        QVERIFY(WriteFile(ConfigFilePath(),
+                          ("[ZivavUzoz]\r\n[Group]\r\nGroupname=G\r\nAlias=pt\r\nHost=" +
+                           tb.endpoint("patton") + "\r\nCommunity=patton\r\n[EndZivavUzoz]\r\n")
+                              .toUtf8()));
+        QVERIFY(WriteFile(QDir(CurrentPath()).filePath("Hangup.cfg"), "*;0;*\r\n"));
         Store(Setting::AutoHangupLogDebug, 1);
         CHostParams hp;
         hp.set({"", "", "", "G", "300", "1"});
@@ -156,20 +144,19 @@ private Q_SLOTS:
 
     void passAfterGroupRun() {
         CTestbed tb;
-        QString err;
-        QVERIFY2(tb.start(&err), qPrintable(err));
+        VERIFY_STARTED(tb);
         const QString home = CurrentPath();
         const QString console = tb.endpoint("portmaster-console");
-        writeFile(
+        QVERIFY(WriteFile(
             ConfigFilePath(),
             ("[ZivavUzoz]\r\n[Group]\r\nGroupname=G\r\nAlias=pt\r\nHost=" + tb.endpoint("patton") +
              "\r\nCommunity=patton\r\nPortmaster=\r\nAlias=pm\r\nHost=" +
              tb.endpoint("portmaster") +
              "\r\nCommunity=portmaster\r\nPortmaster=" + tb.community("portmaster-console") + ":" +
              console.section(':', 1) + "\r\n[EndZivavUzoz]\r\n")
-                .toUtf8());
+                .toUtf8()));
         // Nobody stays on line a day or more.
-        writeFile(QDir(home).filePath("Hangup.cfg"), "*;*;01:00:00\r\n");
+        QVERIFY(WriteFile(QDir(home).filePath("Hangup.cfg"), "*;*;01:00:00\r\n"));
         const QString admin = QDir(home).filePath("admin.log");
         Store(Setting::AutoHangupLogSummary, 1);
         Store(Setting::AutoHangupAdminLogFile, admin);
@@ -239,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(SnmpGet(port, 1, tb.endpoint("portmaster"), "portmaster", 1000, 1), 1);
         QCOMPARE(user.trimmed(), QString());
 
-        const QByteArray log = readFile(admin);
+        const QByteArray log = ReadFile(admin);
         QVERIFY(log.contains(": ## Start Automatic Hang-up ##\r\n"));
         QVERIFY(log.contains(": pt:FRANK 12:01:00:00 010.050.000.023\r\n"));
         QVERIFY(log.contains(": pm:bob 02:00:00:01 000.000.000.000\r\n"));
@@ -249,7 +236,7 @@ private Q_SLOTS:
         // The administrator's summary reached the mail server.
         QDir mail(tb.community("mailserver"));
         QTRY_COMPARE_WITH_TIMEOUT(mail.entryList({"*.eml"}).size(), 1, 60000);
-        const QByteArray message = readFile(mail.filePath(mail.entryList({"*.eml"}).first()));
+        const QByteArray message = ReadFile(mail.filePath(mail.entryList({"*.eml"}).first()));
         QVERIFY(message.contains("RCPT TO:<noc@isp.example>"));
         QVERIFY(message.contains("pt:FRANK 12:01:00:00 010.050.000.023"));
         QVERIFY(message.contains("pm:CarolW 12:05:03:02 010.030.000.014"));

@@ -5,13 +5,13 @@
 #include "app/AppPaths.h"
 #include "app/HostParams.h"
 #include "app/SettingsStore.h"
-#include "collect/GetInfoThread.h"
-#include "collect/QuorviaDoc.h"
-#include "collect/Snmp.h"
 #include "collect/UnitType.h"
+#include "document/QuorviaDoc.h"
 #include "hangup/AutoHangUpPass.h"
 #include "hangup/HangUp.h"
 #include "hangup/SessionHangUp.h"
+#include "run/GetInfoThread.h"
+#include "snmp/Snmp.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,8 +52,7 @@ class TestHangUp : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         m_settings = std::make_unique<CTestSettings>(kTimeout, kRetries);
-        QString err;
-        QVERIFY2(m_tb.start(&err), qPrintable(err));
+        VERIFY_STARTED(m_tb);
     }
     void cleanupTestCase() { m_tb.stop(); }
 

@@ -3,9 +3,9 @@
 // keeps a reused session number from throwing off the wrong person.
 #include "Testbed.h"
 #include "app/MessageBox.h"
-#include "collect/Snmp.h"
 #include "hangup/HangUp.h"
 #include "hangup/HangUpCommand.h"
+#include "snmp/Snmp.h"
 
 #include <QtTest>
 
@@ -32,8 +32,7 @@ class TestHangUpCommand : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         m_settings = std::make_unique<CTestSettings>(kTimeout, kRetries);
-        QString err;
-        QVERIFY2(m_tb.start(&err), qPrintable(err));
+        VERIFY_STARTED(m_tb);
     }
     void cleanupTestCase() { m_tb.stop(); }
 

@@ -1,5 +1,7 @@
 // The hang-up rules file: how the automatic pass and the option page read it, the page's
 // editing rules and messages, and what the page writes.
+#include "MessageRecorder.h"
+#include "TestFiles.h"
 #include "Testbed.h"
 #include "app/MessageBox.h"
 #include "hangup/HangupConfig.h"
@@ -8,39 +10,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-void writeFile(const QString& path, const QByteArray& text) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// Collects the messages shown while it lives, answering each with the given answers in turn
-// (then with the first button).
-struct Messages {
-    QStringList texts;
-    QList<int> icons;
-    QList<int> answers;
-    std::function<void()> onShow;
-    CMessageBox::Handler previous;
-    Messages() {
-        previous = CMessageBox::setHandler([this](const QString& t, int icon, int) {
-            texts << t;
-            icons << icon;
-            if (onShow)
-                onShow();
-            return answers.isEmpty() ? int(CMessageBox::IdOk) : answers.takeFirst();
-        });
-    }
-    ~Messages() { CMessageBox::setHandler(previous); }
-};
-} // namespace
 
 class TestHangupConfig : public QObject {
     Q_OBJECT
@@ -93,7 +62,7 @@ private Q_SLOTS:
         const QString path = m_dir.filePath("Hangup.cfg");
         QFile::remove(path);
         if (!file.isNull())
-            writeFile(path, file);
+            QVERIFY(WriteFile(path, file));
         QStringList rules{"stale"}, debug;
         int allUsers = 7;
         QTEST(CHangupConfig::ParseHangupCfg(path, &rules, &allUsers,
@@ -126,7 +95,7 @@ private Q_SLOTS:
     // entries in file order and names in the sorted list.
     void pageReads() {
         const QString path = m_dir.filePath("Hangup.cfg");
-        writeFile(path, "# c\r\n*;*;00:02:00\r\nzed;3;*\r\nAnn;*;01:00:00\nbob:;\r\n");
+        QVERIFY(WriteFile(path, "# c\r\n*;*;00:02:00\r\nzed;3;*\r\nAnn;*;01:00:00\nbob:;\r\n"));
         CHangupConfig page;
         page.ReadFile(path);
         QCOMPARE(page.m_bAllLimitOn, 0);
@@ -162,7 +131,7 @@ private Q_SLOTS:
     // written once; a removed user is held but not written.
     void addRemoveAdd() {
         CHangupConfig page;
-        Messages shown;
+        CMessageRecorder shown(CMessageBox::IdOk);
         QCOMPARE(page.OnAdd(), 0);
         page.m_strUsername = "john";
         page.m_bUserLimitOn = 1;
@@ -175,9 +144,9 @@ private Q_SLOTS:
         QCOMPARE(page.OnAdd(), 1);
         page.m_strUsername = "john";
         QCOMPARE(page.OnAdd(), 0);
-        QCOMPARE(shown.texts, (QStringList{"You must input a username.",
-                                           "This user already has an entry in the hangup.cfg "
-                                           "file."}));
+        QCOMPARE(shown.messages, (QStringList{"You must input a username.",
+                                              "This user already has an entry in the hangup.cfg "
+                                              "file."}));
 
         page.OnRemove("john");
         QCOMPARE(page.m_csaUsers, QStringList{"John"});
@@ -192,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(page.m_bUserTimeOn, 0);
         QCOMPARE(page.m_csaUsers, (QStringList{"John", "john"}));
         QCOMPARE(page.FileText(), QByteArray("john;2;*\r\nJohn;*;00:00:30\r\n"));
-        QCOMPARE(shown.texts.size(), 2);
+        QCOMPARE(shown.messages.size(), 2);
     }
 
     // The user's controls carry through to the named user's entry; a bad time is refused
@@ -214,7 +183,7 @@ private Q_SLOTS:
         page.OnEnabletime();
         QCOMPARE(page.m_csaTimes, QStringList{"01:02:03"});
 
-        Messages shown;
+        CMessageRecorder shown(CMessageBox::IdOk);
         page.m_strUserTime = "1:02:03";
         QCOMPARE(page.OnKillfocusTimelimit(), 0);
         QCOMPARE(page.m_csaTimes, QStringList{"01:02:03"});
@@ -223,7 +192,7 @@ private Q_SLOTS:
         QCOMPARE(page.m_csaTimes, QStringList{"00:10:00"});
         page.m_strAllTime = "00:1O:00";
         QCOMPARE(page.OnKillfocusTimelimit2(), 0);
-        QCOMPARE(shown.texts, (QStringList{"Invalid Time Format.", "Invalid Time Format."}));
+        QCOMPARE(shown.messages, (QStringList{"Invalid Time Format.", "Invalid Time Format."}));
         QCOMPARE(shown.icons, (QList<int>{CMessageBox::Stop, CMessageBox::Stop}));
 
         page.m_bUserTimeOn = 0;
@@ -254,7 +223,7 @@ private Q_SLOTS:
         page.m_bUserLimitOn = 1;
         QVERIFY(page.OnAdd());
         QCOMPARE(page.WriteFile(path), 1);
-        QTEST(readFile(path), "text");
+        QTEST(ReadFile(path), "text");
 
         CHangupConfig again;
         again.ReadFile(path);
@@ -264,7 +233,7 @@ private Q_SLOTS:
             QCOMPARE(again.m_nAllLimit, 0);
         if (timeOn)
             QCOMPARE(again.m_strAllTime, QString("02:00:00"));
-        QCOMPARE(again.FileText(), readFile(path));
+        QCOMPARE(again.FileText(), ReadFile(path));
 
         QStringList rules;
         int allUsers = 0;
@@ -280,12 +249,12 @@ private Q_SLOTS:
         CHangupConfig page;
         page.m_bAllLimitOn = 1;
         {
-            Messages shown;
+            CMessageRecorder shown(CMessageBox::IdOk);
             shown.answers = {CMessageBox::IdNo, CMessageBox::IdYes};
             QCOMPARE(page.OnOK(path), 0);
-            QCOMPARE(shown.texts.size(), 2);
+            QCOMPARE(shown.messages.size(), 2);
             // The file and the system's reason stand between the fixed sentences.
-            QCOMPARE(shown.texts.first(),
+            QCOMPARE(shown.messages.first(),
                      QString("Unable to open the Hangup.cfg file.  The file may be in use.\n\n" +
                              path +
                              ": No such file or directory\n\n"
@@ -295,12 +264,12 @@ private Q_SLOTS:
         }
         {
             // The folder appears while the question is up: "No" writes the file.
-            Messages shown;
+            CMessageRecorder shown(CMessageBox::IdOk);
             shown.answers = {CMessageBox::IdNo};
             shown.onShow = [&] { QDir().mkpath(folder); };
             QCOMPARE(page.OnOK(path), 1);
-            QCOMPARE(shown.texts.size(), 1);
-            QCOMPARE(readFile(path), QByteArray("*;1;*\r\n"));
+            QCOMPARE(shown.messages.size(), 1);
+            QCOMPARE(ReadFile(path), QByteArray("*;1;*\r\n"));
         }
     }
 

@@ -1,4 +1,5 @@
 #include "MailServer.h"
+#include "TestFiles.h"
 #include "Testbed.h"
 #include "app/AppPaths.h"
 #include "app/SettingsStore.h"
@@ -76,12 +77,6 @@ void verifyStandardHeaders(const Delivered& m, const QByteArray& from, const QBy
         m.standard.at(3));
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 const QByteArray kMailerHeader = "X-Mailer:<Quorvia Session Viewer Version 2.86a (032299)>";
 const QByteArray kNoMatch = "No Error Number is matched with ";
 
@@ -118,7 +113,8 @@ private Q_SLOTS:
         QVERIFY(server.port());
         QTemporaryDir dir;
         const QString tpl = dir.filePath("warn.cfg");
-        writeFile(tpl, "\r\nAt %time% and %time% on %date% %date%\r\n.\n..two\nlast line\n");
+        QVERIFY(
+            WriteFile(tpl, "\r\nAt %time% and %time% on %date% %date%\r\n.\n..two\nlast line\n"));
 
         CSMTP smtp;
         QCOMPARE(smtp.Connect(server.address(), "dom.test"), 1);
@@ -374,8 +370,8 @@ private Q_SLOTS:
         storeMailSettings(server.address());
         Store(Setting::MailSubject, "");
         Store(Setting::AutoHangupEmailFilter, 1);
-        writeFile(QDir(CurrentPath()).filePath("UserMail.cfg"),
-                  "\nDear user, your time ran out at %time%.\n");
+        QVERIFY(WriteFile(QDir(CurrentPath()).filePath("UserMail.cfg"),
+                          "\nDear user, your time ran out at %time%.\n"));
 
         QCOMPARE(EmailUser("  Pjohn@dialup ", "UserMail.cfg"), 1);
         const QList<QByteArray> msgs = server.messages(1);
@@ -402,7 +398,7 @@ private Q_SLOTS:
         QVERIFY(server.port());
         storeMailSettings(server.address());
         QTemporaryDir dir;
-        writeFile(dir.filePath("warn.cfg"), "\nPlease log off.\n");
+        QVERIFY(WriteFile(dir.filePath("warn.cfg"), "\nPlease log off.\n"));
 
         QCOMPARE(GenerateTestMail(dir.filePath("warn.cfg")), 1);
         const QList<QByteArray> msgs = server.messages(2);
@@ -485,7 +481,7 @@ private Q_SLOTS:
         storeMailSettings(server.address());
         QTemporaryDir dir;
         const QString file = dir.filePath("Quorvia.txt");
-        writeFile(file, "Recorded: now\r\nUsername;Elapsed;\r\nbob;0:10:00;\r\n\r\n");
+        QVERIFY(WriteFile(file, "Recorded: now\r\nUsername;Elapsed;\r\nbob;0:10:00;\r\n\r\n"));
 
         QCOMPARE(MailExport(kind, file, "group1"), 1);
         const QList<QByteArray> msgs = server.messages(1);
@@ -505,7 +501,7 @@ private Q_SLOTS:
         storeMailSettings(server.address());
         QTemporaryDir dir;
         const QString file = dir.filePath("notice.txt");
-        writeFile(file, "\nMaintenance tonight.\n");
+        QVERIFY(WriteFile(file, "\nMaintenance tonight.\n"));
 
         QStringList statuses;
         QCOMPARE(EmailFileToUsers(

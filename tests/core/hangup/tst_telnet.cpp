@@ -257,8 +257,7 @@ private slots:
     // Through the testbed: the console resets the port on the unit, and SNMP shows it.
     void resetThroughTestbed() {
         CTestbed tb;
-        QString error;
-        QVERIFY2(tb.start(&error), qPrintable(error));
+        VERIFY_STARTED(tb);
         const QString console = tb.endpoint("portmaster-console");
         const QString password = tb.community("portmaster-console");
         QVERIFY(!console.isEmpty());

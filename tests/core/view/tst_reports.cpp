@@ -1,7 +1,9 @@
+#include "MessageRecorder.h"
+#include "TestFiles.h"
 #include "Testbed.h"
 #include "app/AppPaths.h"
 #include "app/MessageBox.h"
-#include "collect/GetInfoThread.h"
+#include "run/GetInfoThread.h"
 #include "view/Reports.h"
 
 #include <QDir>
@@ -32,17 +34,6 @@ CSessionList bobList() {
     return makeList({"Username", "Elapsed"}, {{"bob", "0:10:00"}});
 }
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // The time texts of every "Recorded: " in a report, in order.
 QStringList recordedTimes(const QByteArray& report) {
     static const QRegularExpression re("Recorded: ([^\r<]*)");
@@ -60,17 +51,11 @@ private Q_SLOTS:
     void init() {
         m_settings.reset(); // the old one restores the paths before the new one sets them
         m_settings = std::make_unique<CTestSettings>();
-        m_messages.clear();
-        m_icons.clear();
-        m_oldHandler = CMessageBox::setHandler([this](const QString& text, int icon, int) {
-            m_messages.append(text);
-            m_icons.append(icon);
-            return int(CMessageBox::IdOk);
-        });
+        m_messages = std::make_unique<CMessageRecorder>(CMessageBox::IdOk);
         QVERIFY(m_dir.isValid());
     }
     void cleanup() {
-        CMessageBox::setHandler(m_oldHandler);
+        m_messages.reset();
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
     }
@@ -112,14 +97,14 @@ private Q_SLOTS:
         QFETCH(int, blocks);
         const QString path = m_dir.filePath("out.txt");
         const QByteArray old = "earlier line\r\n";
-        writeFile(path, old);
+        QVERIFY(WriteFile(path, old));
         const CSessionList list = bobList();
         const QString before = CGetInfoThread::GetTime(0);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(CreateReport(list, path, overwrite), 1);
         const QString after = CGetInfoThread::GetTime(0);
 
-        const QByteArray written = readFile(path);
+        const QByteArray written = ReadFile(path);
         const QStringList times = recordedTimes(written);
         QCOMPARE(times.size(), blocks);
         QByteArray expected = overwrite ? QByteArray() : old;
@@ -128,7 +113,7 @@ private Q_SLOTS:
             expected += TextReport(list, t);
         }
         QCOMPARE(written, expected);
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_messages->messages.isEmpty());
     }
 
     void htmlReportLayout() {
@@ -172,9 +157,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, start);
         QFETCH(QByteArray, end);
         if (!header.isNull())
-            writeFile(CurrentPath() + "/Header.htm", header);
+            QVERIFY(WriteFile(CurrentPath() + "/Header.htm", header));
         if (!footer.isNull())
-            writeFile(CurrentPath() + "/Footer.htm", footer);
+            QVERIFY(WriteFile(CurrentPath() + "/Footer.htm", footer));
         const QByteArray html = HtmlReport(bobList(), 1, "T");
         QVERIFY2(html.startsWith(start), html.constData());
         QVERIFY2(html.endsWith(end), html.constData());
@@ -193,12 +178,12 @@ private Q_SLOTS:
 
     void dumpHtmlTruncatesAndUsesTheClock() {
         const QString path = m_dir.filePath("out.htm");
-        writeFile(path, QByteArray(10000, 'x'));
+        QVERIFY(WriteFile(path, QByteArray(10000, 'x')));
         const QString before = CGetInfoThread::GetTime(0);
         QCOMPARE(DumpHtml(bobList(), path, 2), 1);
         QCOMPARE(DumpHtml(bobList(), path, 2), 1);
         const QString after = CGetInfoThread::GetTime(0);
-        const QByteArray written = readFile(path);
+        const QByteArray written = ReadFile(path);
         const QStringList times = recordedTimes(written);
         QCOMPARE(times.size(), 1);
         QVERIFY2(times.first() == before || times.first() == after, qPrintable(times.first()));
@@ -220,8 +205,9 @@ private Q_SLOTS:
         const int result = html ? DumpHtml(bobList(), path, 1) : CreateReport(bobList(), path, 0);
         QCOMPARE(result, 0);
         // The fixed text, then the file and the system's reason.
-        QCOMPARE(m_messages, QStringList{message + "\n\n" + path + ": No such file or directory"});
-        QCOMPARE(m_icons, QList<int>{CMessageBox::Stop});
+        QCOMPARE(m_messages->messages,
+                 QStringList{message + "\n\n" + path + ": No such file or directory"});
+        QCOMPARE(m_messages->icons, QList<int>{CMessageBox::Stop});
         QVERIFY(!QFile::exists(path));
     }
 
@@ -291,7 +277,7 @@ private Q_SLOTS:
 
         const QStringList files = QDir(m_dir.path()).entryList(QDir::Files);
         QCOMPARE(files, QStringList{"Quorvia" + day + ".log"});
-        const QByteArray text = readFile(m_dir.filePath(files.first()));
+        const QByteArray text = ReadFile(m_dir.filePath(files.first()));
         const QRegularExpression line(
             "^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d;unitA;23;unitB;17;Total;40\r\n"
             "\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d;solo;5;Total;5\r\n$");
@@ -300,7 +286,7 @@ private Q_SLOTS:
 
     void dumpStatLogFailsSilently() {
         QCOMPARE(DumpStatLog(m_dir.filePath("missing/stats"), {"u"}, {"1"}, 1), 0);
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(m_messages->messages.isEmpty());
     }
 
     void csvQuoting() {
@@ -361,9 +347,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<CTestSettings> m_settings;
     QTemporaryDir m_dir;
-    QStringList m_messages;
-    QList<int> m_icons;
-    CMessageBox::Handler m_oldHandler;
+    std::unique_ptr<CMessageRecorder> m_messages;
 };
 
 QTEST_GUILESS_MAIN(TestReports)

@@ -1,11 +1,12 @@
 // The session list as it is rebuilt from a document's table: columns, rows, cells made good,
 // icons, totals, host names, and the address a run polls.
+#include "MessageRecorder.h"
 #include "Testbed.h"
 #include "app/HostParams.h"
 #include "app/MessageBox.h"
 #include "app/SettingsStore.h"
 #include "collect/HostLookup.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
 #include "view/SessionView.h"
 
 #include <QtTest>
@@ -392,20 +393,16 @@ private Q_SLOTS:
         f.resolveNeeded = needed;
         f.resolved = resolvedBefore;
         hp.set(f);
-        QStringList messages;
-        const auto previous = CMessageBox::setHandler([&](const QString& text, int icon, int) {
-            messages << text + '/' + QString::number(icon);
-            return int(CMessageBox::IdOk);
-        });
+        CMessageRecorder shown(CMessageBox::IdOk);
         std::function<QString(const QString&)> resolver;
         if (!answer.isEmpty())
             resolver = [&](const QString&) { return answer; };
         QCOMPARE(CSessionView::ResolveAddress(hp, resolver), result);
-        CMessageBox::setHandler(previous);
         QCOMPARE(hp.get().polledAddress, polled);
         QCOMPARE(hp.get().resolved, result);
         QCOMPARE(hp.get().resolveNeeded, needed);
-        QCOMPARE(messages, message ? QStringList{"Host Not defined in DNS/0"} : QStringList{});
+        QCOMPARE(shown.messages, message ? QStringList{"Host Not defined in DNS"} : QStringList{});
+        QCOMPARE(shown.icons, message ? QList<int>{CMessageBox::NoIcon} : QList<int>{});
     }
 
 private:
