@@ -14,9 +14,9 @@
 #include "app/AppPaths.h"
 #include "app/HostParams.h"
 #include "app/SettingsStore.h"
-#include "collect/GetInfoThread.h"
-#include "collect/QuorviaDoc.h"
-#include "collect/SnmpCredentials.h"
+#include "document/QuorviaDoc.h"
+#include "run/GetInfoThread.h"
+#include "snmp/SnmpCredentials.h"
 
 #include <QCoreApplication>
 #include <QDir>

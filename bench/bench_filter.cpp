@@ -1,8 +1,8 @@
 // Times the session window's filter over a list of 20,000 sessions as an operator types:
 // each keystroke re-filters the list model through the window's proxy and repaints a table
 // view over it. Prints milliseconds per keystroke (best and worst of a few passes).
-#include "SessionFilterModel.h"
-#include "SessionModel.h"
+#include "session/SessionFilterModel.h"
+#include "session/SessionModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

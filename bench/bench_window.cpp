@@ -19,21 +19,21 @@
 // column added), a later refresh with the rows changed (sessions on longer, counters grown,
 // a few sessions gone and a few new ones, the operator's selection kept), and a refresh
 // where nothing changed.
-#include "ChildFrame.h"
-#include "HostBar.h"
-#include "MainFrame.h"
-#include "QuorviaView.h"
-#include "SessionFilterModel.h"
-#include "SessionModel.h"
-#include "UnitsPane.h"
+#include "session/QuorviaView.h"
+#include "session/SessionFilterModel.h"
+#include "session/SessionModel.h"
+#include "session/UnitsPane.h"
+#include "shell/ChildFrame.h"
+#include "shell/HostBar.h"
+#include "shell/MainFrame.h"
 
 #include "app/AppPaths.h"
 #include "app/HostParams.h"
 #include "app/MessageBox.h"
 #include "app/SettingsStore.h"
-#include "collect/QuorviaDoc.h"
-#include "collect/TimeText.h"
 #include "collect/UnitType.h"
+#include "document/QuorviaDoc.h"
+#include "document/TimeText.h"
 #include "view/LoginAnalysis.h"
 #include "view/SessionView.h"
 

@@ -1,7 +1,7 @@
 // The groups file reader, plain and scrambled ("[Encrypt]"): whatever it reads, the five unit
 // lists stay of one length.
 #include "FuzzInput.h"
-#include "collect/GroupsFile.h"
+#include "groups/GroupsFile.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // The session file reader; a file it accepts must save and read back to the same table.
 #include "FuzzInput.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
 
 #include <QBuffer>
 

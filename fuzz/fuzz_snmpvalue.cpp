@@ -3,9 +3,9 @@
 #include "FuzzInput.h"
 #include "app/TextConvert.h"
 #include "collect/CollectCommon.h"
-#include "collect/Snmp.h"
-#include "collect/TimeText.h"
 #include "collect/UnitType.h"
+#include "document/TimeText.h"
+#include "snmp/Snmp.h"
 
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>

@@ -4,10 +4,10 @@
 #include "app/TextConvert.h"
 
 #include "app/HostParams.h"
-#include "collect/GetInfoThread.h"
-#include "collect/QuorviaDoc.h"
-#include "collect/RunController.h"
 #include "collect/UnitType.h"
+#include "document/QuorviaDoc.h"
+#include "run/GetInfoThread.h"
+#include "run/RunController.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

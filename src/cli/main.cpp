@@ -3,7 +3,7 @@
 #include "app/AppPaths.h"
 #include "app/FileTarget.h"
 #include "app/HostParams.h"
-#include "collect/GetInfoThread.h"
+#include "run/GetInfoThread.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 // The desktop program: one main window with a session window per unit or group.
-#include "QuorviaApp.h"
 #include "app/FileTarget.h"
+#include "shell/QuorviaApp.h"
 
 #include <QApplication>
 

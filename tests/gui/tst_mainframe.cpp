@@ -3,23 +3,23 @@
 // and the tray icon's blinking.
 #include "GuiFixture.h"
 
-#include "AnimateIcon.h"
-#include "ChildFrame.h"
-#include "FlatToolBar.h"
-#include "HostBar.h"
-#include "MainFrame.h"
-#include "QuorviaView.h"
-#include "SnmpDialog.h"
-#include "SnmpFields.h"
-#include "SystemInformation.h"
+#include "components/FlatToolBar.h"
+#include "dialogs/SnmpDialog.h"
+#include "dialogs/SnmpFields.h"
+#include "session/QuorviaView.h"
+#include "session/SystemInformation.h"
+#include "shell/AnimateIcon.h"
+#include "shell/ChildFrame.h"
+#include "shell/HostBar.h"
+#include "shell/MainFrame.h"
 
 #include "app/HostParams.h"
 #include "app/PasswordHash.h"
 #include "app/PasswordScramble.h"
 #include "app/Product.h"
 #include "app/SettingsStore.h"
-#include "collect/GroupsFile.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
+#include "groups/GroupsFile.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -3,16 +3,16 @@
 // behaviour (clock, copying, tooltips, sort mark).
 #include "GuiFixture.h"
 
-#include "ChildFrame.h"
-#include "HostBar.h"
-#include "MainFrame.h"
-#include "QuorviaApp.h"
-#include "QuorviaView.h"
-#include "SessionModel.h"
-#include "SystemInformation.h"
+#include "session/QuorviaView.h"
+#include "session/SessionModel.h"
+#include "session/SystemInformation.h"
+#include "shell/ChildFrame.h"
+#include "shell/HostBar.h"
+#include "shell/MainFrame.h"
+#include "shell/QuorviaApp.h"
 
 #include "app/SettingsStore.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
 
 #include <QClipboard>
 #include <QComboBox>

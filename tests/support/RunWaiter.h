@@ -1,6 +1,6 @@
 #pragma once
 
-#include "collect/GetInfoThread.h"
+#include "run/GetInfoThread.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "collect/SessionTable.h"
+#include "document/SessionTable.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "AppPaths.h"
+#include "app/AppPaths.h"
 
-#include "SettingsStore.h"
+#include "app/SettingsStore.h"
 
 #include <QDir>
 #include <QMutex>

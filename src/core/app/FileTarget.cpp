@@ -1,4 +1,4 @@
-#include "FileTarget.h"
+#include "app/FileTarget.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "HostHistory.h"
+#include "app/HostHistory.h"
 
 int CHostHistory::FindHost(const QString& host) const {
     return int(m_csaHistoryHost.indexOf(host));

@@ -1,6 +1,6 @@
-#include "HostParams.h"
+#include "app/HostParams.h"
 
-#include "SettingsStore.h"
+#include "app/SettingsStore.h"
 
 void CHostParams::readSnmpSettings() {
     QMutexLocker lock(&m_lock);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SettingsStore.h"
-#include "collect/SnmpCredentials.h"
+#include "app/SettingsStore.h"
+#include "snmp/SnmpCredentials.h"
 #include "view/ListSettings.h"
 
 #include <QMutex>

@@ -1,7 +1,7 @@
-#include "PasswordHash.h"
+#include "app/PasswordHash.h"
 
-#include "PasswordScramble.h"
-#include "SettingsStore.h"
+#include "app/PasswordScramble.h"
+#include "app/SettingsStore.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "PasswordScramble.h"
+#include "app/PasswordScramble.h"
 
-#include "SettingsStore.h"
+#include "app/SettingsStore.h"
 
 namespace {
 constexpr qsizetype kKeyLength = 12;

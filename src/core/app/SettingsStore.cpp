@@ -1,6 +1,6 @@
-#include "SettingsStore.h"
+#include "app/SettingsStore.h"
 
-#include "AppPaths.h"
+#include "app/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -18,7 +18,7 @@
 // or the default when the file gives none, whatever the user's file says. Writes of a fixed
 // key are refused: nothing is written and the write returns false.
 
-#include "SettingsTable.h"
+#include "app/SettingsTable.h"
 
 enum class SettingType { Int, Text };
 

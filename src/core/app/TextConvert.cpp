@@ -1,4 +1,4 @@
-#include "TextConvert.h"
+#include "app/TextConvert.h"
 
 #include <climits>
 

@@ -1,8 +1,8 @@
-#include "AccelPppCollector.h"
+#include "collect/AccelPppCollector.h"
 
-#include "CollectCommon.h"
-#include "TimeText.h"
 #include "app/TextConvert.h"
+#include "collect/CollectCommon.h"
+#include "document/TimeText.h"
 
 #include <iterator>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UnitCollector.h"
+#include "collect/UnitCollector.h"
 
 // accel-ppp (PPPoE, L2TP, PPTP, SSTP and IPoE concentrator): its own session table, indexed by
 // the session id, under net-snmp's enterprise subtree.

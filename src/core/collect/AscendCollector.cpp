@@ -1,8 +1,8 @@
-#include "AscendCollector.h"
+#include "collect/AscendCollector.h"
 
-#include "CollectCommon.h"
-#include "TimeText.h"
 #include "app/TextConvert.h"
+#include "collect/CollectCommon.h"
+#include "document/TimeText.h"
 
 #include <thread>
 

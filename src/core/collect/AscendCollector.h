@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SnmpSession.h"
-#include "UnitCollector.h"
+#include "collect/UnitCollector.h"
+#include "snmp/SnmpSession.h"
 
 #include <atomic>
 #include <future>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UnitCollector.h"
+#include "collect/UnitCollector.h"
 
 // Cisco AS5x00: the active call table, completed from modems or channels.
 class CCiscoCollector : public CUnitCollector {

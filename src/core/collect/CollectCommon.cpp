@@ -1,4 +1,4 @@
-#include "CollectCommon.h"
+#include "collect/CollectCommon.h"
 
 #include "app/TextConvert.h"
 

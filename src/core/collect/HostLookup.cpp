@@ -1,4 +1,4 @@
-#include "HostLookup.h"
+#include "collect/HostLookup.h"
 
 #include "app/TextConvert.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UnitCollector.h"
+#include "collect/UnitCollector.h"
 
 // Livingston and Lucent PortMaster: the port table.
 class CLucentCollector : public CUnitCollector {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UnitCollector.h"
+#include "collect/UnitCollector.h"
 
 // Patton: the call table.
 class CPattonCollector : public CUnitCollector {

@@ -1,14 +1,14 @@
-#include "UnitCollector.h"
+#include "collect/UnitCollector.h"
 
-#include "AccelPppCollector.h"
-#include "AscendCollector.h"
-#include "CiscoCollector.h"
-#include "HostLookup.h"
-#include "LucentCollector.h"
-#include "PattonCollector.h"
-#include "UnitType.h"
-#include "VersaNetCollector.h"
 #include "app/TextConvert.h"
+#include "collect/AccelPppCollector.h"
+#include "collect/AscendCollector.h"
+#include "collect/CiscoCollector.h"
+#include "collect/HostLookup.h"
+#include "collect/LucentCollector.h"
+#include "collect/PattonCollector.h"
+#include "collect/UnitType.h"
+#include "collect/VersaNetCollector.h"
 
 #include <QElapsedTimer>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SessionRow.h"
-#include "SessionTable.h"
-#include "Snmp.h"
+#include "document/SessionRow.h"
+#include "document/SessionTable.h"
+#include "snmp/Snmp.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "UnitType.h"
+#include "collect/UnitType.h"
 
 int UnitMakeFromDescription(const QString& d) {
     int make = MakeNone;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UnitCollector.h"
+#include "collect/UnitCollector.h"
 
 // VersaNet ISP Accelerator: the session table and each port's counters.
 class CVersaNetCollector : public CUnitCollector {

@@ -1,15 +1,15 @@
 // The automatic hang-up pass: after a group run, the sessions over the limits of the rules
 // file are warned, hung up on their units, logged and taken out of the session table.
-#include "AutoHangUpPass.h"
+#include "hangup/AutoHangUpPass.h"
 
-#include "HangupConfig.h"
-#include "NotifyMail.h"
 #include "app/AppPaths.h"
 #include "app/FileTarget.h"
 #include "app/SettingsStore.h"
 #include "app/TextConvert.h"
-#include "collect/GetInfoThread.h"
-#include "collect/SessionTable.h"
+#include "document/SessionTable.h"
+#include "hangup/HangupConfig.h"
+#include "hangup/NotifyMail.h"
+#include "run/GetInfoThread.h"
 
 #include <QDir>
 

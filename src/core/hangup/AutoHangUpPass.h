@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SessionHangUp.h"
+#include "hangup/SessionHangUp.h"
 
-#include "collect/SnmpCredentials.h"
+#include "snmp/SnmpCredentials.h"
 
 #include <QList>
 #include <QString>

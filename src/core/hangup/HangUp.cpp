@@ -1,9 +1,9 @@
-#include "HangUp.h"
+#include "hangup/HangUp.h"
 
 #include "app/TextConvert.h"
 #include "collect/AccelPppCollector.h"
-#include "collect/Snmp.h"
 #include "collect/UnitType.h"
+#include "snmp/Snmp.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "HangUpCommand.h"
+#include "hangup/HangUpCommand.h"
 
-#include "HangUp.h"
-#include "Telnet.h"
+#include "hangup/HangUp.h"
+#include "hangup/Telnet.h"
 
 #include "app/MessageBox.h"
-#include "collect/Snmp.h"
 #include "collect/UnitType.h"
+#include "snmp/Snmp.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "HangupConfig.h"
+#include "hangup/HangupConfig.h"
 
 #include "app/AppPaths.h"
 #include "app/MessageBox.h"
 #include "app/SettingsStore.h"
 #include "app/TextConvert.h"
-#include "collect/GroupsFile.h"
+#include "groups/GroupsFile.h"
 
 #include <QDir>
 #include <QFile>

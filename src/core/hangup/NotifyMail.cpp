@@ -1,9 +1,9 @@
-#include "NotifyMail.h"
+#include "hangup/NotifyMail.h"
 
-#include "SMTP.h"
 #include "app/AppPaths.h"
 #include "app/SettingsStore.h"
-#include "collect/GetInfoThread.h"
+#include "hangup/SMTP.h"
+#include "run/GetInfoThread.h"
 
 #include <QDir>
 #include <QFileInfo>

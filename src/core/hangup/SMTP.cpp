@@ -1,4 +1,4 @@
-#include "SMTP.h"
+#include "hangup/SMTP.h"
 
 #include "app/SettingsStore.h"
 

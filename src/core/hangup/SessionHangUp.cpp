@@ -1,9 +1,9 @@
-#include "SessionHangUp.h"
+#include "hangup/SessionHangUp.h"
 
-#include "HangUp.h"
-#include "Telnet.h"
-#include "collect/Snmp.h"
 #include "collect/UnitType.h"
+#include "hangup/HangUp.h"
+#include "hangup/Telnet.h"
+#include "snmp/Snmp.h"
 
 int CSessionHangUp::GetUnitType(const QString& host, const CSnmpCredentials& snmp) {
     oid_var item[] = {{".1.3.6.1.2.1.1.1.0", &m_strSysDescr}};

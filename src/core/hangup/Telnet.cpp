@@ -1,4 +1,4 @@
-#include "Telnet.h"
+#include "hangup/Telnet.h"
 
 #include "app/SettingsStore.h"
 

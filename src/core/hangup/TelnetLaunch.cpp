@@ -1,4 +1,4 @@
-#include "TelnetLaunch.h"
+#include "hangup/TelnetLaunch.h"
 
 #include <QProcess>
 

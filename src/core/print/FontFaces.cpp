@@ -1,4 +1,4 @@
-#include "FontFaces.h"
+#include "print/FontFaces.h"
 
 namespace {
 

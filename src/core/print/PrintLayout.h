@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PrintOptions.h"
-#include "PrintTable.h"
-#include "TextMeasurer.h"
+#include "print/PrintOptions.h"
+#include "print/PrintTable.h"
+#include "print/TextMeasurer.h"
 
 #include <QList>
 #include <QString>

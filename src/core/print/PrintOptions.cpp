@@ -1,6 +1,6 @@
-#include "PrintOptions.h"
+#include "print/PrintOptions.h"
 
-#include "PrintSettings.h"
+#include "print/PrintSettings.h"
 
 CPrintColour CPrintColour::grey() const {
     const int g = (30 * red + 59 * green + 11 * blue) / 100;

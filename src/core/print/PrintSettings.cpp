@@ -1,4 +1,4 @@
-#include "PrintSettings.h"
+#include "print/PrintSettings.h"
 
 #include "app/SettingsStore.h"
 

@@ -1,4 +1,4 @@
-#include "PrintTable.h"
+#include "print/PrintTable.h"
 
 #include "view/SessionList.h"
 

@@ -1,4 +1,4 @@
-#include "ReportTitle.h"
+#include "print/ReportTitle.h"
 
 #include <ctime>
 

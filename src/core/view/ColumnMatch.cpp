@@ -1,7 +1,7 @@
-#include "ColumnMatch.h"
+#include "view/ColumnMatch.h"
 
-#include "RowFilter.h"
-#include "collect/SessionTable.h"
+#include "document/SessionTable.h"
+#include "view/RowFilter.h"
 
 QStringList CColumnMatch::ValidNames() {
     QStringList names = CRowFilter::CatalogueHeaders();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SessionList.h"
+#include "view/SessionList.h"
 
 #include <QList>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "ListSettings.h"
+#include "view/ListSettings.h"
 
 #include "app/SettingsStore.h"
 

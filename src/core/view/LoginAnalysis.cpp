@@ -1,9 +1,9 @@
-#include "LoginAnalysis.h"
+#include "view/LoginAnalysis.h"
 
-#include "ListSettings.h"
-#include "SessionList.h"
 #include "app/TextConvert.h"
-#include "collect/SessionTable.h"
+#include "document/SessionTable.h"
+#include "view/ListSettings.h"
+#include "view/SessionList.h"
 
 #include <QHash>
 

@@ -1,12 +1,12 @@
-#include "RefreshExports.h"
+#include "view/RefreshExports.h"
 
-#include "Reports.h"
-#include "SessionList.h"
+#include "view/Reports.h"
+#include "view/SessionList.h"
 
 #include "app/FileTarget.h"
-#include "collect/GetInfoThread.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
 #include "hangup/NotifyMail.h"
+#include "run/GetInfoThread.h"
 
 CRefreshExports CRefreshExports::Write(const CSessionList& list, CQuorviaDoc& doc,
                                        const QString& textBaseName, int incLogs) {

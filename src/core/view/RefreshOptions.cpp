@@ -1,7 +1,7 @@
-#include "RefreshOptions.h"
+#include "view/RefreshOptions.h"
 
 #include "app/SettingsStore.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
 #include "hangup/NotifyMail.h"
 
 CRefreshOptions CRefreshOptions::Read(const QString& section) {

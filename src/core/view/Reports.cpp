@@ -1,4 +1,4 @@
-#include "Reports.h"
+#include "view/Reports.h"
 
 #include "app/FileTarget.h"
 #include "app/TextConvert.h"
@@ -7,7 +7,7 @@
 
 #include "app/AppPaths.h"
 #include "app/MessageBox.h"
-#include "collect/GetInfoThread.h"
+#include "run/GetInfoThread.h"
 
 #include <QFile>
 #include <QJsonArray>

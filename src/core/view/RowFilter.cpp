@@ -1,4 +1,4 @@
-#include "RowFilter.h"
+#include "view/RowFilter.h"
 
 const QStringList& CRowFilter::CatalogueHeaders() {
     static const QStringList headers = {"Username",   "Elapsed",     "Idle", "Xmit",  "Recv",

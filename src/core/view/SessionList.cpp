@@ -1,7 +1,7 @@
-#include "SessionList.h"
+#include "view/SessionList.h"
 
-#include "SortClass.h"
 #include "app/SettingsStore.h"
+#include "view/SortClass.h"
 
 void CSessionList::InitColumns() {
     columnCount = 12;

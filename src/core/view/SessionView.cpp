@@ -1,12 +1,12 @@
-#include "SessionView.h"
+#include "view/SessionView.h"
 
 #include "app/TextConvert.h"
 
-#include "LoginAnalysis.h"
 #include "app/HostParams.h"
 #include "app/MessageBox.h"
-#include "collect/GetInfoThread.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
+#include "run/GetInfoThread.h"
+#include "view/LoginAnalysis.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ListSettings.h"
-#include "SessionList.h"
 #include "collect/HostLookup.h"
+#include "view/ListSettings.h"
+#include "view/SessionList.h"
 
 #include <QString>
 

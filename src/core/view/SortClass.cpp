@@ -1,7 +1,7 @@
-#include "SortClass.h"
+#include "view/SortClass.h"
 
-#include "SessionList.h"
 #include "app/TextConvert.h"
+#include "view/SessionList.h"
 
 #include <algorithm>
 

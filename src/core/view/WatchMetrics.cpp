@@ -1,4 +1,4 @@
-#include "WatchMetrics.h"
+#include "view/WatchMetrics.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "collect/UnitPoll.h"
+#include "run/UnitPoll.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "ComboBoxExt.h"
+#include "components/ComboBoxExt.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "DirDialog.h"
+#include "components/DirDialog.h"
 
 #include <algorithm>
 

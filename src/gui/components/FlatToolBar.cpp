@@ -1,4 +1,4 @@
-#include "FlatToolBar.h"
+#include "components/FlatToolBar.h"
 
 #include <QActionEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "FontCombo.h"
+#include "components/FontCombo.h"
 
-#include "print/FontList.h"
+#include "paint/FontList.h"
 
 #include <QAbstractItemView>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "HyperLink.h"
+#include "components/HyperLink.h"
 
 #include "app/MessageBox.h"
 

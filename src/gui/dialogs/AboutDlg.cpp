@@ -1,6 +1,6 @@
-#include "AboutDlg.h"
+#include "dialogs/AboutDlg.h"
 
-#include "HyperLink.h"
+#include "components/HyperLink.h"
 
 #include "app/Product.h"
 

@@ -1,4 +1,4 @@
-#include "PasswordEntry.h"
+#include "dialogs/PasswordEntry.h"
 
 #include "ui_PasswordEntry.h"
 

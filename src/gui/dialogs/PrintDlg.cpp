@@ -1,4 +1,4 @@
-#include "PrintDlg.h"
+#include "dialogs/PrintDlg.h"
 #include "ui_PrintDlg.h"
 
 #include "app/MessageBox.h"

@@ -1,4 +1,4 @@
-#include "RefQuery.h"
+#include "dialogs/RefQuery.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

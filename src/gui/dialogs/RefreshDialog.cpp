@@ -1,9 +1,9 @@
-#include "RefreshDialog.h"
+#include "dialogs/RefreshDialog.h"
 
 #include "ui_RefreshDialog.h"
 
-#include "DirDialog.h"
-#include "OptionPage.h"
+#include "components/DirDialog.h"
+#include "options/OptionPage.h"
 
 #include "app/MessageBox.h"
 #include "app/SettingsStore.h"

@@ -1,4 +1,4 @@
-#include "RootDialog.h"
+#include "dialogs/RootDialog.h"
 
 #include "ui_RootDialog.h"
 

@@ -1,4 +1,4 @@
-#include "SetPassword.h"
+#include "dialogs/SetPassword.h"
 
 #include "ui_SetPassword.h"
 

@@ -1,6 +1,6 @@
-#include "SnmpDialog.h"
+#include "dialogs/SnmpDialog.h"
 
-#include "SnmpFields.h"
+#include "dialogs/SnmpFields.h"
 #include "ui_SnmpDialog.h"
 
 #include "app/MessageBox.h"

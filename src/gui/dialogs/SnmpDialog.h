@@ -1,6 +1,6 @@
 #pragma once
 
-#include "collect/SnmpCredentials.h"
+#include "snmp/SnmpCredentials.h"
 
 #include <QDialog>
 

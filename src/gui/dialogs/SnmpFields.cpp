@@ -1,4 +1,4 @@
-#include "SnmpFields.h"
+#include "dialogs/SnmpFields.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,6 +1,6 @@
-#include "AutoHangup.h"
+#include "options/AutoHangup.h"
 
-#include "MainFrame.h"
+#include "shell/MainFrame.h"
 #include "ui_AutoHangup.h"
 
 #include "app/MessageBox.h"

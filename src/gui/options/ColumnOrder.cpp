@@ -1,4 +1,4 @@
-#include "ColumnOrder.h"
+#include "options/ColumnOrder.h"
 
 #include "ui_ColumnOrder.h"
 

@@ -1,8 +1,8 @@
-#include "Columns.h"
+#include "options/Columns.h"
 
 #include "ui_Columns.h"
 
-#include "HostBar.h"
+#include "shell/HostBar.h"
 
 CColumns::CColumns(CMainFrame* frame, QWidget* parent)
     : COptionPage(frame, parent), ui(std::make_unique<Ui::CColumns>()) {

@@ -1,4 +1,4 @@
-#include "HangupConfigPage.h"
+#include "options/HangupConfigPage.h"
 
 #include "ui_HangupConfigPage.h"
 

@@ -1,4 +1,4 @@
-#include "MailSettings.h"
+#include "options/MailSettings.h"
 
 #include "ui_MailSettings.h"
 

@@ -1,6 +1,6 @@
-#include "OptionPage.h"
+#include "options/OptionPage.h"
 
-#include "MainFrame.h"
+#include "shell/MainFrame.h"
 
 #include "app/MessageBox.h"
 

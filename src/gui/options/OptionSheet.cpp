@@ -1,15 +1,15 @@
-#include "OptionSheet.h"
+#include "options/OptionSheet.h"
 
-#include "AutoHangup.h"
-#include "ColumnOrder.h"
-#include "Columns.h"
-#include "HangupConfigPage.h"
-#include "MailSettings.h"
-#include "Options.h"
-#include "SecurityPage.h"
-#include "Startup.h"
-#include "TelnetOptions.h"
-#include "ZivavUzoz.h"
+#include "options/AutoHangup.h"
+#include "options/ColumnOrder.h"
+#include "options/Columns.h"
+#include "options/HangupConfigPage.h"
+#include "options/MailSettings.h"
+#include "options/Options.h"
+#include "options/SecurityPage.h"
+#include "options/Startup.h"
+#include "options/TelnetOptions.h"
+#include "options/ZivavUzoz.h"
 
 #include <QDialogButtonBox>
 #include <QTabWidget>

@@ -1,11 +1,11 @@
-#include "Options.h"
+#include "options/Options.h"
 
 #include "ui_Options.h"
 
-#include "DirDialog.h"
-#include "HostBar.h"
-#include "MainFrame.h"
-#include "SessionIcons.h"
+#include "components/DirDialog.h"
+#include "session/SessionIcons.h"
+#include "shell/HostBar.h"
+#include "shell/MainFrame.h"
 
 #include "app/MessageBox.h"
 

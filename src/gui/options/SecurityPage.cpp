@@ -1,14 +1,14 @@
-#include "SecurityPage.h"
+#include "options/SecurityPage.h"
 
 #include "ui_SecurityPage.h"
 
-#include "HostBar.h"
-#include "MainFrame.h"
-#include "SetPassword.h"
+#include "dialogs/SetPassword.h"
+#include "shell/HostBar.h"
+#include "shell/MainFrame.h"
 
 #include "app/MessageBox.h"
 #include "app/PasswordHash.h"
-#include "collect/QuorConfig.h"
+#include "groups/QuorConfig.h"
 
 #include <QStyle>
 

@@ -1,10 +1,10 @@
-#include "Startup.h"
+#include "options/Startup.h"
 
 #include "ui_Startup.h"
 
-#include "HostBar.h"
-#include "MainFrame.h"
-#include "RefreshDialog.h"
+#include "dialogs/RefreshDialog.h"
+#include "shell/HostBar.h"
+#include "shell/MainFrame.h"
 
 CStartup::CStartup(CMainFrame* frame, QWidget* parent)
     : COptionPage(frame, parent), ui(std::make_unique<Ui::CStartup>()) {

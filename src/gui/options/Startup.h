@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OptionPage.h"
+#include "options/OptionPage.h"
 
 #include <memory>
 

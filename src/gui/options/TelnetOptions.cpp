@@ -1,4 +1,4 @@
-#include "TelnetOptions.h"
+#include "options/TelnetOptions.h"
 
 #include "ui_TelnetOptions.h"
 

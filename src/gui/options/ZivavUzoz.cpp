@@ -1,13 +1,13 @@
-#include "ZivavUzoz.h"
+#include "options/ZivavUzoz.h"
 
-#include "HostBar.h"
-#include "MainFrame.h"
-#include "SnmpFields.h"
+#include "dialogs/SnmpFields.h"
+#include "shell/HostBar.h"
+#include "shell/MainFrame.h"
 #include "ui_ZivavUzoz.h"
 
 #include "app/MessageBox.h"
-#include "collect/GroupsFile.h"
-#include "collect/QuorConfig.h"
+#include "groups/GroupsFile.h"
+#include "groups/QuorConfig.h"
 
 #include <QApplication>
 #include <QEventLoop>

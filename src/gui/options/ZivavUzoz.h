@@ -1,8 +1,8 @@
 #pragma once
 
-#include "OptionPage.h"
+#include "options/OptionPage.h"
 
-#include "collect/GroupLists.h"
+#include "groups/GroupLists.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
-#include "ListPrinter.h"
+#include "print/ListPrinter.h"
 
 #include "app/FileTarget.h"
 
-#include "ListPainter.h"
-#include "PdfReport.h"
 #include "dialogs/PrintDlg.h"
+#include "paint/ListPainter.h"
+#include "paint/PdfReport.h"
 
 #include "app/MessageBox.h"
 #include "print/PrintSettings.h"

@@ -1,4 +1,4 @@
-#include "SessionFilterModel.h"
+#include "session/SessionFilterModel.h"
 
 #include "view/SessionList.h"
 

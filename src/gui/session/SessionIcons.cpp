@@ -1,4 +1,4 @@
-#include "SessionIcons.h"
+#include "session/SessionIcons.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,6 +1,6 @@
-#include "SessionModel.h"
+#include "session/SessionModel.h"
 
-#include "SessionIcons.h"
+#include "session/SessionIcons.h"
 
 #include <QHash>
 

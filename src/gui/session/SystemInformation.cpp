@@ -1,5 +1,5 @@
-#include "SystemInformation.h"
-#include "WindowPlacement.h"
+#include "session/SystemInformation.h"
+#include "shell/WindowPlacement.h"
 
 #include "app/SettingsStore.h"
 #include "app/TextConvert.h"

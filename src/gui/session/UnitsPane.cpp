@@ -1,4 +1,4 @@
-#include "UnitsPane.h"
+#include "session/UnitsPane.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "AnimateIcon.h"
+#include "shell/AnimateIcon.h"
 
 #include <QPainter>
 #include <QSystemTrayIcon>

@@ -1,10 +1,10 @@
-#include "ChildFrame.h"
+#include "shell/ChildFrame.h"
 
-#include "QuorviaView.h"
-#include "UnitsPane.h"
+#include "session/QuorviaView.h"
+#include "session/UnitsPane.h"
 
 #include "app/SettingsStore.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

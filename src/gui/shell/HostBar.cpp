@@ -1,12 +1,12 @@
-#include "HostBar.h"
+#include "shell/HostBar.h"
 
-#include "ComboBoxExt.h"
-#include "SnmpDialog.h"
+#include "components/ComboBoxExt.h"
+#include "dialogs/SnmpDialog.h"
 
 #include "app/HostParams.h"
 #include "app/MessageBox.h"
 #include "app/SettingsStore.h"
-#include "collect/QuorConfig.h"
+#include "groups/QuorConfig.h"
 
 #include <QComboBox>
 #include <QFocusEvent>

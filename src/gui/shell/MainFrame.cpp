@@ -1,17 +1,17 @@
-#include "MainFrame.h"
+#include "shell/MainFrame.h"
 
-#include "PasswordEntry.h"
-#include "WindowPlacement.h"
+#include "dialogs/PasswordEntry.h"
+#include "shell/WindowPlacement.h"
 
-#include "AboutDlg.h"
-#include "AnimateIcon.h"
-#include "ChildFrame.h"
-#include "FlatToolBar.h"
-#include "HostBar.h"
-#include "HyperLink.h"
-#include "QuorviaView.h"
-#include "SessionIcons.h"
-#include "SystemInformation.h"
+#include "components/FlatToolBar.h"
+#include "components/HyperLink.h"
+#include "dialogs/AboutDlg.h"
+#include "session/QuorviaView.h"
+#include "session/SessionIcons.h"
+#include "session/SystemInformation.h"
+#include "shell/AnimateIcon.h"
+#include "shell/ChildFrame.h"
+#include "shell/HostBar.h"
 
 #include "print/ListPrinter.h"
 
@@ -21,7 +21,7 @@
 #include "app/PasswordScramble.h"
 #include "app/Product.h"
 #include "app/SettingsStore.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
 
 #include <QApplication>
 #include <QCloseEvent>

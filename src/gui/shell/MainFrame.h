@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Commands.h"
-#include "SystemInformation.h"
+#include "session/SystemInformation.h"
+#include "shell/Commands.h"
 
 #include <QFile>
 #include <QHash>

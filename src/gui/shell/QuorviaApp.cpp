@@ -1,9 +1,9 @@
-#include "QuorviaApp.h"
+#include "shell/QuorviaApp.h"
 
-#include "ChildFrame.h"
-#include "HostBar.h"
-#include "MainFrame.h"
-#include "QuorviaView.h"
+#include "session/QuorviaView.h"
+#include "shell/ChildFrame.h"
+#include "shell/HostBar.h"
+#include "shell/MainFrame.h"
 
 #include "app/AppPaths.h"
 #include "app/MessageBox.h"

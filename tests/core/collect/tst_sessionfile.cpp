@@ -1,5 +1,5 @@
 #include "Testbed.h"
-#include "collect/QuorviaDoc.h"
+#include "document/QuorviaDoc.h"
 
 #include <QBuffer>
 #include <QProcess>

@@ -1,6 +1,6 @@
 // Value formatting and request building, without a network.
 #include "app/TextConvert.h"
-#include "collect/Snmp.h"
+#include "snmp/Snmp.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The packed text column of the session table, held against a plain list of texts doing the
 // same: every cell, every look-up and the packed form must agree after each change.
 #include "app/TextConvert.h"
-#include "collect/TextColumn.h"
+#include "document/TextColumn.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // The session window's filter text and the command line's --match: which rows of a list
 // (and of the table as read) each lets through, and which column names they take.
-#include "collect/SessionTable.h"
+#include "document/SessionTable.h"
 #include "view/ColumnMatch.h"
 #include "view/RowFilter.h"
 

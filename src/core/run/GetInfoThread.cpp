@@ -1,0 +1,830 @@
+#include "run/GetInfoThread.h"
+
+#include "hangup/HangUp.h"
+
+#include "app/AppPaths.h"
+#include "app/HostParams.h"
+#include "app/SettingsStore.h"
+#include "app/TextConvert.h"
+#include "collect/HostLookup.h"
+#include "collect/UnitType.h"
+#include "document/QuorviaDoc.h"
+#include "groups/GroupsFile.h"
+#include "snmp/Snmp.h"
+#include "view/Reports.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <ctime>
+#include <thread>
+
+CGetInfoThread::CGetInfoThread(CHostParams* hostParams, CQuorviaDoc* doc, QObject* parent)
+    : QObject(parent), m_pHostParams(hostParams), m_pDoc(doc) {}
+
+CGetInfoThread::~CGetInfoThread() {
+    joinOrDetach();
+}
+
+void CGetInfoThread::Kill() {
+    std::lock_guard lock(m_docAccess);
+    m_hKill.store(true);
+}
+
+bool CGetInfoThread::withDoc(const std::function<void(CQuorviaDoc&)>& f) {
+    std::lock_guard lock(m_docAccess);
+    if (killed() || !m_pDoc)
+        return false;
+    f(*m_pDoc);
+    return true;
+}
+
+// The unit's strings in a status text are escaped where they are put in; the identification
+// line is made of them only.
+void CGetInfoThread::sendStatus(const QString& text) {
+    m_strStatus = text;
+    if (!killed())
+        Q_EMIT status(text);
+}
+
+void CGetInfoThread::sendIdentification(const QString& text) {
+    if (!killed())
+        Q_EMIT identification(VisibleText(text));
+}
+
+int CGetInfoThread::timeoutMs() const {
+    return DecimalTextToInt(m_strTimeout);
+}
+int CGetInfoThread::retries() const {
+    return DecimalTextToInt(m_strRetries);
+}
+int CGetInfoThread::settingsTimeoutMs() const {
+    return DecimalTextToInt(m_pHostParams->get().timeout);
+}
+int CGetInfoThread::settingsRetries() const {
+    return DecimalTextToInt(m_pHostParams->get().retries);
+}
+
+QString CGetInfoThread::unitName() const {
+    if (!m_strAlias.isEmpty())
+        return m_strAlias;
+    return m_strTitle.isEmpty() ? m_strHost : m_strTitle;
+}
+
+int CGetInfoThread::threadProc() {
+    m_hStop.store(false);
+    m_stopSeen.store(false);
+    m_strStatLogError.clear();
+    m_csaIncompleteUnits.clear();
+    m_csaIncompleteTexts.clear();
+    m_nFailedUnits = 0;
+    {
+        std::lock_guard lock(m_outcomeLock);
+        ++m_nRun;
+        m_outcome = CRunOutcome();
+        m_outcome.kind = m_nKind;
+    }
+    int useStored = 0;
+    if (!withDoc([&](CQuorviaDoc& d) { useStored = d.m_bUseStored; }))
+        return 0;
+    switch (m_nKind) {
+    case RunUnit:
+        GetInfo();
+        break;
+    case RunGroup:
+        GetMQUORInfo();
+        break;
+    case RunSystemInfo: {
+        const CHostParams::Fields hp = m_pHostParams->get();
+        if (hp.polledAddress.isEmpty()) {
+            m_outcome.end = CRunOutcome::End::NoHost;
+            sendStatus(QStringLiteral("Info Aborted. No Host Specified!"));
+        } else {
+            m_bUnreachable = 0;
+            CSnmpCredentials snmp = hp.snmp;
+            snmp.community = hp.community;
+            m_nUnitType = GetSystemInfo(hp.polledAddress, snmp, hp.timeout, hp.retries);
+            CRunOutcome::Unit unit;
+            unit.host = hp.host;
+            unit.address = hp.polledAddress;
+            unit.reached = !m_bUnreachable;
+            unit.make = unit.reached ? m_nUnitType : 0;
+            m_outcome.units.append(unit);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if ((m_nKind == RunUnit || m_nKind == RunGroup) && !useStored && !killed())
+        Q_EMIT stopStatusTimer();
+    m_csaStatUnit.clear();
+    m_csaStatUnit.squeeze();
+    m_csaStatCount.clear();
+    m_csaStatCount.squeeze();
+    // A system information run leaves the busy flag to the collection worker.
+    if (m_nKind != RunSystemInfo)
+        m_bBusy.store(false);
+    return 0;
+}
+
+void CGetInfoThread::threadDone() {
+    if (killed())
+        return;
+    int run = 0;
+    {
+        std::lock_guard lock(m_outcomeLock);
+        m_finished = m_outcome;
+        m_nFinishedRun = run = m_nRun;
+    }
+    Q_EMIT runOutcome(run);
+    Q_EMIT runEnded();
+}
+
+void CGetInfoThread::noteUnit(CRunOutcome::Unit unit) {
+    int run = 0, index = 0;
+    {
+        std::lock_guard lock(m_outcomeLock);
+        m_outcome.units.append(unit);
+        run = m_nRun;
+        index = int(m_outcome.units.size()) - 1;
+    }
+    if (!killed())
+        Q_EMIT unitMerged(run, index);
+}
+
+bool CGetInfoThread::outcomeUnit(int run, int index, CRunOutcome::Unit* unit) const {
+    std::lock_guard lock(m_outcomeLock);
+    if (run != m_nRun || index < 0 || index >= m_outcome.units.size())
+        return false;
+    *unit = m_outcome.units.at(index);
+    return true;
+}
+
+bool CGetInfoThread::finishedOutcome(int run, CRunOutcome* outcome) const {
+    std::lock_guard lock(m_outcomeLock);
+    if (run != m_nFinishedRun)
+        return false;
+    *outcome = m_finished;
+    return true;
+}
+
+CUnitJob CGetInfoThread::jobFor(const QString& alias, const QString& host, const QString& address,
+                                const QString& community) const {
+    CUnitJob job;
+    job.alias = alias;
+    job.host = host;
+    job.address = address;
+    job.community = community;
+    job.title = m_strTitle;
+    job.timeoutMs = timeoutMs();
+    job.retries = retries();
+    job.rowTimeoutMs = settingsTimeoutMs();
+    job.rowRetries = settingsRetries();
+    job.resolveHosts = m_bResolveHosts != 0;
+    job.walkMaxRows = m_nWalkMaxRows;
+    job.walkMaxMs = m_nWalkMaxMs;
+    job.showAll = Value(Setting::ShowAllLucent);
+    job.window = std::max(1, int(Value(Setting::RequestWindow)));
+    job.useBulk = Value(Setting::UseGetBulk) != 0;
+    job.bulkRepetitions = std::max(1, int(Value(Setting::BulkRepetitions)));
+    return job;
+}
+
+// The units of one run in flight, and what each has said that its owner has not heard yet.
+// Texts of the first unit not yet merged go out as they come; the others wait their turn, so
+// the owner hears every unit whole and in file order.
+// A stop is for every unit under way when it comes: each of them sees it once, at its next
+// check, and keeps what it has read; a unit that has finished keeps all of it, whatever its
+// place in the file. No unit starts after a stop.
+class CUnitRun : public CCollectorSink {
+public:
+    struct Slot {
+        CUnitJob job;
+        std::atomic<bool> cancel{false};
+        QList<QPair<Event, QString>> held;
+        bool started = false, done = false;
+        // Under way when the operator stopped the run; stops it has not seen yet.
+        bool underWay = false;
+        int stops = 0;
+        CUnitOutcome outcome;
+        std::thread thread;
+    };
+
+    CUnitRun(CGetInfoThread* worker, const QList<CUnitJob>& jobs) : m_worker(worker) {
+        for (int i = 0; i < jobs.size(); ++i) {
+            auto slot = std::make_unique<Slot>();
+            slot->job = jobs.at(i);
+            slot->job.index = i;
+            m_slots.push_back(std::move(slot));
+        }
+    }
+    ~CUnitRun() override {
+        cancelFrom(0);
+        for (auto& s : m_slots)
+            if (s->thread.joinable())
+                s->thread.join();
+    }
+
+    void report(int unit, Event kind, const QString& text) override {
+        std::lock_guard emitting(m_emit);
+        {
+            std::lock_guard lock(m_lock);
+            if (unit != m_head) {
+                m_slots[size_t(unit)]->held.append({kind, text});
+                return;
+            }
+        }
+        say(kind, text);
+        // A kill seen while the owner heard this: the unit sends nothing more.
+        if (m_worker->killed())
+            cancelFrom(0);
+    }
+    bool takeStop(int unit) override {
+        std::lock_guard lock(m_lock);
+        takeStopPress();
+        Slot& s = *m_slots[size_t(unit)];
+        if (s.stops <= 0)
+            return false;
+        --s.stops;
+        return true;
+    }
+
+    int size() const { return int(m_slots.size()); }
+    Slot& slot(int i) { return *m_slots[size_t(i)]; }
+    // Only this run's own thread starts units, so it may ask without the lock.
+    bool started(int i) const { return m_slots[size_t(i)]->started; }
+    bool stopping() {
+        std::lock_guard lock(m_lock);
+        takeStopPress();
+        return m_stopping;
+    }
+    bool stoppedUnit(int i) {
+        std::lock_guard lock(m_lock);
+        return m_slots[size_t(i)]->underWay;
+    }
+
+    // Starts units in file order while fewer than inFlight run; none once stopped.
+    void launch(int inFlight) {
+        std::lock_guard lock(m_lock);
+        takeStopPress();
+        if (m_stopping)
+            return;
+        int running = 0;
+        for (auto& s : m_slots)
+            running += s->started && !s->done ? 1 : 0;
+        for (auto& s : m_slots) {
+            if (running >= inFlight)
+                break;
+            if (s->started)
+                continue;
+            s->started = true;
+            ++running;
+            Slot* slot = s.get();
+            slot->thread = std::thread([this, slot] {
+                CUnitOutcome outcome = CUnitCollector::poll(slot->job, this, &slot->cancel);
+                {
+                    std::lock_guard lock(m_lock);
+                    slot->outcome = std::move(outcome);
+                    slot->done = true;
+                    m_changed.notify_all();
+                }
+                if (!m_worker->killed())
+                    Q_EMIT m_worker->unitPolled(slot->job.index);
+            });
+        }
+    }
+
+    // Waits until the head unit is done; false when the run was killed meanwhile.
+    bool waitHead() {
+        std::unique_lock lock(m_lock);
+        while (!m_slots[size_t(m_head)]->done) {
+            if (m_worker->killed())
+                return false;
+            takeStopPress();
+            m_changed.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        return !m_worker->killed();
+    }
+
+    // Makes the next unit the one whose texts go out, with what it said so far.
+    void advance(const std::function<void(int)>& announce) {
+        std::lock_guard emitting(m_emit);
+        QList<QPair<Event, QString>> held;
+        int head = 0;
+        {
+            std::lock_guard lock(m_lock);
+            head = ++m_head;
+            if (head >= int(m_slots.size()))
+                return;
+            held = std::move(m_slots[size_t(head)]->held);
+        }
+        announce(head);
+        for (const auto& e : held)
+            say(e.first, e.second);
+    }
+
+    void cancelFrom(int first) {
+        for (size_t i = size_t(std::max(first, 0)); i < m_slots.size(); ++i)
+            m_slots[i]->cancel.store(true);
+    }
+    // The merge's own texts go out in turn with the collectors'.
+    std::mutex& emitLock() { return m_emit; }
+
+private:
+    void say(Event kind, const QString& text) {
+        if (kind == Event::Identification)
+            m_worker->sendIdentification(text);
+        else
+            m_worker->sendStatus(text);
+    }
+    // A press of Stop not taken yet goes to every unit under way now. Called with m_lock held.
+    void takeStopPress() {
+        if (!m_worker->m_stopSeen.exchange(false))
+            return;
+        m_worker->stopRequested();
+        m_stopping = true;
+        for (auto& s : m_slots) {
+            if (s->started && !s->done) {
+                s->underWay = true;
+                ++s->stops;
+            }
+        }
+    }
+
+    CGetInfoThread* m_worker;
+    std::vector<std::unique_ptr<Slot>> m_slots;
+    std::mutex m_lock, m_emit;
+    std::condition_variable m_changed;
+    int m_head = 0;
+    bool m_stopping = false;
+};
+
+bool CGetInfoThread::runUnits(QList<CUnitJob> jobs, int inFlight,
+                              const std::function<bool(int)>& polled) {
+    if (jobs.isEmpty())
+        return true;
+    CUnitRun run(this, jobs);
+    const auto announce = [&](int i) {
+        const CUnitJob& job = run.slot(i).job;
+        // After a stop, a unit that never began is not read.
+        if (job.lookUp && !killed() && (run.started(i) || !run.stopping()))
+            Q_EMIT unitStarted(job.alias, job.host, job.index + 1, run.size());
+    };
+    for (int head = 0; head < run.size(); ++head) {
+        run.launch(std::max(1, inFlight));
+        // The first unit is announced once it is under way, so a stop the owner sends when it
+        // hears of it finds the unit polling.
+        if (head == 0)
+            announce(0);
+        // Stopped before this unit began: neither it nor any after it is polled.
+        if (!run.started(head))
+            break;
+        if (!run.waitHead())
+            return false;
+        CUnitRun::Slot& slot = run.slot(head);
+        slot.thread.join();
+        {
+            std::lock_guard emitting(run.emitLock());
+            if (!mergeUnit(slot.job, slot.outcome, run.stoppedUnit(head)))
+                return false;
+        }
+        if (polled && slot.outcome.reach != CUnitOutcome::Reach::NoDns && !polled(head))
+            return false;
+        run.advance(announce);
+    }
+    // A stop that came when no unit was under way ends the run as stopped all the same.
+    if (run.stopping() && m_outcome.end != CRunOutcome::End::Stopped) {
+        if (!withDoc([&](CQuorviaDoc& d) { d.m_bAbortGroup = m_bMulti ? 1 : d.m_bAbortGroup; }))
+            return false;
+        m_outcome.end = CRunOutcome::End::Stopped;
+        sendStatus(QStringLiteral("Stopped!"));
+    }
+    return !killed();
+}
+
+bool CGetInfoThread::mergeUnit(const CUnitJob& job, const CUnitOutcome& o, bool stopped) {
+    using Reach = CUnitOutcome::Reach;
+    m_strAlias = job.alias;
+    if (o.reach == Reach::NoDns) {
+        if (!withDoc([&](CQuorviaDoc& d) {
+                d.m_strCommunity = job.community;
+                d.m_strAlias = job.alias;
+                d.m_strHost = o.address;
+            }))
+            return false;
+        sendStatus(
+            QStringLiteral("Host Not defined in DNS.\n\rCheck your hostname and try again."));
+        if (!killed())
+            Q_EMIT unitFinished(job.alias, true, 0);
+        CRunOutcome::Unit unit;
+        unit.alias = job.alias;
+        unit.host = job.host;
+        unit.address = o.address;
+        unit.hostFound = false;
+        unit.durationMs = o.durationMs;
+        noteUnit(unit);
+        CUnitPoll poll;
+        poll.alias = job.alias;
+        poll.host = job.host;
+        poll.hostFound = false;
+        poll.version = job.snmp.version;
+        poll.level = job.snmp.level;
+        poll.state = CUnitPoll::State::Unreachable;
+        poll.text = QStringLiteral("Host Not defined in DNS.");
+        return withDoc([&](CQuorviaDoc& d) {
+            poll.lastAnswered = d.m_lastAnswered.value(poll.alias + '\n' + poll.host);
+            d.m_unitPolls.append(poll);
+        });
+    }
+    if (job.lookUp && !withDoc([&](CQuorviaDoc& d) {
+            d.m_strCommunity = job.community;
+            d.m_strAlias = job.alias;
+            d.m_strHost = o.address;
+        }))
+        return false;
+    m_strHost = o.address;
+    m_strCommunity = job.community;
+    m_strStatus = o.lastStatus;
+
+    // A unit that does not answer gives no rows and is named as such; it neither stops the
+    // run nor is taken for the make of another unit. Only the operator stops a run.
+    const bool unreachable = o.unreachable;
+    if (o.reach == Reach::Answered) {
+        m_strSysDescr = o.sysDescr;
+        m_strSysUpTime = o.sysUpTime;
+        m_strSysContact = o.sysContact;
+        m_strSysName = o.sysName;
+        m_strSysLocation = o.sysLocation;
+        m_nUnitType = o.make;
+        if (!killed())
+            Q_EMIT systemInfoRead({"System Name:", "Contact:", "Location:", "Uptime:",
+                                   "Description:", "------------"},
+                                  {m_strSysName, m_strSysContact, m_strSysLocation, m_strSysUpTime,
+                                   m_strSysDescr, "------------------------"});
+    } else {
+        m_nUnitType = MakeNone;
+    }
+
+    CSessionTable rows = o.rows;
+    rows.freeSpare();
+    // Cells a collector left unset become empty text, so later units' rows stay aligned.
+    rows.fillUnsetCells();
+    if (!withDoc([&](CQuorviaDoc& d) {
+            d.takeUnit(rows, m_bMulti != 0);
+            if (stopped && m_bMulti)
+                d.m_bAbortGroup = 1;
+        }))
+        return false;
+    notePoll(job, o, unreachable);
+    if (o.read != ReadComplete) {
+        m_csaIncompleteUnits.append(unitName());
+        m_csaIncompleteTexts.append(o.readText);
+        m_nFailedUnits += o.read == ReadFailed ? 1 : 0;
+        withDoc([&](CQuorviaDoc& d) { d.m_csaIncomplete.append(o.readText); });
+        // The last word on the unit, so it stays in the status pane.
+        if (!stopped)
+            sendStatus(o.readText);
+    }
+    if (stopped) {
+        m_outcome.end = CRunOutcome::End::Stopped;
+        sendStatus(QStringLiteral("Stopped!"));
+    }
+    if (killed())
+        return false;
+    Q_EMIT unitFinished(job.alias, unreachable, rows.rowCount(), o.read);
+    CRunOutcome::Unit unit;
+    unit.alias = job.alias;
+    unit.host = job.host;
+    unit.address = o.address;
+    unit.reached = !unreachable;
+    unit.make = unreachable ? 0 : m_nUnitType;
+    unit.rows = rows.rowCount();
+    unit.read = o.read;
+    unit.readText = o.read != ReadComplete ? o.readText : QString();
+    unit.stopped = stopped;
+    unit.counters = o.counters;
+    unit.durationMs = o.durationMs;
+    noteUnit(unit);
+    Q_EMIT completion(false);
+    if (m_bLogSwitch) {
+        m_csaStatUnit.append(m_bMulti ? job.alias : m_strTitle);
+        m_csaStatCount.append(QString::number(rows.rowCount()));
+    }
+    return true;
+}
+
+int CGetInfoThread::GetInfo() {
+    m_bBusy.store(true);
+    // The window's current values: a time-out changed in the options counts from this run on.
+    const CHostParams::Fields hp = m_pHostParams->get();
+    m_strTimeout = hp.timeout;
+    m_strRetries = hp.retries;
+    m_bResolveHosts = hp.list.resolveHosts;
+    m_nWalkMaxRows = Value(Setting::WalkMaxRows);
+    m_nWalkMaxMs = Value(Setting::WalkMaxSeconds) * 1000;
+    ClearCSAArrays();
+
+    QString host, community, alias;
+    CSnmpCredentials snmp;
+    const bool alive = withDoc([&](CQuorviaDoc& d) {
+        m_bMulti = d.m_bMulti;
+        m_bUseStored = d.m_bUseStored;
+        if (m_bMulti || m_bUseStored) {
+            host = d.m_strHost;
+            community = d.m_strCommunity;
+            snmp = d.m_snmp;
+            alias = d.m_strAlias;
+            d.m_bUseStored = 0;
+        }
+        if (!(m_bMulti || m_bUseStored) || host.isEmpty()) {
+            host = d.m_strHost = hp.polledAddress;
+            community = d.m_strCommunity = hp.community;
+            snmp = d.m_snmp = hp.snmp;
+        }
+        m_bLogSwitch = d.m_bCKLog;
+        m_strTitle = m_bMulti ? QString() : d.m_strTitle;
+        if (!m_bMulti)
+            d.m_unitPolls.clear();
+    });
+    if (!alive)
+        return 0;
+    m_strHost = host;
+    m_strCommunity = community;
+    m_strAlias = alias;
+
+    CUnitJob job = jobFor(alias, host, host, community);
+    // A single unit is asked with the version and user given with it.
+    if (!m_bMulti)
+        job.snmp = snmp;
+    if (!runUnits({job}, 1, {}))
+        return 0;
+    if (!m_bMulti) {
+        m_bBusy.store(false);
+        writeStatLog();
+        if (!killed())
+            Q_EMIT completion(true);
+    }
+    return 0;
+}
+
+int CGetInfoThread::GetMQUORInfo() {
+    m_bBusy.store(true);
+    QString group;
+    int readOk = 0;
+    const CHostParams::Fields hp = m_pHostParams->get();
+    if (!withDoc([&](CQuorviaDoc& d) {
+            d.m_bAbortGroup = 0;
+            if (d.m_bUseStored)
+                group = d.m_strGroupName;
+            else
+                group = d.m_strGroupName = hp.groupName;
+            d.ClearDataArrays();
+            d.m_unitPolls.clear();
+            m_bMulti = d.m_bMulti;
+            m_bLogSwitch = d.m_bCKLog;
+        }))
+        return 0;
+    // A syntax error is not put before the user from this thread: the run's outcome carries it
+    // to the owner, which shows it once the run has ended.
+    CGroupLists read;
+    QString syntaxError;
+    readOk = ReadGroupsFile(ConfigFilePath(), read, &syntaxError);
+    if (!withDoc([&](CQuorviaDoc& d) {
+            static_cast<CGroupLists&>(d) = read;
+            d.m_csaPolledAlias.clear();
+            d.m_csaPolledHost.clear();
+            d.m_csaPolledCommunity.clear();
+            d.m_csaPolledPassword.clear();
+            d.m_csaPolledAddress.clear();
+            d.m_polledSnmp.clear();
+        }))
+        return 0;
+    m_bGroupsFileFailed = readOk ? 0 : 1;
+    if (!readOk) {
+        m_outcome.end = CRunOutcome::End::GroupsFileUnreadable;
+        m_outcome.message = syntaxError;
+        return 1;
+    }
+
+    // A name the file does not hold is most likely mistyped: the run ends there, and says so,
+    // rather than show an empty list as if nobody were on line.
+    if (!read.m_csaGroupNames.contains(group)) {
+        m_outcome.end = CRunOutcome::End::UnknownGroup;
+        sendStatus(UnknownGroupText(group, ConfigFilePath()));
+        return 0;
+    }
+
+    m_strTimeout = hp.timeout;
+    m_strRetries = hp.retries;
+    m_bResolveHosts = hp.list.resolveHosts;
+    m_nWalkMaxRows = Value(Setting::WalkMaxRows);
+    m_nWalkMaxMs = Value(Setting::WalkMaxSeconds) * 1000;
+    m_strTitle.clear();
+    // A group's rows carry their unit's alias whatever the window's flag said.
+    m_bMulti = 1;
+
+    QList<CUnitJob> jobs;
+    QList<int> fileIndex;
+    for (int i = 0; i < read.m_csaUnitGroup.size(); ++i) {
+        if (read.m_csaUnitGroup.at(i) != group)
+            continue;
+        CUnitJob job = jobFor(read.m_csaUnitAlias.at(i), read.m_csaUnitHost.at(i), QString(),
+                              read.m_csaUnitCommunity.at(i));
+        job.snmp = read.m_unitSnmp.value(i);
+        job.lookUp = true;
+        jobs.append(job);
+        fileIndex.append(i);
+    }
+    // Units merge one by one; each that was polled joins the polled lists.
+    const auto polled = [&](int unit) {
+        const int i = fileIndex.at(unit);
+        return withDoc([&](CQuorviaDoc& d) {
+            d.m_csaPolledAlias.append(read.m_csaUnitAlias.at(i));
+            d.m_csaPolledHost.append(read.m_csaUnitHost.at(i));
+            d.m_csaPolledCommunity.append(read.m_csaUnitCommunity.at(i));
+            d.m_csaPolledPassword.append(read.m_csaUnitPassword.at(i));
+            d.m_csaPolledAddress.append(d.m_strHost);
+            d.m_polledSnmp.append(read.m_unitSnmp.value(i));
+        });
+    };
+    if (!runUnits(jobs, int(Value(Setting::ConcurrentUnits)), polled))
+        return 0;
+    writeStatLog();
+    int autoHangup = 0, sessionLimit = 0, abort = 0, rows = 0;
+    if (!withDoc([&](CQuorviaDoc& d) {
+            autoHangup = d.m_bAutoHangup;
+            sessionLimit = d.m_nSesLimit;
+            abort = d.m_bAbortGroup;
+            rows = d.rowCount();
+        }))
+        return 0;
+    if (autoHangup && !abort && (sessionLimit == 0 || rows >= sessionLimit) && DoAutoHangUp() != 0)
+        sendStatus(QStringLiteral("An Error occurred performing Automatic Hang-up."));
+    if (killed())
+        return 0;
+    m_bBusy.store(false);
+    if (!killed())
+        Q_EMIT completion(true);
+    return 0;
+}
+
+void CGetInfoThread::notePoll(const CUnitJob& job, const CUnitOutcome& o, bool unreachable) {
+    CUnitPoll poll;
+    poll.alias = job.alias;
+    poll.host = job.host;
+    poll.version = job.snmp.version;
+    poll.level = job.snmp.level;
+    poll.make = unreachable ? 0 : m_nUnitType;
+    poll.sessions = o.rows.rowCount();
+    poll.durationMs = o.durationMs;
+    poll.requests = o.counters.requests;
+    poll.timeouts = o.counters.timeouts;
+    poll.retries = o.counters.retries;
+    const bool recognised = poll.make != 0 && poll.make != MakeThreeCom;
+    poll.state = UnitPollState(!unreachable, recognised, o.read != ReadComplete, poll.retries,
+                               poll.timeouts, o.durationMs, Value(Setting::SlowPollMs));
+    if (unreachable)
+        poll.text = m_strStatus;
+    else if (o.read != ReadComplete)
+        poll.text = o.readText;
+    withDoc([&](CQuorviaDoc& d) {
+        const QString key = poll.alias + '\n' + poll.host;
+        if (!unreachable)
+            d.m_lastAnswered.insert(key, QDateTime::currentDateTime());
+        poll.lastAnswered = d.m_lastAnswered.value(key);
+        d.m_unitPolls.append(poll);
+    });
+}
+
+void CGetInfoThread::writeStatLog() {
+    int on = 0, rows = 0;
+    QString file;
+    if (!withDoc([&](CQuorviaDoc& d) {
+            on = d.m_bCKLog;
+            file = d.m_strLogFileName;
+            rows = d.rowCount();
+        }))
+        return;
+    if (!on)
+        return;
+    if (file.isEmpty())
+        file = Value(Setting::RefreshLogFileName);
+    QString error;
+    if (!DumpStatLog(file, m_csaStatUnit, m_csaStatCount, rows, &error, m_csaIncompleteUnits)) {
+        m_strStatLogError = error;
+        m_outcome.statLogError = error;
+        sendStatus(QStringLiteral("Unable to write the statistics log ") + error);
+    }
+}
+
+int CGetInfoThread::GetSystemInfo(const QString& host, const QString& community,
+                                  const QString& timeout, const QString& retries) {
+    CSnmpCredentials snmp;
+    snmp.community = community;
+    return GetSystemInfo(host, snmp, timeout, retries);
+}
+
+int CGetInfoThread::GetSystemInfo(const QString& host, const CSnmpCredentials& snmp,
+                                  const QString& timeout, const QString& retries) {
+    sendStatus(QStringLiteral("Retrieving System Information . . ."));
+    if (killed())
+        return 0;
+    oid_var items[5] = {{".1.3.6.1.2.1.1.1.0", &m_strSysDescr},
+                        {".1.3.6.1.2.1.1.3.0", &m_strSysUpTime},
+                        {".1.3.6.1.2.1.1.4.0", &m_strSysContact},
+                        {".1.3.6.1.2.1.1.5.0", &m_strSysName},
+                        {".1.3.6.1.2.1.1.6.0", &m_strSysLocation}};
+    const bool ok =
+        SnmpGet(items, 5, host, snmp, DecimalTextToInt(timeout), DecimalTextToInt(retries)) == 1;
+    if (ok) {
+        m_strStatus = QStringLiteral("System Information Retrieved");
+    } else {
+        m_strStatus = QStringLiteral("Error Retrieving System Information.");
+        m_bUnreachable = 1;
+        // A unit that refused the user or the keys, or speaks another version, says why.
+        const QString why = SnmpNoAnswerText(host, host, snmp, SnmpLastResult(),
+                                             DecimalTextToInt(timeout), &m_hKill);
+        if (!why.isEmpty()) {
+            m_strStatus = why;
+            m_outcome.message = why;
+        }
+    }
+    if (killed())
+        return 0;
+    sendStatus(m_strStatus);
+    if (ok)
+        Q_EMIT systemInfoRead(
+            {"System Name:", "Contact:", "Location:", "Uptime:", "Description:", "------------"},
+            {m_strSysName, m_strSysContact, m_strSysLocation, m_strSysUpTime, m_strSysDescr,
+             "------------------------"});
+    // On a failed read this is the make of the last description read: callers that need to
+    // know whether the unit answered look at m_bUnreachable.
+    const int make = UnitMakeFromDescription(m_strSysDescr);
+    if (ok && make == MakeNone && !killed() &&
+        IsAccelPppUnit(host, snmp, DecimalTextToInt(timeout), DecimalTextToInt(retries)))
+        return MakeAccelPpp;
+    return make;
+}
+
+int CGetInfoThread::DoAutoHangUp() {
+    CAutoHangUpPass pass(
+        [this](const std::function<void(CSessionTable&)>& f) {
+            return withDoc([&f](CQuorviaDoc& d) { f(d); });
+        },
+        CAutoHangUpPass::Settings::Read(settingsTimeoutMs(), settingsRetries()));
+    if (!withDoc([&pass](CQuorviaDoc& d) {
+            for (qsizetype u = 0; u < d.m_csaPolledAlias.size(); ++u)
+                pass.polled.append({d.m_csaPolledAlias.at(u), d.m_csaPolledAddress.value(u),
+                                    d.m_csaPolledCommunity.value(u), d.m_csaPolledPassword.value(u),
+                                    d.m_polledSnmp.value(u)});
+            pass.title = d.m_strTitle;
+        }))
+        return 0;
+    pass.incompleteUnits = m_csaIncompleteUnits;
+    pass.incompleteTexts = m_csaIncompleteTexts;
+    pass.dryRun = m_bDryRun != 0;
+    pass.cancel = &m_hKill;
+    pass.status = [this](const QString& text) { sendStatus(text); };
+    pass.tableChanged = [this] {
+        if (!killed())
+            Q_EMIT completion(false);
+    };
+    const int result = pass.DoAutoHangUp();
+    m_outcome.pass.ran = true;
+    m_outcome.pass.failed = result != 0;
+    m_outcome.pass.dryRun = pass.dryRun;
+    m_outcome.pass.findings = pass.findings();
+    m_outcome.pass.hungUp = pass.hungUpCount();
+    return result;
+}
+
+QString CGetInfoThread::GetTime(int kind) {
+    const char* pattern = nullptr;
+    switch (kind) {
+    case 0:
+        pattern = "%a %b %d %I:%M:%S %p %Y";
+        break;
+    case 1:
+        pattern = "%m/%d/%Y %H:%M:%S";
+        break;
+    case 2:
+        pattern = ".%m.%d.%Y";
+        break;
+    default:
+        return QString();
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[128];
+    const size_t n = std::strftime(buf, sizeof buf, pattern, &local);
+    return QString::fromLocal8Bit(buf, qsizetype(n));
+}
+
+QString CGetInfoThread::UnknownGroupText(const QString& group, const QString& file) {
+    return QStringLiteral("No group \"%1\" in the groups file %2").arg(VisibleText(group), file);
+}
+
+QString CGetInfoThread::ResolveIP(const QString& host) {
+    return LookUpHost(host);
+}
