@@ -71,10 +71,14 @@ struct Unit {
 
 // A group of eight points of presence of different makes. The hosts are never asked.
 const std::vector<Unit> kUnits = {
-    {"pop-north", "127.0.0.1:16101", MakePortMaster}, {"pop-south", "127.0.0.1:16102", MakeAscend},
-    {"pop-east", "127.0.0.1:16103", MakeCisco},       {"pop-west", "127.0.0.1:16104", MakePatton},
-    {"isdn-core", "127.0.0.1:16105", MakeAscend},     {"dsl-bras1", "127.0.0.1:16106", MakeAccelPpp},
-    {"dsl-bras2", "127.0.0.1:16107", MakeAccelPpp},   {"pop-harbour", "127.0.0.1:16108", MakeVersaNet},
+    {"pop-north", "127.0.0.1:16101", MakePortMaster},
+    {"pop-south", "127.0.0.1:16102", MakeAscend},
+    {"pop-east", "127.0.0.1:16103", MakeCisco},
+    {"pop-west", "127.0.0.1:16104", MakePatton},
+    {"isdn-core", "127.0.0.1:16105", MakeAscend},
+    {"dsl-bras1", "127.0.0.1:16106", MakeAccelPpp},
+    {"dsl-bras2", "127.0.0.1:16107", MakeAccelPpp},
+    {"pop-harbour", "127.0.0.1:16108", MakeVersaNet},
 };
 const QString kGroup = QStringLiteral("Backbone");
 
@@ -90,7 +94,8 @@ public:
         while (int(sessions.size()) < rows) {
             const QString user = newUser();
             const int p = int(m_rng.bounded(100));
-            const int channels = std::min(p < 90 ? 1 : (p < 97 ? 2 : 3), rows - int(sessions.size()));
+            const int channels =
+                std::min(p < 90 ? 1 : (p < 97 ? 2 : 3), rows - int(sessions.size()));
             const bool bonded = channels > 1 && m_rng.bounded(2) == 0;
             Session first = newSession(user, bonded);
             sessions.push_back(first);
@@ -214,8 +219,9 @@ private:
         s.xmit = QString::fromLatin1(speed);
         s.recv = bonded ? s.xmit : QString::fromLatin1(speeds[m_rng.bounded(8)]);
         s.mtu = m_rng.bounded(4) == 0 ? QStringLiteral("1524") : QStringLiteral("1500");
-        s.modem = digital ? QStringLiteral("[0:0]")
-                          : QStringLiteral("[%1:%2]").arg(m_rng.bounded(1, 10)).arg(m_rng.bounded(48));
+        s.modem = digital
+                      ? QStringLiteral("[0:0]")
+                      : QStringLiteral("[%1:%2]").arg(m_rng.bounded(1, 10)).arg(m_rng.bounded(48));
         const int n = ++m_counter;
         s.ip = m_rng.bounded(100) < 3 ? QStringLiteral("000.000.000.000")
                                       : QStringLiteral("10.%1.%2.%3")
@@ -440,6 +446,8 @@ int main(int argc, char** argv) {
     // The whole run costs many rebuilds: a few repetitions of it are enough.
     const int runRepetitions = std::min(repetitions, 3);
     std::vector<double> runTotal, runWorst;
+    std::vector<std::vector<Apply>> runSteps(kUnits.size() + 1);
+    std::vector<int> runRows(kUnits.size() + 1);
     int listRows = 0, shown = 0;
     QString status;
     for (int r = 0; r < repetitions; ++r) {
@@ -468,6 +476,8 @@ int main(int argc, char** argv) {
                 const Apply a = apply(view);
                 total += a.busy;
                 worst = std::max(worst, a.busy);
+                runSteps[size_t(u - 1)].push_back(a);
+                runRows[size_t(u - 1)] = view->list().rowCount();
             }
             runTotal.push_back(total);
             runWorst.push_back(worst);
@@ -479,6 +489,14 @@ int main(int argc, char** argv) {
         drain();
     }
 
+    // A figure of a window that showed nothing would mean nothing.
+    const QString expected = QStringLiteral("Total User Sessions: %1").arg(rows);
+    if (listRows <= 0 || shown != listRows || !status.endsWith(expected)) {
+        std::fprintf(stderr,
+                     "bench: the window did not show the group: %d rows, %d shown, \"%s\"\n",
+                     listRows, shown, qPrintable(status));
+        return 1;
+    }
     std::printf("Session window, group of %zu units, %d table rows (%d list rows after multiple "
                 "logins are folded, %d shown); %d repetitions; milliseconds.\n",
                 kUnits.size(), rows, listRows, shown, repetitions);
@@ -497,6 +515,20 @@ int main(int argc, char** argv) {
                 "max %.1f; %zu reps)\n",
                 "whole group run, per unit", total.median, total.worst, kUnits.size() + 1,
                 worst.median, worst.worst, runTotal.size());
+    for (size_t u = 0; u < runSteps.size(); ++u) {
+        std::vector<double> busy;
+        for (const Apply& a : runSteps[u])
+            busy.push_back(a.busy);
+        if (busy.empty())
+            continue;
+        const Apply& last = runSteps[u].back();
+        std::printf("  %-28s %8.1f %8.1f   %5d rows; the model said %d resets, %d removals, %d "
+                    "insertions, %d rows changed\n",
+                    qPrintable(u < kUnits.size() ? QStringLiteral("after unit %1").arg(u + 1)
+                                                 : QStringLiteral("run ended")),
+                    stats(busy).median, stats(busy).worst, runRows[u], last.resets, last.removes,
+                    last.inserts, last.changes);
+    }
 
     // Parts of the rebuild that can be timed from outside the window, on a window of its
     // own: the list made from the table alone (sorted, logins marked), the units pane
@@ -523,9 +555,8 @@ int main(int argc, char** argv) {
             // The same rebuild phase by phase: the rows made, sorted, logins marked.
             made.push_back(msOf([&] { fresh.Rebuild(copy, plain); }));
             CSessionList list = fresh.list;
-            sorted.push_back(msOf([&] {
-                list.AutoSort(settings.columnSort - 1, settings.sortAscDesc != 0);
-            }));
+            sorted.push_back(
+                msOf([&] { list.AutoSort(settings.columnSort - 1, settings.sortAscDesc != 0); }));
             logins.push_back(msOf([&] { CLoginAnalysis::FindDualLogins(list, settings); }));
             QList<QPair<QString, QString>> units;
             const QList<CUnitPoll> polls = view->unitPolls(&units);
