@@ -586,9 +586,15 @@ int main(int argc, char** argv) {
         other.fill(table);
         maker.Rebuild(table, settings);
         const CSessionList after = maker.list;
-        const char* const layers[] = {"model alone", "model, filter", "model, filter, table"};
-        std::vector<double> layerTimes[3][3];
-        for (int layer = 0; layer < 3; ++layer) {
+        // The same rows with the last unit not read yet, as a group run has them before.
+        other.fill(table, int(kUnits.size()) - 1);
+        maker.Rebuild(table, settings);
+        const CSessionList short1 = maker.list;
+        // The last line: the model reset in one go instead of followed row by row.
+        const char* const layers[] = {"model alone", "model, filter", "model, filter, table",
+                                      "reset instead, with both"};
+        std::vector<double> layerTimes[4][4];
+        for (int layer = 0; layer < 4; ++layer) {
             for (int r = 0; r < repetitions; ++r) {
                 CSessionList list;
                 CSessionModel model(&list);
@@ -596,26 +602,38 @@ int main(int argc, char** argv) {
                 QTableView table;
                 if (layer >= 1)
                     filter.setSourceModel(&model);
-                if (layer == 2) {
+                const auto follow = [&] {
+                    if (layer < 3) {
+                        model.sync();
+                    } else {
+                        model.beginRebuild();
+                        model.endRebuild();
+                    }
+                };
+                if (layer >= 2) {
                     table.setModel(&filter);
                     table.resize(1200, 700);
                     table.show();
                     drain();
                 }
                 list = before;
-                layerTimes[layer][0].push_back(msOf([&] { model.sync(); }));
+                layerTimes[layer][0].push_back(msOf(follow));
                 list = after;
-                layerTimes[layer][1].push_back(msOf([&] { model.sync(); }));
-                layerTimes[layer][2].push_back(msOf([&] { model.sync(); }));
+                layerTimes[layer][1].push_back(msOf(follow));
+                layerTimes[layer][2].push_back(msOf(follow));
+                list = short1;
+                follow();
+                list = after;
+                layerTimes[layer][3].push_back(msOf(follow));
                 drain();
             }
         }
-        std::printf("%-30s %8s %8s %8s   (medians)\n", "list model follows the list", "first",
-                    "changed", "again");
-        for (int layer = 0; layer < 3; ++layer)
-            std::printf("%-30s %8.1f %8.1f %8.1f\n", layers[layer],
+        std::printf("%-30s %8s %8s %8s %8s   (medians)\n", "list model follows the list", "first",
+                    "changed", "again", "unit in");
+        for (int layer = 0; layer < 4; ++layer)
+            std::printf("%-30s %8.1f %8.1f %8.1f %8.1f\n", layers[layer],
                         stats(layerTimes[layer][0]).median, stats(layerTimes[layer][1]).median,
-                        stats(layerTimes[layer][2]).median);
+                        stats(layerTimes[layer][2]).median, stats(layerTimes[layer][3]).median);
 
         std::printf("%-30s %8s %8s\n", "part", "med", "max");
         const auto line = [](const char* name, const std::vector<double>& v) {
