@@ -12,13 +12,19 @@
 //           which runs the same rebuild as the completion that ends a run);
 //   idle    from its end until the event loop has nothing left to deliver (painting, queued
 //           signals): a pass of the event loop that delivers no event;
-// and where the busy time went, by the window's own signals: the first count of shown rows
-// (the list has been made and the model has taken it in), the main status text (model caught
-// up, columns sized, status line set) and the end of the rebuild signal's handlers (the units
-// pane). The cases: the first refresh of a new window (an empty list, and the group's "Alias"
-// column added), a later refresh with the rows changed (sessions on longer, counters grown,
-// a few sessions gone and a few new ones, the operator's selection kept), and a refresh
-// where nothing changed.
+// and where the busy time went, by the signals the window and its list model give: the
+// model's first and last change (the list has been made; the model has followed it), the first
+// count of shown rows, the main status text (columns sized, status line set) and the end of
+// the rebuild signal's handlers (the units pane). The cases: the first refresh of a new window
+// (an empty list, and the group's "Alias" column added), a later refresh with the rows changed
+// (sessions on longer, counters grown, a few sessions gone and a few new ones, the operator's
+// selection kept), a refresh where nothing changed, and a whole group run as the window lives
+// it: the table emptied, a rebuild after each unit read and one at the end.
+//
+// Then the parts that can be timed from outside the window: the list made from the table
+// (rows, sort, logins), the list model following the list with and without the filter and a
+// table over it (and a single reset in its place), the units pane, and the columns sized.
+// The figures are wall clock on a machine that may be shared: the load average is printed.
 #include "session/QuorviaView.h"
 #include "session/SessionFilterModel.h"
 #include "session/SessionModel.h"
