@@ -1,6 +1,8 @@
 #include "CliRunner.h"
 #include "Testbed.h"
 
+#include <QNetworkDatagram>
+#include <QUdpSocket>
 #include <QtTest>
 
 class TestCliSysinfo : public QObject {
@@ -75,16 +77,19 @@ private Q_SLOTS:
     }
 
     void settingsFromEnvironment() {
-        // The environment names the settings file when no option does: a tiny timeout there
-        // makes a dead unit fail fast.
+        // The environment names the settings file when no option does: its one retry (the
+        // default is 5) is what a unit that never answers is asked with.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QUORVIA_SETTINGS", m_settings->path());
-        QElapsedTimer t;
-        t.start();
-        const CCliResult r = RunCli({"sysinfo", "127.0.0.1:9", "x"}, env);
+        QUdpSocket silent;
+        QVERIFY(silent.bind(QHostAddress::LocalHost, 0));
+        const CCliResult r =
+            RunCli({"sysinfo", "127.0.0.1:" + QString::number(silent.localPort()), "x"}, env);
         QCOMPARE(r.exitCode, 3);
-        // The defaults (3 s, 5 retries) would take 18 s; wide, for a loaded machine.
-        QVERIFY2(t.elapsed() < 15000, qPrintable(QString::number(t.elapsed())));
+        int requests = 0;
+        for (; silent.hasPendingDatagrams(); ++requests)
+            silent.receiveDatagram();
+        QCOMPARE(requests, 2);
     }
 
 private:

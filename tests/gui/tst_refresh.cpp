@@ -291,9 +291,13 @@ private Q_SLOTS:
         QVERIFY(v->droppedTicks() >= 1);
         for (int i = 0; i < events.size(); ++i)
             QCOMPARE(events.at(i), QString(i % 2 == 0 ? "start" : "end"));
-        // Off means off: no run starts any more (two ticks' time would have started one).
+        // Off means off: a tick that still comes starts no run any more.
+        QVERIFY(!v->refreshOn());
         const int runs = int(events.size());
-        QTest::qWait(2500);
+        v->TimerProc();
+        v->TimerProc();
+        QCoreApplication::processEvents();
+        QVERIFY(!v->isBusy());
         QCOMPARE(int(events.size()), runs);
     }
 

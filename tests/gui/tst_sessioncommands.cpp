@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,6 +33,32 @@ namespace {
 void answerPassword(QDialog* d, const QString& text) {
     d->findChild<QLineEdit*>("password")->setText(text);
     d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+}
+
+// The runs of the recording script the window started: the process ids of those still going
+// (the script on their command line, not forked from another of them) and of those that have
+// ended, each of which leaves "run.PID" (or "run.PID.tmp" on its way) in dir. Looked at in
+// that order, every run started so far is one or the other.
+QSet<QString> programRuns(const QString& dir, const QString& script) {
+    QMap<QString, QString> parents; // pid -> parent pid, of the processes running the script
+    const QStringList procs = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : procs) {
+        QFile cmdline("/proc/" + pid + "/cmdline");
+        if (!cmdline.open(QIODevice::ReadOnly) ||
+            !cmdline.readAll().split('\0').contains(QFile::encodeName(script)))
+            continue;
+        QFile stat("/proc/" + pid + "/stat"); // "pid (name) state ppid ..."
+        if (stat.open(QIODevice::ReadOnly))
+            parents.insert(pid,
+                           QString::fromLatin1(stat.readAll()).section(')', -1).section(' ', 2, 2));
+    }
+    QSet<QString> pids;
+    for (auto p = parents.cbegin(); p != parents.cend(); ++p)
+        if (!parents.contains(p.value()))
+            pids << p.key();
+    for (const QString& name : QDir(dir).entryList({"run.*"}))
+        pids << name.section('.', 1, 1);
+    return pids;
 }
 
 } // namespace
@@ -153,8 +180,11 @@ private Q_SLOTS:
         runGroup("Mix");
         select({"Eve", "bob", "FRANK"}); // pt, pm, pt
         view()->OnSessionTelnet();
-        QTRY_COMPARE_WITH_TIMEOUT(QDir(dir.path()).entryList({"run.*"}).size(), 2, 60000);
-        QTest::qWait(200); // a third program, had one started, would have written by now
+        // Each program has started by the time the command returns: one for each unit.
+        const QSet<QString> started = programRuns(dir.path(), recorder);
+        QCOMPARE(started.size(), 2);
+        for (const QString& pid : started)
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("run." + pid)), 60000);
         QCOMPARE(QDir(dir.path()).entryList({"run.*"}).size(), 2);
         QSet<QString> runs;
         for (const QString& name : QDir(dir.path()).entryList({"run.*"})) {

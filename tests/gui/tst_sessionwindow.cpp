@@ -18,7 +18,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -26,6 +25,13 @@
 #include <QStatusBar>
 #include <QUdpSocket>
 #include <QtTest>
+
+namespace {
+// The threads of this process.
+int threadCount() {
+    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+} // namespace
 
 class TestSessionWindow : public QObject {
     Q_OBJECT
@@ -271,22 +277,23 @@ private Q_SLOTS:
     }
 
     void closingDuringRunReturnsAtOnce() {
-        // Long waits for the units that do not answer: a close that waited would show.
+        // Long waits for the units that do not answer: the run's thread stays blocked on them.
         Store(Setting::Timeout, "3000");
         auto restore = qScopeGuard([] { Store(Setting::Timeout, "300"); });
         QComboBox* groups = m_frame->hostBar()->groupBox();
         groups->setCurrentIndex(groups->findText("Dead"));
+        const int before = threadCount();
         m_frame->hostBar()->OnEnter(true);
         QTRY_VERIFY(view()->isBusy());
+        QTRY_VERIFY(threadCount() > before); // the run's thread, blocked on a silent unit
         QPointer<CChildFrame> closing = child();
-        QElapsedTimer t;
-        t.start();
         QVERIFY(closing->close());
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        // Given up, not waited for: the run's thread is still blocked when close returns.
+        QVERIFY(threadCount() > before);
         QTRY_VERIFY(closing.isNull());
         QCOMPARE(m_frame->children().size(), 0);
-        // The abandoned run ends on its own without touching the closed window.
-        QTest::qWait(1500);
+        // The abandoned run ends on its own, later, without touching the closed window (its
+        // thread goes on for some 30 s here: it is not waited for).
         restore.dismiss();
         Store(Setting::Timeout, "300");
         m_frame->NewSession();

@@ -121,6 +121,10 @@ public:
         connect(&m_front, &QUdpSocket::readyRead, this, [this] {
             while (m_front.hasPendingDatagrams()) {
                 const QNetworkDatagram d = m_front.receiveDatagram();
+                if (d.data() == kMark) {
+                    marks << requests.load();
+                    continue;
+                }
                 m_client = d.senderAddress();
                 m_clientPort = quint16(d.senderPort());
                 ++requests;
@@ -135,9 +139,20 @@ public:
     }
     QString endpoint() const { return "127.0.0.1:" + QString::number(m_front.localPort()); }
 
+    // Sends a mark, from any thread: the relay notes how many requests had come before it.
+    // Datagrams on loopback arrive in the order they were sent, so a request that was sent
+    // before the mark is counted before it.
+    void sendMark() const {
+        QUdpSocket s;
+        s.setProxy(QNetworkProxy::NoProxy);
+        s.writeDatagram(kMark, QHostAddress::LocalHost, m_front.localPort());
+    }
+
     std::atomic<int> requests{0};
+    QList<int> marks; // the requests before each mark, on the relay's thread
 
 private:
+    static inline const QByteArray kMark = QByteArrayLiteral("quorvia-test-mark");
     QUdpSocket m_front, m_back;
     QHostAddress m_client;
     quint16 m_clientPort = 0;
@@ -410,26 +425,26 @@ private Q_SLOTS:
         doc.m_csaUsername = {"earlier"};
         doc.m_csaModem = {"[9:9]"};
         WorkerPtr w = newWorker(doc);
-        std::atomic<int> atKill{-1};
         const RunReport r =
             run(*w, relay.endpoint(), community, [&](CGetInfoThread& worker, const QString& s) {
                 if (s == killAt) {
                     worker.Kill();
                     // Requests already on their way (pipelined gets, the other walk) reach
-                    // the relay first; what it counts after that was sent after the kill.
-                    QThread::msleep(200);
-                    atKill = relay.requests.load();
+                    // the relay before this mark; what comes after it was sent after the kill.
+                    relay.sendMark();
                 }
             });
         QVERIFY(r.finished);
-        QVERIFY(atKill >= 0);
+        // The worker's thread has ended: all it ever sent comes before this second mark.
+        relay.sendMark();
+        QTRY_COMPARE(relay.marks.size(), 2);
         QVERIFY(!r.ended);
         QCOMPARE(r.completions + r.endings, 0);
         QCOMPARE(r.statuses.last(), killAt);
         QCOMPARE(doc.m_csaUsername, QStringList{"earlier"});
         QCOMPARE(doc.m_csaModem, QStringList{"[9:9]"});
         QVERIFY(doc.m_csaElapsed.isEmpty());
-        QCOMPARE(relay.requests - atKill, 0);
+        QCOMPARE(relay.marks.at(1) - relay.marks.at(0), 0);
     }
 
     // A unit that stops answering after an earlier run read it: nothing from that run is

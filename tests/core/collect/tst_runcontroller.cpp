@@ -170,8 +170,10 @@ private Q_SLOTS:
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(0).value<CRunOutcome>().end, CRunOutcome::End::Killed);
         QVERIFY(!run.isBusy());
+        // What the worker had already sent on its way is delivered now: none of it comes out.
         const qsizetype said = statuses.size();
-        QTest::qWait(200);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(statuses.size(), said);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(doc.m_csaUsername, QStringList({"untouched"}));

@@ -10,7 +10,8 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
-#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <atomic>
@@ -48,11 +49,18 @@ private Q_SLOTS:
         oid_var items[] = {{".1.3.6.1.2.1.1.1.0", &a}, {".1.3.6.1.2.1.1.99.0", &b}};
         QCOMPARE(SnmpGet(items, 2, m_tb.endpoint("ascend"), "ascend", 1000, 1), 0);
         QCOMPARE(a, QString("keep"));
-        // A wrong community gets no answer: the request times out after its retries.
-        QElapsedTimer t;
-        t.start();
+        // A wrong community gets no answer: the request fails once its retries are spent.
         QCOMPARE(SnmpGet(items, 1, m_tb.endpoint("ascend"), "nosuchcommunity", 200, 1), 0);
-        QVERIFY(t.elapsed() >= 350);
+        QCOMPARE(a, QString("keep"));
+        // A unit that never answers is asked once, then once more for each retry.
+        QUdpSocket silent;
+        QVERIFY(silent.bind(QHostAddress::LocalHost, 0));
+        const QString mute = "127.0.0.1:" + QString::number(silent.localPort());
+        QCOMPARE(SnmpGet(items, 1, mute, "ascend", 200, 1), 0);
+        int requests = 0;
+        for (; silent.hasPendingDatagrams(); ++requests)
+            silent.receiveDatagram();
+        QCOMPARE(requests, 2);
         QCOMPARE(a, QString("keep"));
         // Host texts that cannot name a unit.
         QCOMPARE(SnmpGet(items, 1, "127.0.0.1:99999", "ascend", 200, 0), 0);

@@ -13,7 +13,6 @@
 #include "run/GetInfoThread.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QUdpSocket>
@@ -447,15 +446,15 @@ private Q_SLOTS:
         // Killing: nothing more reaches the document or the owner.
         r.doc.m_csaUsername = {"untouched"};
         r.w->Kill();
-        QElapsedTimer t;
-        t.start();
         auto* w = r.w;
         r.w = nullptr;
         std::atomic<bool> gone{false};
         QObject::connect(
             w, &QObject::destroyed, w, [&gone] { gone = true; }, Qt::DirectConnection);
         CThreadWrapper::dispose(w); // the thread is still blocked on the unit
-        QVERIFY(t.elapsed() < 500);
+        // Let go of, not waited for: the worker outlives the call while its thread waits on
+        // the unit (three waits of 1.5 s).
+        QVERIFY(!gone.load());
         // The thread ends on its own once the unit's wait is over, and deletes the worker.
         QTRY_VERIFY_WITH_TIMEOUT(gone.load(), 15000);
         QCOMPARE(r.completions.size(), 0);
