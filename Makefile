@@ -5,6 +5,8 @@
 #               and the tests that run collection workers under ThreadSanitizer
 #               (the plain run also builds the Debian package and checks it)
 #   make package  the Debian package, with CPack
+#   make format-check  lists the C++ sources that are not formatted as .clang-format says
+#               (make test runs it first with FORMAT_CHECK=1)
 
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
@@ -15,7 +17,7 @@ CTEST_ARGS ?= --output-on-failure -j$(JOBS)
 CLI = $(BUILD)/src/cli/quorvia-cli
 GUI = $(BUILD)/src/gui/quorvia
 
-.PHONY: all deps build build-asan test test-plain test-asan test-tsan test-tsan-workers demo bench format clean fuzz package
+.PHONY: all deps build build-asan test test-plain test-asan test-tsan test-tsan-workers demo bench format format-check clean fuzz package
 
 all: build
 
@@ -61,7 +63,9 @@ test-tsan-workers: deps $(BUILD_TSAN)/build.ninja
 	cmake --build $(BUILD_TSAN) -j$(JOBS) --target quorvia-cli $(TSAN_TESTS)
 	cd $(BUILD_TSAN) && ctest $(CTEST_ARGS) -R '^($(subst $(space),|,$(TSAN_TESTS)))$$'
 
-test: test-plain test-asan test-tsan-workers
+# The format check runs first when FORMAT_CHECK=1 (off until the tree has been formatted once).
+FORMAT_CHECK ?= 0
+test: $(if $(filter 1,$(FORMAT_CHECK)),format-check) test-plain test-asan test-tsan-workers
 
 # The Debian package quorvia_VERSION_ARCH.deb, in the build tree.
 package: build
@@ -95,6 +99,21 @@ fuzz:
 	  build-fuzz/fuzz/fuzz_$$t -max_total_time=$(SECS) -rss_limit_mb=2048 \
 	    -artifact_prefix=build-fuzz/crashes/$$t/ build-fuzz/corpus/$$t fuzz/corpus/$$t; \
 	done
+
+# The C++ sources git tracks in src/, tests/, bench/ and fuzz/, against .clang-format; nothing
+# is changed. Lists each file that make format would change, and fails if there is one.
+FORMAT_SOURCES = git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' \
+  'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h'
+format-check:
+	@command -v clang-format >/dev/null || { echo "format-check: clang-format is not installed" >&2; exit 1; }
+	@bad=$$($(FORMAT_SOURCES) | while read -r f; do \
+	  clang-format --dry-run -Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done); \
+	if [ -n "$$bad" ]; then \
+	  echo "format-check: not formatted as .clang-format says (make format fixes them):" >&2; \
+	  echo "$$bad" | sed 's/^/  /' >&2; \
+	  clang-format --dry-run -Werror $$bad 2>&1 | head -40 >&2; \
+	  exit 1; \
+	fi; echo "format-check: $$($(FORMAT_SOURCES) | wc -l) files formatted"
 
 format:
 	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp')
