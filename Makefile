@@ -116,7 +116,7 @@ format-check:
 	fi; echo "format-check: $$($(FORMAT_SOURCES) | wc -l) files formatted"
 
 format:
-	clang-format -i $$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp')
+	clang-format -i $$($(FORMAT_SOURCES))
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) build-bench build-fuzz

@@ -43,15 +43,13 @@ public:
     // Delivered messages in order of arrival, waiting for the expected number (a minute at
     // most, for a loaded machine; fewer come back only when they never arrived).
     QList<QByteArray> messages(int expected) const {
-        QElapsedTimer t;
-        t.start();
         QStringList files;
-        do {
-            files = QDir(m_dir.path()).entryList({"msg-*.eml"}, QDir::Files, QDir::Name);
-            if (files.size() >= expected)
-                break;
-            QTest::qWait(50);
-        } while (t.elapsed() < 60000);
+        QTest::qWaitFor(
+            [&] {
+                files = QDir(m_dir.path()).entryList({"msg-*.eml"}, QDir::Files, QDir::Name);
+                return files.size() >= expected;
+            },
+            60000);
         QList<QByteArray> out;
         for (const QString& f : files) {
             QFile file(m_dir.filePath(f));

@@ -2,7 +2,6 @@
 
 #include "run/GetInfoThread.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTest>
 
@@ -16,11 +15,7 @@ public:
     }
     // Waits until `count` runs have ended in all.
     bool waitFor(int count, int ms = 30000) {
-        QElapsedTimer t;
-        t.start();
-        while (m_ended < count && t.elapsed() < ms)
-            QTest::qWait(10);
-        return m_ended >= count;
+        return QTest::qWaitFor([this, count] { return m_ended >= count; }, ms);
     }
     int ended() const { return m_ended; }
 
