@@ -1,14 +1,8 @@
 #include "collect/UnitCollector.h"
 
 #include "app/TextConvert.h"
-#include "collect/AccelPppCollector.h"
-#include "collect/AscendCollector.h"
-#include "collect/CiscoCollector.h"
 #include "collect/HostLookup.h"
-#include "collect/LucentCollector.h"
-#include "collect/PattonCollector.h"
-#include "collect/UnitType.h"
-#include "collect/VersaNetCollector.h"
+#include "collect/Makes.h"
 
 #include <QElapsedTimer>
 
@@ -17,45 +11,17 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
-namespace {
-
-// 3Com units are recognised but nothing is read from them.
-class CThreeComCollector : public CUnitCollector {
-public:
-    using CUnitCollector::CUnitCollector;
-    QString identification() const override { return QString(); }
-    void collect() override {}
-};
-
-} // namespace
-
 CUnitCollector::CUnitCollector(const CUnitJob& job, CCollectorSink* sink,
                                const std::atomic<bool>* cancel)
     : m_job(job), m_sink(sink), m_cancel(cancel) {}
 
 CUnitCollector::~CUnitCollector() = default;
 
-std::unique_ptr<CUnitCollector> CUnitCollector::create(int make, const CUnitJob& job,
+std::unique_ptr<CUnitCollector> CUnitCollector::create(UnitMake make, const CUnitJob& job,
                                                        CCollectorSink* sink,
                                                        const std::atomic<bool>* cancel) {
-    switch (make) {
-    case MakeAscend:
-        return std::make_unique<CAscendCollector>(job, sink, cancel);
-    case MakePortMaster:
-        return std::make_unique<CLucentCollector>(job, sink, cancel);
-    case MakePatton:
-        return std::make_unique<CPattonCollector>(job, sink, cancel);
-    case MakeVersaNet:
-        return std::make_unique<CVersaNetCollector>(job, sink, cancel);
-    case MakeCisco:
-        return std::make_unique<CCiscoCollector>(job, sink, cancel);
-    case MakeThreeCom:
-        return std::make_unique<CThreeComCollector>(job, sink, cancel);
-    case MakeAccelPpp:
-        return std::make_unique<CAccelPppCollector>(job, sink, cancel);
-    default:
-        return nullptr;
-    }
+    const CMakeDescription& d = MakeDescription(make);
+    return d.collector ? d.collector(job, sink, cancel) : nullptr;
 }
 
 CUnitOutcome CUnitCollector::poll(const CUnitJob& jobIn, CCollectorSink* sink,
@@ -83,13 +49,16 @@ CUnitOutcome CUnitCollector::poll(const CUnitJob& jobIn, CCollectorSink* sink,
     say(QStringLiteral("Retrieving System Information . . ."));
     auto session = std::make_unique<CSnmpSession>(job.address, job.credentials(), job.timeoutMs,
                                                   job.retries, cancel);
-    oid_var items[5] = {{".1.3.6.1.2.1.1.1.0", &out.sysDescr},
-                        {".1.3.6.1.2.1.1.3.0", &out.sysUpTime},
-                        {".1.3.6.1.2.1.1.4.0", &out.sysContact},
-                        {".1.3.6.1.2.1.1.5.0", &out.sysName},
-                        {".1.3.6.1.2.1.1.6.0", &out.sysLocation}};
-    const bool answered = !(cancel && cancel->load()) && SnmpGet(*session, items, 5) == 1;
-    if (cancel && cancel->load()) {
+    bool answered = false, cancelledAtRead = false;
+    const UnitMake make = ReadUnitMake(
+        *session, {&out.sysDescr, &out.sysUpTime, &out.sysContact, &out.sysName, &out.sysLocation},
+        MakeRule::LastWord, cancel, &answered, [&](bool ok) {
+            cancelledAtRead = cancel && cancel->load();
+            if (ok && !cancelledAtRead)
+                say(QStringLiteral("System Information Retrieved"));
+            return ok && !cancelledAtRead;
+        });
+    if (cancelledAtRead) {
         out.counters = session->counters;
         return out;
     }
@@ -115,19 +84,9 @@ CUnitOutcome CUnitCollector::poll(const CUnitJob& jobIn, CCollectorSink* sink,
     }
     out.reach = CUnitOutcome::Reach::Answered;
     out.unreachable = false;
-    say(QStringLiteral("System Information Retrieved"));
-    out.make = UnitMakeFromDescription(out.sysDescr);
-    // accel-ppp runs on a host whose system group names only the host: its own objects say
-    // it is there.
-    if (out.make == MakeNone) {
-        QString upTime;
-        oid_var presence{CAccelPppCollector::presenceOid(), &upTime};
-        if (!(cancel && cancel->load()) && SnmpGet(*session, &presence, 1) == 1 &&
-            !upTime.isEmpty())
-            out.make = MakeAccelPpp;
-    }
+    out.make = make;
 
-    std::unique_ptr<CUnitCollector> c = create(out.make, job, sink, cancel);
+    std::unique_ptr<CUnitCollector> c = create(make, job, sink, cancel);
     if (c) {
         c->m_session = std::move(session);
         c->m_strSysDescr = out.sysDescr;

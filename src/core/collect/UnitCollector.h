@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collect/UnitType.h"
 #include "document/SessionRow.h"
 #include "document/SessionTable.h"
 #include "snmp/Snmp.h"
@@ -75,7 +76,7 @@ public:
 
 // Reads one unit's sessions over a session of its own. It knows nothing of the document or
 // the worker: it is given a job, reports texts to a sink and hands back an outcome. One
-// subclass per make, made by create().
+// subclass per make, made by create() from the make's description (Makes.h).
 class CUnitCollector {
 public:
     CUnitCollector(const CUnitJob& job, CCollectorSink* sink, const std::atomic<bool>* cancel);
@@ -84,8 +85,9 @@ public:
     CUnitCollector& operator=(const CUnitCollector&) = delete;
 
     // The collector of a make, or null for a make whose sessions are not read.
-    static std::unique_ptr<CUnitCollector>
-    create(int make, const CUnitJob& job, CCollectorSink* sink, const std::atomic<bool>* cancel);
+    static std::unique_ptr<CUnitCollector> create(UnitMake make, const CUnitJob& job,
+                                                  CCollectorSink* sink,
+                                                  const std::atomic<bool>* cancel);
     // A whole unit: the look-up of its host when asked, the system objects, the make's
     // collector. Returns at once with what it has once cancel is set.
     static CUnitOutcome poll(const CUnitJob& job, CCollectorSink* sink,

@@ -1,39 +1,15 @@
 #include "collect/UnitType.h"
 
+#include "collect/Makes.h"
+
 int UnitMakeFromDescription(const QString& d) {
-    int make = MakeNone;
-    if (d.contains("Livingston") || d.contains("Lucent"))
-        make = MakePortMaster;
-    if (d.contains("Ascend"))
-        make = MakeAscend;
-    if (d.contains("Patton"))
-        make = MakePatton;
-    if (d.contains("ISP Accelerator"))
-        make = MakeVersaNet;
-    if (d.contains("Cisco"))
-        make = MakeCisco;
-    if (d.contains("3COM"))
-        make = MakeThreeCom;
-    return make;
+    return RecogniseMake(d, MakeRule::LastWord);
 }
 
 QString UnitMakeNameFromDescription(const QString& d) {
-    if (d.contains("Livingston") || d.contains("Lucent"))
-        return QStringLiteral("Livingston");
-    if (d.contains("Ascend"))
-        return QStringLiteral("Ascend");
-    if (d.contains("Patton"))
-        return QStringLiteral("Patton");
-    if (d.contains("ISP Accelerator"))
-        return QStringLiteral("VersaNet");
-    if (d.contains("Cisco"))
-        return QStringLiteral("Cisco");
-    return QStringLiteral("None");
+    return UnitMakeName(RecogniseMake(d, MakeRule::FirstWord));
 }
 
 QString UnitMakeName(int make) {
-    static const char* const names[] = {"None",     "Ascend", "Livingston", "Patton",
-                                        "VersaNet", "Cisco",  "3Com",       "accel-ppp"};
-    return (make >= 0 && make <= MakeAccelPpp) ? QString::fromLatin1(names[make])
-                                               : QStringLiteral("None");
+    return QString::fromLatin1(MakeDescription(make).displayName);
 }

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// Makes of remote access server, recognised from the unit's system description.
+// Makes of remote access server, recognised from the unit's system description. Each is
+// described once in Makes.h.
 enum UnitMake {
     MakeNone = 0,
     MakeAscend = 1,

@@ -1,8 +1,7 @@
 #include "hangup/HangUp.h"
 
 #include "app/TextConvert.h"
-#include "collect/AccelPppCollector.h"
-#include "collect/UnitType.h"
+#include "collect/Makes.h"
 #include "snmp/Snmp.h"
 
 #include <algorithm>
@@ -22,23 +21,7 @@ bool IsMissing(const QString& text) {
     return text.isEmpty() || text == QLatin1String("N/A");
 }
 
-// An accel-ppp session's row index: the session id as a string index (its length, then its
-// character codes).
-QString AccelPppIndex(const QString& sid) {
-    const QByteArray bytes = sid.toLatin1();
-    QString index = QString::number(bytes.size());
-    for (const char c : bytes)
-        index += '.' + QString::number(uchar(c));
-    return index;
-}
-
 } // namespace
-
-bool IsAccelPppUnit(const QString& host, const CSnmpCredentials& snmp, int timeoutMs, int retries) {
-    QString upTime;
-    oid_var item[] = {{CAccelPppCollector::presenceOid(), &upTime}};
-    return SnmpGet(item, 1, host, snmp, timeoutMs, retries) && !upTime.isEmpty();
-}
 
 int HangUpAccelPpp(const QString& session, const QString& user, const QString& host,
                    const CSnmpCredentials& snmp, int timeoutMs, int retries) {
@@ -53,14 +36,16 @@ int HangUpAccelPpp(const QString& session, const QString& user, const QString& h
     return SnmpSet(0, item, 1, host, snmp, timeoutMs, retries);
 }
 
-int HangUpAscend(const QString& session, const QString& host, const CSnmpCredentials& snmp,
-                 int timeoutMs, int retries) {
+HangUpEnd HangUpAscendSession(const QString& session, const QString& host,
+                              const CSnmpCredentials& snmp, int timeoutMs, int retries) {
     QString index;
     oid_var get[] = {{QStringLiteral(".1.3.6.1.4.1.529.12.3.1.2.") + session, &index}};
     if (!SnmpGet(get, 1, host, snmp, timeoutMs, retries))
-        return 0;
+        return HangUpEnd::ReadFailed;
     return SetInteger(QStringLiteral(".1.3.6.1.4.1.529.12.2.1.2.") + index, QStringLiteral("1"),
-                      host, snmp, timeoutMs, retries);
+                      host, snmp, timeoutMs, retries)
+               ? HangUpEnd::Done
+               : HangUpEnd::SetFailed;
 }
 
 int HangUpPatton(const QString& session, const QString& host, const CSnmpCredentials& snmp,
@@ -127,38 +112,23 @@ int HangUpCisco(const QString& modem, const QString& service, const QString& hos
     return SetInteger(oid, QStringLiteral("2"), host, snmp, timeoutMs, retries);
 }
 
-int ReadSessionUser(int make, const QString& session, const QString& host,
+int ReadSessionUser(UnitMake make, const QString& session, const QString& host,
                     const CSnmpCredentials& snmp, int timeoutMs, int retries, QString* user) {
-    QString column;
-    switch (make) {
-    case MakeAscend:
-        column = QStringLiteral(".1.3.6.1.4.1.529.12.3.1.4.");
-        break;
-    case MakePatton:
-        column = QStringLiteral(".1.3.6.1.4.1.1768.5.100.1.56.");
-        break;
-    case MakeVersaNet:
-        column = QStringLiteral(".1.3.6.1.4.1.2180.27.1.1.3.");
-        break;
-    case MakeAccelPpp:
-        column = CAccelPppCollector::tableEntryOid() + QStringLiteral(".3.");
-        break;
-    default:
+    const CMakeDescription& d = MakeDescription(make);
+    if (d.userColumn.isEmpty())
         return 0;
-    }
     if (IsMissing(session.trimmed()))
         return 0;
     QString now;
-    const QString index =
-        make == MakeAccelPpp ? AccelPppIndex(session.trimmed()) : session.trimmed();
-    oid_var item[] = {{column + index, &now}};
+    const QString index = d.sessionIndex ? d.sessionIndex(session.trimmed()) : session.trimmed();
+    oid_var item[] = {{d.userColumn + index, &now}};
     if (!SnmpGet(item, 1, host, snmp, timeoutMs, retries))
         return 0;
     *user = now;
     return 1;
 }
 
-QString SessionUserChangedText(int make, const QString& session, const QString& listedUser,
+QString SessionUserChangedText(UnitMake make, const QString& session, const QString& listedUser,
                                const QString& host, const CSnmpCredentials& snmp, int timeoutMs,
                                int retries) {
     QString now;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collect/UnitType.h"
 #include "snmp/SnmpCredentials.h"
 
 #include <QString>
@@ -13,10 +14,19 @@
 // SNMP failures are not reported here: the caller decides what to tell the user. Each unit is
 // asked with its own SNMP version and credentials (for SNMPv1 and SNMPv2c, its community).
 
+// Where a hang-up ended: the unit accepted it; a read it needs first failed (nothing was
+// set); its request failed or was not sent; a PortMaster console could not be reached or
+// refused the login (nothing was asked of the unit).
+enum class HangUpEnd { Done, ReadFailed, SetFailed, NoLogin };
+
 // Ascend MAX/DUD: reads the session's index in the status table, then sets its entry to 1.
-// Nothing is set when the read fails.
-int HangUpAscend(const QString& session, const QString& host, const CSnmpCredentials& snmp,
-                 int timeoutMs, int retries);
+// Nothing is set when the read fails. Done, ReadFailed or SetFailed.
+HangUpEnd HangUpAscendSession(const QString& session, const QString& host,
+                              const CSnmpCredentials& snmp, int timeoutMs, int retries);
+inline int HangUpAscend(const QString& session, const QString& host, const CSnmpCredentials& snmp,
+                        int timeoutMs, int retries) {
+    return HangUpAscendSession(session, host, snmp, timeoutMs, retries) == HangUpEnd::Done;
+}
 
 // Patton: sets the call's state to 10.
 int HangUpPatton(const QString& session, const QString& host, const CSnmpCredentials& snmp,
@@ -39,13 +49,6 @@ int HangUpCisco(const QString& modem, const QString& service, const QString& hos
 // every session of the user). Nothing is set when the read fails or names someone else.
 int HangUpAccelPpp(const QString& session, const QString& user, const QString& host,
                    const CSnmpCredentials& snmp, int timeoutMs, int retries);
-// Whether a unit whose description names no make answers accel-ppp's own objects.
-bool IsAccelPppUnit(const QString& host, const CSnmpCredentials& snmp, int timeoutMs, int retries);
-
-// 3Com units have no hang-up: fails at once and sends nothing.
-inline int HangUpThreeCom() {
-    return 0;
-}
 
 // The two index parts of a VersaNet session number "first.second": the texts before and
 // after the first "."; a number without a dot gives two empty parts.
@@ -56,16 +59,16 @@ void SplitVersaNetSession(const QString& session, QString* first, QString* secon
 int SplitCiscoModem(const QString& modem, QString* slot, QString* port);
 
 // The user name a unit gives a session now, read with one get from the make's session table
-// (make as UnitMake). A list may be minutes old and a unit reuses session numbers, so every
-// hang-up reads this just before its request. Returns 1 with *user set when the unit answered;
-// 0 when it did not, or when the make's rows name a modem or port rather than a session
-// (PortMaster, Cisco, 3Com): there is nothing to compare then.
-int ReadSessionUser(int make, const QString& session, const QString& host,
+// (the user column of its description). A list may be minutes old and a unit reuses session
+// numbers, so every hang-up reads this just before its request. Returns 1 with *user set when the
+// unit answered; 0 when it did not, or when the make's rows name a modem or port rather than a
+// session (PortMaster, Cisco, 3Com): there is nothing to compare then.
+int ReadSessionUser(UnitMake make, const QString& session, const QString& host,
                     const CSnmpCredentials& snmp, int timeoutMs, int retries, QString* user);
 
 // The status text when a session now belongs to someone else, or empty text when the unit
 // still gives it to the listed user (blanks around and letter case do not count) or could
 // not say: the request itself then decides.
-QString SessionUserChangedText(int make, const QString& session, const QString& listedUser,
+QString SessionUserChangedText(UnitMake make, const QString& session, const QString& listedUser,
                                const QString& host, const CSnmpCredentials& snmp, int timeoutMs,
                                int retries);

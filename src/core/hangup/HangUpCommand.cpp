@@ -1,44 +1,96 @@
 #include "hangup/HangUpCommand.h"
 
-#include "hangup/HangUp.h"
-#include "hangup/Telnet.h"
-
 #include "app/MessageBox.h"
-#include "collect/UnitType.h"
-#include "snmp/Snmp.h"
+#include "collect/Makes.h"
+
+#include <optional>
 
 namespace {
 
 const char kSnmpAdvice[] = "Verify the SNMP write community and your network connection.";
 
-int MakeOf(const QString& name) {
-    if (name == QLatin1String("Ascend"))
-        return MakeAscend;
-    if (name == QLatin1String("Patton"))
-        return MakePatton;
-    if (name == QLatin1String("VersaNet"))
-        return MakeVersaNet;
-    if (name == QLatin1String("Cisco"))
-        return MakeCisco;
-    if (name == QLatin1String("Livingston"))
-        return MakePortMaster;
-    if (name == QLatin1String("accel-ppp"))
-        return MakeAccelPpp;
-    return MakeNone;
+// Texts of a row that cannot name a call: what the operator is told, with its icon.
+struct RowProblem {
+    QString text;
+    int icon = CMessageBox::NoIcon;
+};
+
+// Cisco: a modem text that names no slot and port, or a digital call (slot and port 0), which
+// the unit's modem objects cannot end.
+std::optional<RowProblem> ciscoRow(const QString&, const QString& modem) {
+    QString slot, port;
+    if (!SplitCiscoModem(modem, &slot, &port))
+        return RowProblem{QStringLiteral("Error Performing Hang-up.")};
+    if (slot.trimmed() == QLatin1String("0") && port.trimmed() == QLatin1String("0"))
+        return RowProblem{QStringLiteral("Quorvia does not support digital call termination on "
+                                         "the Cisco Series products.  It is not within the scope "
+                                         "of the Cisco POP-MGMT MIB."),
+                          CMessageBox::Stop};
+    return std::nullopt;
 }
+
+// VersaNet: a row without a session number.
+std::optional<RowProblem> versaNetRow(const QString& session, const QString&) {
+    if (session.isEmpty() || session == QLatin1String("N/A"))
+        return RowProblem{QStringLiteral("Error Performing Hang-up.")};
+    return std::nullopt;
+}
+
+// What the command needs of a make and what it shows as the make's hang-up ends. A make that
+// is not here (3Com, units of no known make) is passed over.
+struct CommandMake {
+    UnitMake make;
+    // The column the hang-up needs: Modem, else Session #; told when the list has none.
+    bool modemColumn;
+    const char* columnMissing;
+    // Rows whose texts cannot name a call are told and passed over before anything is sent.
+    std::optional<RowProblem> (*rowCheck)(const QString& session, const QString& modem);
+    // A single-unit window asks for the "!root" password once, for the first such row.
+    bool rootPassword;
+    // A read the hang-up makes first: told when it failed (a group window then says
+    // readFailedInGroup and goes on with the next row), said when it succeeded.
+    const char* readFailed;
+    const char* readFailedInGroup;
+    const char* readDone;
+    // When the unit did not take the hang-up: told (a group window also says which user
+    // failed), or said with the user's name after it.
+    const char* refusedTold;
+    const char* refusedSaid;
+    // Once done: "Resetting port MODEM  [user]" rather than "<Click!>".
+    bool saysPort;
+};
+
+const CommandMake kCommandMakes[] = {
+    {MakeCisco, true,
+     "'Modem' column must be present to use hang-up feature on Cisco AS5x00 Series.", ciscoRow,
+     false, nullptr, nullptr, nullptr, kSnmpAdvice, nullptr, false},
+    {MakeVersaNet, false,
+     "'Session #' column must be present to use hang-up feature on the ISP Accelerator Series.",
+     versaNetRow, false, nullptr, nullptr, nullptr, kSnmpAdvice, nullptr, false},
+    {MakePatton, false,
+     "'Session #' column must be present to use hang-up feature on Patton Series.", nullptr, false,
+     nullptr, nullptr, nullptr, kSnmpAdvice, nullptr, false},
+    {MakePortMaster, true,
+     "'Modem' column must be present to use hang-up feature on Livingston Portmaster Series.",
+     nullptr, true, nullptr, nullptr, nullptr, nullptr, "Error during Hang-up of ", true},
+    // Exactly the session listed, by its session id: the user's other sessions stay.
+    {MakeAccelPpp, false, "'Session #' column must be present to use hang-up feature on accel-ppp.",
+     nullptr, false, nullptr, nullptr, nullptr, kSnmpAdvice, nullptr, false},
+    {MakeAscend, false,
+     "'Session #' column must be present to use hang-up feature on Ascend Series.", nullptr, false,
+     "Unable to Access System.  Verify the SNMP write community and your network connection.",
+     "Unable To Hang-up User. Verify Write Community!", "Session Index Retrieved.",
+     "Verify the SNMP write community, your network connection, and the version of the Max "
+     "OS.  Note:  Hang-up is supported ONLY in 5.0Ai releases and above, not patch releases "
+     "(e.g. 5.0Ap42).",
+     nullptr, false}};
 
 } // namespace
 
-QString CHangUpCommand::GetUnitType(const QString& host, const CSnmpCredentials& snmp,
-                                    int timeoutMs, int retries) {
+UnitMake CHangUpCommand::GetUnitType(const QString& host, const CSnmpCredentials& snmp,
+                                     int timeoutMs, int retries) {
     QString description;
-    oid_var item[] = {{QStringLiteral(".1.3.6.1.2.1.1.1.0"), &description}};
-    if (!SnmpGet(item, 1, host, snmp, timeoutMs, retries))
-        return QStringLiteral("None");
-    const QString name = UnitMakeNameFromDescription(description);
-    if (name == QLatin1String("None") && IsAccelPppUnit(host, snmp, timeoutMs, retries))
-        return UnitMakeName(MakeAccelPpp);
-    return name;
+    return ReadUnitMake(host, snmp, timeoutMs, retries, {&description}, MakeRule::FirstWord);
 }
 
 void CHangUpCommand::tell(const QString& text, int icon) {
@@ -82,7 +134,7 @@ QList<int> CHangUpCommand::Run() {
             rowSnmp.community = unit->community;
             credentials = unit->credentials;
         }
-        const QString make = GetUnitType(rowHost, rowSnmp, timeoutMs, retries);
+        const UnitMake make = GetUnitType(rowHost, rowSnmp, timeoutMs, retries);
         const Outcome outcome = hangUpRow(row, make, rowHost, rowSnmp, &credentials);
         if (outcome == Done) {
             done.append(row.number);
@@ -96,40 +148,19 @@ QList<int> CHangUpCommand::Run() {
     return done;
 }
 
-CHangUpCommand::Outcome CHangUpCommand::hangUpRow(const Row& row, const QString& make,
+CHangUpCommand::Outcome CHangUpCommand::hangUpRow(const Row& row, UnitMake make,
                                                   const QString& rowHost,
                                                   const CSnmpCredentials& rowSnmp,
                                                   QString* credentials) {
     const QString user = m_user >= 0 ? cell(row, m_user) : QStringLiteral("N/A");
-    const int makeCode = MakeOf(make);
-    if (makeCode == MakeNone)
+    const CommandMake* m = std::find_if(std::begin(kCommandMakes), std::end(kCommandMakes),
+                                        [make](const CommandMake& c) { return c.make == make; });
+    const CMakeDescription& description = MakeDescription(make);
+    if (m == std::end(kCommandMakes) || !description.hangUp)
         return Next;
-
-    struct Need {
-        int make;
-        int column;
-        const char* text;
-    };
-    const Need needs[] = {
-        {MakeCisco, m_modem,
-         "'Modem' column must be present to use hang-up feature on Cisco AS5x00 Series."},
-        {MakeVersaNet, m_session,
-         "'Session #' column must be present to use hang-up feature on the ISP Accelerator "
-         "Series."},
-        {MakePatton, m_session,
-         "'Session #' column must be present to use hang-up feature on Patton Series."},
-        {MakePortMaster, m_modem,
-         "'Modem' column must be present to use hang-up feature on Livingston Portmaster "
-         "Series."},
-        {MakeAccelPpp, m_session,
-         "'Session #' column must be present to use hang-up feature on accel-ppp."},
-        {MakeAscend, m_session,
-         "'Session #' column must be present to use hang-up feature on Ascend Series."}};
-    for (const Need& n : needs) {
-        if (n.make == makeCode && n.column < 0) {
-            tell(QString::fromLatin1(n.text), CMessageBox::NoIcon);
-            return Next;
-        }
+    if ((m->modemColumn ? m_modem : m_session) < 0) {
+        tell(QString::fromLatin1(m->columnMissing), CMessageBox::NoIcon);
+        return Next;
     }
 
     const QString session = m_session >= 0 ? cell(row, m_session) : QString();
@@ -137,103 +168,66 @@ CHangUpCommand::Outcome CHangUpCommand::hangUpRow(const Row& row, const QString&
     // The list may be minutes old: a session number given to someone else since is skipped.
     if (m_user >= 0) {
         const QString changed =
-            SessionUserChangedText(makeCode, session, user, rowHost, rowSnmp, timeoutMs, retries);
+            SessionUserChangedText(make, session, user, rowHost, rowSnmp, timeoutMs, retries);
         if (!changed.isEmpty()) {
             say(changed);
             return Next;
         }
     }
-
-    const auto snmpFailed = [&](const QString& text) {
-        tell(text, CMessageBox::NoIcon);
-        if (multi)
-            say(QStringLiteral("Hang-up failed: [") + user + ']');
-        return Failed;
-    };
-    const auto clicked = [&] {
-        say(QStringLiteral("<Click!>"));
-        return Done;
-    };
-    const QString advice = QString::fromLatin1(kSnmpAdvice);
-
-    switch (makeCode) {
-    case MakeCisco: {
-        QString slot, port;
-        if (!SplitCiscoModem(modem, &slot, &port)) {
-            tell(QStringLiteral("Error Performing Hang-up."), CMessageBox::NoIcon);
+    if (m->rowCheck) {
+        if (const std::optional<RowProblem> problem = m->rowCheck(session, modem)) {
+            tell(problem->text, problem->icon);
             return Next;
         }
-        if (slot.trimmed() == QLatin1String("0") && port.trimmed() == QLatin1String("0")) {
-            tell(QStringLiteral("Quorvia does not support digital call termination on the "
-                                "Cisco Series products.  It is not within the scope of the "
-                                "Cisco POP-MGMT MIB."),
-                 CMessageBox::Stop);
-            return Next;
-        }
-        if (!HangUpCisco(modem, QString(), rowHost, rowSnmp, timeoutMs, retries))
-            return snmpFailed(advice);
-        return clicked();
     }
-    case MakeVersaNet:
-        if (session.isEmpty() || session == QLatin1String("N/A")) {
-            tell(QStringLiteral("Error Performing Hang-up."), CMessageBox::NoIcon);
-            return Next;
-        }
-        if (!HangUpVersaNet(session, rowHost, rowSnmp, timeoutMs, retries))
-            return snmpFailed(advice);
-        return clicked();
-    case MakePatton:
-        if (!HangUpPatton(session, rowHost, rowSnmp, timeoutMs, retries))
-            return snmpFailed(advice);
-        return clicked();
-    case MakeAccelPpp:
-        // Exactly the session listed, by its session id: the user's other sessions stay.
-        if (!HangUpAccelPpp(session, user, rowHost, rowSnmp, timeoutMs, retries))
-            return snmpFailed(advice);
-        return clicked();
-    case MakeAscend: {
-        QString index;
-        oid_var get[] = {{QStringLiteral(".1.3.6.1.4.1.529.12.3.1.2.") + session, &index}};
-        if (!SnmpGet(get, 1, rowHost, rowSnmp, timeoutMs, retries)) {
-            tell(QStringLiteral("Unable to Access System.  ") + advice, CMessageBox::NoIcon);
-            if (!multi)
-                return Failed;
-            say(QStringLiteral("Unable To Hang-up User. Verify Write Community!"));
-            return Next;
-        }
-        say(QStringLiteral("Session Index Retrieved."));
-        QString value = QStringLiteral("1");
-        oid_var set[] = {{QStringLiteral(".1.3.6.1.4.1.529.12.2.1.2.") + index, &value}};
-        if (!SnmpSet(1, set, 1, rowHost, rowSnmp, timeoutMs, retries))
-            return snmpFailed(QStringLiteral(
-                "Verify the SNMP write community, your network connection, and the version of "
-                "the Max OS.  Note:  Hang-up is supported ONLY in 5.0Ai releases and above, not "
-                "patch releases (e.g. 5.0Ap42)."));
-        return clicked();
-    }
-    case MakePortMaster: {
+    if (m->rootPassword) {
         if (!multi && !m_prompted) {
             QString typed;
             if (!askRootPassword || !askRootPassword(&typed))
-                return Next; // asked again for the next PortMaster row
+                return Next; // asked again for the next such row
             m_rootCredentials = typed;
             m_prompted = true;
         }
         if (!multi)
             *credentials = m_rootCredentials;
-        QString reason;
-        if (ResetPortMasterPort(rowHost, *credentials, modem, &reason)) {
-            say(QStringLiteral("Resetting port ") + modem + QStringLiteral("  [") + user + ']');
-            return Done;
-        }
-        if (!reason.isEmpty()) {
-            say(reason); // no connection or no login: nothing was asked of the unit
-            return Next;
-        }
-        say(QStringLiteral("Error during Hang-up of ") + user);
-        return Failed;
     }
-    default:
+
+    CHangUpRequest request;
+    request.user = user;
+    request.session = session;
+    request.modem = modem;
+    request.host = rowHost;
+    request.snmp = rowSnmp;
+    request.password = *credentials;
+    request.timeoutMs = timeoutMs;
+    request.retries = retries;
+    const CHangUpResult result = description.hangUp(request);
+
+    if (result.end == HangUpEnd::ReadFailed && m->readFailed) {
+        tell(QString::fromLatin1(m->readFailed), CMessageBox::NoIcon);
+        if (!multi)
+            return Failed;
+        say(QString::fromLatin1(m->readFailedInGroup));
         return Next;
     }
+    if (m->readDone)
+        say(QString::fromLatin1(m->readDone));
+    if (result.done()) {
+        say(m->saysPort
+                ? QStringLiteral("Resetting port ") + modem + QStringLiteral("  [") + user + ']'
+                : QStringLiteral("<Click!>"));
+        return Done;
+    }
+    if (!result.reason.isEmpty()) {
+        say(result.reason); // no connection or no login: nothing was asked of the unit
+        return Next;
+    }
+    if (m->refusedSaid) {
+        say(QString::fromLatin1(m->refusedSaid) + user);
+        return Failed;
+    }
+    tell(QString::fromLatin1(m->refusedTold), CMessageBox::NoIcon);
+    if (multi)
+        say(QStringLiteral("Hang-up failed: [") + user + ']');
+    return Failed;
 }

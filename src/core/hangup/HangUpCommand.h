@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collect/UnitType.h"
 #include "snmp/SnmpCredentials.h"
 
 #include <QList>
@@ -50,10 +51,10 @@ public:
     // single-unit command ends at a failure, the rows hung up before it are returned too.
     QList<int> Run();
 
-    // The make name of a unit ("Ascend", "Livingston", "Patton", "VersaNet", "Cisco" or
-    // "None" for 3Com, unknown and unreachable units).
-    static QString GetUnitType(const QString& host, const CSnmpCredentials& snmp, int timeoutMs,
-                               int retries);
+    // The make of a unit by the command's rule: the first make its description names; MakeNone
+    // for 3Com, unknown and unreachable units.
+    static UnitMake GetUnitType(const QString& host, const CSnmpCredentials& snmp, int timeoutMs,
+                                int retries);
 
     // Removes the given row numbers from a list, whatever their order: each removal is
     // made at its position less the rows already removed before it.
@@ -69,7 +70,7 @@ public:
 
 private:
     enum Outcome { Done, Next, Failed };
-    Outcome hangUpRow(const Row& row, const QString& make, const QString& rowHost,
+    Outcome hangUpRow(const Row& row, UnitMake make, const QString& rowHost,
                       const CSnmpCredentials& rowSnmp, QString* credentials);
     QString cell(const Row& row, int column) const {
         return column >= 0 && column < row.cells.size() ? row.cells.at(column) : QString();

@@ -1,78 +1,71 @@
 #include "hangup/SessionHangUp.h"
 
-#include "collect/UnitType.h"
-#include "hangup/HangUp.h"
-#include "hangup/Telnet.h"
-#include "snmp/Snmp.h"
+#include "collect/Makes.h"
 
-int CSessionHangUp::GetUnitType(const QString& host, const CSnmpCredentials& snmp) {
-    oid_var item[] = {{".1.3.6.1.2.1.1.1.0", &m_strSysDescr}};
-    const bool answered = SnmpGet(item, 1, host, snmp, timeoutMs, retries) == 1;
-    m_nUnitType = answered ? UnitMakeFromDescription(m_strSysDescr) : int(MakeNone);
+UnitMake CSessionHangUp::GetUnitType(const QString& host, const CSnmpCredentials& snmp) {
     // As the hang-up command decides: a unit that answered and names no make may be accel-ppp.
-    if (answered && m_nUnitType == MakeNone && IsAccelPppUnit(host, snmp, timeoutMs, retries))
-        m_nUnitType = MakeAccelPpp;
-    return m_nUnitType;
+    const UnitMake make =
+        ReadUnitMake(host, snmp, timeoutMs, retries, {&m_strSysDescr}, MakeRule::LastWord);
+    m_nUnitType = make;
+    return make;
 }
 
 int CSessionHangUp::HangUpAscend(const Row& row, const QString& host,
                                  const CSnmpCredentials& snmp) {
-    return ::HangUpAscend(row.session, host, snmp, timeoutMs, retries);
+    return HangUp(MakeAscend, row, host, snmp, QString());
 }
 
-int CSessionHangUp::HangUpLucent(const Row& row, const QString& host, const CSnmpCredentials&,
-                                 const QString& credentials) {
-    // A failed connect or login is told; the request itself stays silent.
-    QString message;
-    const int result = ResetPortMasterPort(host, credentials, row.modem, &message);
-    if (!message.isEmpty())
-        say(message);
-    return result;
+int CSessionHangUp::HangUpPortMaster(const Row& row, const QString& host,
+                                     const CSnmpCredentials& snmp, const QString& credentials) {
+    return HangUp(MakePortMaster, row, host, snmp, credentials);
 }
 
 int CSessionHangUp::HangUpPatton(const Row& row, const QString& host,
                                  const CSnmpCredentials& snmp) {
-    return ::HangUpPatton(row.session, host, snmp, timeoutMs, retries);
+    return HangUp(MakePatton, row, host, snmp, QString());
 }
 
 int CSessionHangUp::HangUpVersaNet(const Row& row, const QString& host,
                                    const CSnmpCredentials& snmp) {
-    return ::HangUpVersaNet(row.session, host, snmp, timeoutMs, retries);
+    return HangUp(MakeVersaNet, row, host, snmp, QString());
 }
 
 int CSessionHangUp::HangUpCisco(const Row& row, const QString& host, const CSnmpCredentials& snmp) {
-    return ::HangUpCisco(row.modem, row.service, host, snmp, timeoutMs, retries, debugLog);
+    return HangUp(MakeCisco, row, host, snmp, QString());
 }
 
-int CSessionHangUp::HangUpThreeCom(const Row&, const QString&, const CSnmpCredentials&) {
-    return ::HangUpThreeCom();
+int CSessionHangUp::HangUpThreeCom(const Row& row, const QString& host,
+                                   const CSnmpCredentials& snmp) {
+    return HangUp(MakeThreeCom, row, host, snmp, QString());
 }
 
-int CSessionHangUp::HangUp(int make, const Row& row, const QString& host,
+int CSessionHangUp::HangUp(UnitMake make, const Row& row, const QString& host,
                            const CSnmpCredentials& snmp, const QString& credentials) {
-    switch (make) {
-    case MakeAscend:
-        return HangUpAscend(row, host, snmp);
-    case MakePortMaster:
-        return HangUpLucent(row, host, snmp, credentials);
-    case MakePatton:
-        return HangUpPatton(row, host, snmp);
-    case MakeVersaNet:
-        return HangUpVersaNet(row, host, snmp);
-    case MakeCisco:
-        return HangUpCisco(row, host, snmp);
-    case MakeThreeCom:
-        return HangUpThreeCom(row, host, snmp);
-    case MakeAccelPpp:
-        return ::HangUpAccelPpp(row.session, row.user, host, snmp, timeoutMs, retries);
-    default:
+    const CMakeDescription& d = MakeDescription(make);
+    if (!d.hangUp)
         return 0;
-    }
+    CHangUpRequest request;
+    request.user = row.user;
+    request.session = row.session;
+    request.modem = row.modem;
+    request.service = row.service;
+    request.host = host;
+    request.snmp = snmp;
+    request.password = credentials;
+    request.timeoutMs = timeoutMs;
+    request.retries = retries;
+    request.debugLog = debugLog;
+    const CHangUpResult result = d.hangUp(request);
+    // A PortMaster console that could not be reached or refused the login is told; the
+    // request itself stays silent.
+    if (!result.reason.isEmpty())
+        say(result.reason);
+    return result.done() ? 1 : 0;
 }
 
 int CSessionHangUp::HangUpSession(const Row& row, const QString& host, const CSnmpCredentials& snmp,
                                   const QString& credentials) {
-    const int make = GetUnitType(host, snmp);
+    const UnitMake make = GetUnitType(host, snmp);
     // The table may be minutes old and the unit may have given the session number to
     // someone else since: that user is not the one to throw off.
     const QString changed =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collect/UnitType.h"
 #include "snmp/SnmpCredentials.h"
 
 #include <QString>
@@ -8,8 +9,8 @@
 
 // The hang-up of one session on its unit, given the unit's address, SNMP credentials and PortMaster
 // credentials and the texts of the session's row; it knows no worker and no document. The
-// automatic pass and quorvia-cli's hangup use it; each make's request is one of the
-// functions of HangUp.h (PortMaster: the telnet reset of Telnet.h).
+// automatic pass and quorvia-cli's hangup use it; each make's request is the one its
+// description names (Makes.h).
 class CSessionHangUp {
 public:
     // The texts of a row that the requests need.
@@ -24,20 +25,20 @@ public:
     // Lines for the hang-up debug log.
     std::function<void(const QString& text)> debugLog;
 
-    // The make of a unit from its description (UnitMake); 0 when it does not answer.
-    int GetUnitType(const QString& host, const CSnmpCredentials& snmp);
+    // The make of a unit from its description; MakeNone when it does not answer.
+    UnitMake GetUnitType(const QString& host, const CSnmpCredentials& snmp);
 
     int HangUpAscend(const Row& row, const QString& host, const CSnmpCredentials& snmp);
     // PortMaster: a telnet login with the credentials "password[:port]" resets the session's
     // port (its modem text); SNMP is not used.
-    int HangUpLucent(const Row& row, const QString& host, const CSnmpCredentials& snmp,
-                     const QString& credentials);
+    int HangUpPortMaster(const Row& row, const QString& host, const CSnmpCredentials& snmp,
+                         const QString& credentials);
     int HangUpPatton(const Row& row, const QString& host, const CSnmpCredentials& snmp);
     int HangUpVersaNet(const Row& row, const QString& host, const CSnmpCredentials& snmp);
     int HangUpCisco(const Row& row, const QString& host, const CSnmpCredentials& snmp);
     int HangUpThreeCom(const Row& row, const QString& host, const CSnmpCredentials& snmp);
     // The make's request; any make without one fails.
-    int HangUp(int make, const Row& row, const QString& host, const CSnmpCredentials& snmp,
+    int HangUp(UnitMake make, const Row& row, const QString& host, const CSnmpCredentials& snmp,
                const QString& credentials);
 
     // Reads the unit's make, makes sure the unit still gives the session to the row's user,

@@ -7,6 +7,7 @@
 #include "app/SettingsStore.h"
 #include "app/TextConvert.h"
 #include "collect/HostLookup.h"
+#include "collect/Makes.h"
 #include "collect/UnitType.h"
 #include "document/QuorviaDoc.h"
 #include "groups/GroupsFile.h"
@@ -729,41 +730,41 @@ int CGetInfoThread::GetSystemInfo(const QString& host, const CSnmpCredentials& s
     sendStatus(QStringLiteral("Retrieving System Information . . ."));
     if (killed())
         return 0;
-    oid_var items[5] = {{".1.3.6.1.2.1.1.1.0", &m_strSysDescr},
-                        {".1.3.6.1.2.1.1.3.0", &m_strSysUpTime},
-                        {".1.3.6.1.2.1.1.4.0", &m_strSysContact},
-                        {".1.3.6.1.2.1.1.5.0", &m_strSysName},
-                        {".1.3.6.1.2.1.1.6.0", &m_strSysLocation}};
-    const bool ok =
-        SnmpGet(items, 5, host, snmp, DecimalTextToInt(timeout), DecimalTextToInt(retries)) == 1;
-    if (ok) {
-        m_strStatus = QStringLiteral("System Information Retrieved");
-    } else {
-        m_strStatus = QStringLiteral("Error Retrieving System Information.");
-        m_bUnreachable = 1;
-        // A unit that refused the user or the keys, or speaks another version, says why.
-        const QString why = SnmpNoAnswerText(host, host, snmp, SnmpLastResult(),
-                                             DecimalTextToInt(timeout), &m_hKill);
-        if (!why.isEmpty()) {
-            m_strStatus = why;
-            m_outcome.message = why;
-        }
-    }
-    if (killed())
+    bool ok = false, stopped = false;
+    const UnitMake make = ReadUnitMake(
+        host, snmp, DecimalTextToInt(timeout), DecimalTextToInt(retries),
+        {&m_strSysDescr, &m_strSysUpTime, &m_strSysContact, &m_strSysName, &m_strSysLocation},
+        MakeRule::LastWord, &m_hKill, &ok, [&](bool answered) {
+            if (answered) {
+                m_strStatus = QStringLiteral("System Information Retrieved");
+            } else {
+                m_strStatus = QStringLiteral("Error Retrieving System Information.");
+                m_bUnreachable = 1;
+                // A unit that refused the user or the keys, or speaks another version, says
+                // why.
+                const QString why = SnmpNoAnswerText(host, host, snmp, SnmpLastResult(),
+                                                     DecimalTextToInt(timeout), &m_hKill);
+                if (!why.isEmpty()) {
+                    m_strStatus = why;
+                    m_outcome.message = why;
+                }
+            }
+            stopped = killed();
+            if (stopped)
+                return false;
+            sendStatus(m_strStatus);
+            if (answered)
+                Q_EMIT systemInfoRead({"System Name:", "Contact:", "Location:", "Uptime:",
+                                       "Description:", "------------"},
+                                      {m_strSysName, m_strSysContact, m_strSysLocation,
+                                       m_strSysUpTime, m_strSysDescr, "------------------------"});
+            return true;
+        });
+    if (stopped)
         return 0;
-    sendStatus(m_strStatus);
-    if (ok)
-        Q_EMIT systemInfoRead(
-            {"System Name:", "Contact:", "Location:", "Uptime:", "Description:", "------------"},
-            {m_strSysName, m_strSysContact, m_strSysLocation, m_strSysUpTime, m_strSysDescr,
-             "------------------------"});
     // On a failed read this is the make of the last description read: callers that need to
     // know whether the unit answered look at m_bUnreachable.
-    const int make = UnitMakeFromDescription(m_strSysDescr);
-    if (ok && make == MakeNone && !killed() &&
-        IsAccelPppUnit(host, snmp, DecimalTextToInt(timeout), DecimalTextToInt(retries)))
-        return MakeAccelPpp;
-    return make;
+    return ok ? int(make) : UnitMakeFromDescription(m_strSysDescr);
 }
 
 int CGetInfoThread::DoAutoHangUp() {

@@ -1,4 +1,4 @@
-#include "collect/LucentCollector.h"
+#include "collect/PortMasterCollector.h"
 
 #include "app/TextConvert.h"
 #include "collect/CollectCommon.h"
@@ -6,7 +6,7 @@
 
 #include <iterator>
 
-QString CLucentCollector::identification() const {
+QString CPortMasterCollector::identification() const {
     const int os = int(m_strSysDescr.indexOf(QLatin1String("OS")));
     return IdentificationHead(m_strSysName, m_strSysUpTime) + ' ' +
            (os >= 0 ? m_strSysDescr.mid(os) : m_strSysDescr);
@@ -14,7 +14,7 @@ QString CLucentCollector::identification() const {
 
 // One walk of the port table, one row per port in use (every port with "ShowAllLucent").
 // The port name goes into the modem column: hanging up a session needs it.
-void CLucentCollector::collect() {
+void CPortMasterCollector::collect() {
     if (checkInterrupt() != Go)
         return;
 

@@ -3,7 +3,7 @@
 #include "collect/UnitCollector.h"
 
 // Livingston and Lucent PortMaster: the port table.
-class CLucentCollector : public CUnitCollector {
+class CPortMasterCollector : public CUnitCollector {
 public:
     using CUnitCollector::CUnitCollector;
     QString identification() const override;
