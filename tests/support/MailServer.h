@@ -44,7 +44,8 @@ public:
     // most, for a loaded machine; fewer come back only when they never arrived).
     QList<QByteArray> messages(int expected) const {
         QStringList files;
-        QTest::qWaitFor(
+        // Fewer than expected after the wait: what came is returned, and the test compares.
+        (void)QTest::qWaitFor(
             [&] {
                 files = QDir(m_dir.path()).entryList({"msg-*.eml"}, QDir::Files, QDir::Name);
                 return files.size() >= expected;

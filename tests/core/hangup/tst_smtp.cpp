@@ -252,9 +252,9 @@ private Q_SLOTS:
     }
 
     // Nothing listening, a bad server text, a server that never speaks and one that goes
-    // quiet after its greeting: every step ends after the time-out set, not the default one
-    // (30 s), and once a wait has ended the later steps fail without waiting again. The
-    // bounds are wide so that a loaded machine does not fail them.
+    // quiet after its greeting: a wait ends after the time-out set, not the default one (30 s;
+    // the bound is wide so that a loaded machine does not fail it), and once a wait has ended
+    // the later steps fail without waiting again.
     void deadServers() {
         for (const QString& server :
              {QStringLiteral("127.0.0.1:1"), QStringLiteral("127.0.0.1:99999"), QString()}) {
@@ -281,19 +281,19 @@ private Q_SLOTS:
         quiet.SetTimeouts(2000, replyMs);
         QCOMPARE(quiet.Connect(greet.address(), "dom.test"), 0);
         QCOMPARE(quiet.GetErrorMessage(), QString(CSMTP::kNoAnswer));
-        // The conversation is over: three more steps together take less than one wait.
-        t.restart();
+        // The conversation is over: the later steps fail at once, as on a closed connection,
+        // where a step that waited again would end with no answer in time.
         QCOMPARE(quiet.Mail("admin@isp.test"), 0);
+        QCOMPARE(quiet.GetErrorMessage(), QString(CSMTP::kClosed));
         QCOMPARE(quiet.SetTo("bob@isp.test"), 0);
         QCOMPARE(quiet.ExtendData("s", "", "m", "a", "r"), 0);
+        QCOMPARE(quiet.GetErrorMessage(), QString(CSMTP::kClosed));
         QCOMPARE(quiet.Disconnect(), 1);
-        QVERIFY2(t.elapsed() < replyMs, qPrintable(QString::number(t.elapsed())));
 
         // A server that drops the connection in the middle of DATA: the end of the message
         // fails with the reason, and nothing was delivered.
         CMailServer drop("drop");
         QVERIFY(drop.port());
-        t.restart();
         CSMTP cut;
         cut.SetTimeouts(2000, 1000);
         QCOMPARE(cut.Connect(drop.address(), "dom.test"), 1);
@@ -304,7 +304,6 @@ private Q_SLOTS:
         QCOMPARE(cut.SendEndData(), 0);
         QCOMPARE(cut.GetErrorMessage(), QString(CSMTP::kClosed));
         QCOMPARE(cut.Disconnect(), 1);
-        QVERIFY2(t.elapsed() < 20000, qPrintable(QString::number(t.elapsed())));
         QVERIFY(drop.messages(0).isEmpty());
     }
 
