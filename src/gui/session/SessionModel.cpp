@@ -3,6 +3,10 @@
 #include "session/SessionIcons.h"
 
 #include <QHash>
+#include <QSet>
+
+#include <utility>
+#include <vector>
 
 CSessionModel::CSessionModel(CSessionList* list, QObject* parent)
     : QAbstractTableModel(parent), m_list(list) {
@@ -12,27 +16,48 @@ CSessionModel::CSessionModel(CSessionList* list, QObject* parent)
 }
 
 void CSessionModel::endRebuild() {
+    m_grown.clear();
+    takeOver(keysOf(m_list->headers, m_list->rows));
+    endResetModel();
+}
+
+void CSessionModel::takeOver(QStringList keys) {
+    m_refilled = true;
     m_headers = m_list->headers;
     m_rows = m_list->rows;
-    m_keys = keysOf(m_headers, m_rows);
-    endResetModel();
+    m_keys = std::move(keys);
 }
 
 QStringList CSessionModel::keysOf(const QStringList& headers, const QList<CListRow>& rows) {
     const int alias = int(headers.indexOf(QStringLiteral("Alias")));
     const int user = int(headers.indexOf(QStringLiteral("Username")));
     const int session = int(headers.indexOf(QStringLiteral("Session #")));
+    const QChar separator(0x1f);
     QStringList keys;
     keys.reserve(rows.size());
     QHash<QString, int> seen;
+    seen.reserve(rows.size());
     for (const CListRow& row : rows) {
-        const auto at = [&](int c) { return c >= 0 ? row.cells.value(c) : QString(); };
-        QString key = at(alias) + QChar(0x1f) + at(user) + QChar(0x1f) + at(session);
+        const auto at = [&](int c) -> QStringView {
+            return c >= 0 && c < row.cells.size() ? QStringView(row.cells.at(c)) : QStringView();
+        };
+        const QStringView a = at(alias), u = at(user), s = at(session);
+        QString key;
+        key.reserve(a.size() + u.size() + s.size() + 6);
+        key.append(a).append(separator).append(u).append(separator).append(s);
         // Two rows that look alike (columns hidden, no session numbers) stay two rows.
         const int n = seen[key]++;
-        keys << key + QChar(0x1f) + QString::number(n);
+        key.append(separator).append(QString::number(n));
+        keys << std::move(key);
     }
     return keys;
+}
+
+bool CSessionModel::grew(const CListRow& before, const CListRow& now) {
+    for (qsizetype c = 0; c < now.cells.size(); ++c)
+        if (now.cells.at(c).size() > (c < before.cells.size() ? before.cells.at(c).size() : 0))
+            return true;
+    return false;
 }
 
 QString CSessionModel::rowKey(int row) const {
@@ -40,13 +65,95 @@ QString CSessionModel::rowKey(int row) const {
 }
 
 void CSessionModel::sync() {
+    m_grown.clear();
     if (m_list->headers != m_headers) {
         beginResetModel();
-        endRebuild();
+        takeOver(keysOf(m_list->headers, m_list->rows));
+        endResetModel();
         return;
     }
+    const QList<CListRow> next = m_list->rows;
+    QStringList nextKeys = keysOf(m_headers, next);
+    m_refilled = m_rows.isEmpty() && !next.isEmpty();
+    if (nextKeys == m_keys) {
+        changeInPlace(next, std::move(nextKeys));
+        return;
+    }
+
+    // Where each row of the new list stood before; what came, went and changed its order.
+    QHash<QString, int> before;
+    before.reserve(m_keys.size());
+    for (int r = 0; r < m_keys.size(); ++r)
+        before.insert(m_keys.at(r), r);
+    std::vector<char> stays(size_t(m_rows.size()), 0);
+    int inserted = 0, moved = 0, highest = -1;
+    for (int i = 0; i < next.size(); ++i) {
+        const int j = before.value(nextKeys.at(i), -1);
+        if (j < 0) {
+            ++inserted;
+            m_grown << i;
+            continue;
+        }
+        stays[size_t(j)] = 1;
+        // A row that comes before one that stood below it: at most one move each.
+        if (j < highest)
+            ++moved;
+        else
+            highest = j;
+        if (grew(m_rows.at(j), next.at(i)))
+            m_grown << i;
+    }
+    int removals = 0;
+    for (size_t r = 0; r < stays.size(); ++r)
+        if (!stays[r] && (r == 0 || stays[r - 1]))
+            ++removals;
+    const int changes = removals + inserted + moved;
+
+    if (changes > kResetAbove) {
+        beginResetModel();
+        m_rows = next;
+        m_keys = std::move(nextKeys);
+        endResetModel();
+        return;
+    }
+    if (changes > 0)
+        followInPlace(nextKeys);
+    else
+        changeInPlace(next, std::move(nextKeys));
+}
+
+void CSessionModel::changeInPlace(const QList<CListRow>& next, QStringList nextKeys) {
+    // The same rows in the same order: only the rows that changed are told, a run of them
+    // at a time.
+    m_grown.clear();
+    const QList<CListRow> was = std::exchange(m_rows, next);
+    m_keys = std::move(nextKeys);
+    const int lastColumn = int(m_headers.size()) - 1;
+    const auto differs = [&](int r) {
+        const CListRow& a = was.at(r);
+        const CListRow& b = m_rows.at(r);
+        if (a.cells == b.cells && a.icon == b.icon)
+            return false;
+        if (grew(a, b))
+            m_grown << r;
+        return true;
+    };
+    for (int i = 0; i < m_rows.size();) {
+        if (!differs(i)) {
+            ++i;
+            continue;
+        }
+        int last = i;
+        while (last + 1 < m_rows.size() && differs(last + 1))
+            ++last;
+        if (lastColumn >= 0)
+            Q_EMIT dataChanged(index(i, 0), index(last, lastColumn));
+        i = last + 1;
+    }
+}
+
+void CSessionModel::followInPlace(const QStringList& nextKeys) {
     const QList<CListRow>& next = m_list->rows;
-    const QStringList nextKeys = keysOf(m_list->headers, next);
     const QSet<QString> wanted(nextKeys.cbegin(), nextKeys.cend());
     // Rows that went, from the last one up so the places above stay valid.
     for (int r = int(m_rows.size()) - 1; r >= 0; --r) {
@@ -62,18 +169,27 @@ void CSessionModel::sync() {
         r = first;
     }
     // Then place by place: the row that belongs there is moved up to it or inserted, and
-    // its cells brought up to date.
+    // its cells brought up to date. Places above the one at hand no longer move, so changed
+    // rows are told a run at a time.
     const int lastColumn = int(m_headers.size()) - 1;
+    int changedFirst = -1, changedLast = -1;
+    const auto tellChanged = [&] {
+        if (changedFirst >= 0 && lastColumn >= 0)
+            Q_EMIT dataChanged(index(changedFirst, 0), index(changedLast, lastColumn));
+        changedFirst = changedLast = -1;
+    };
     for (int i = 0; i < next.size(); ++i) {
         const QString& key = nextKeys.at(i);
         if (i < m_keys.size() && m_keys.at(i) == key) {
             // in place
         } else if (const int j = int(m_keys.indexOf(key, i)); j > i) {
+            tellChanged();
             beginMoveRows({}, j, j, {}, i);
             m_rows.move(j, i);
             m_keys.move(j, i);
             endMoveRows();
         } else {
+            tellChanged();
             beginInsertRows({}, i, i);
             m_rows.insert(i, next.at(i));
             m_keys.insert(i, key);
@@ -82,10 +198,16 @@ void CSessionModel::sync() {
         }
         if (m_rows.at(i).cells != next.at(i).cells || m_rows.at(i).icon != next.at(i).icon) {
             m_rows[i] = next.at(i);
-            if (lastColumn >= 0)
-                Q_EMIT dataChanged(index(i, 0), index(i, lastColumn));
+            if (changedFirst >= 0 && changedLast != i - 1)
+                tellChanged();
+            if (changedFirst < 0)
+                changedFirst = i;
+            changedLast = i;
         }
     }
+    tellChanged();
+    // The rows are the list's now: share them rather than keep a copy.
+    m_rows = next;
 }
 
 QString CSessionModel::cell(int row, int column) const {

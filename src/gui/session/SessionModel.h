@@ -8,7 +8,9 @@
 // last taken over, the row's icon in the first column and the cell text (cut short) as its
 // tooltip. The model keeps its own copy of the rows so that it can follow a rebuilt list in
 // place: rows that are still there are changed, moved, and the others removed or inserted,
-// so that selections, the current row and the scroll position survive a refresh.
+// so that selections, the current row and the scroll position survive a refresh. When much
+// of the list came or went, one reset costs the filter and the view less than thousands of
+// single-row changes; the view puts its place back by row key after either.
 class CSessionModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -19,6 +21,13 @@ public:
     void endRebuild();
     // Follows the list as it stands now, in place when its columns are the same.
     void sync();
+
+    // Whether the last change took over a new set of columns or filled an empty list: the
+    // columns then want sizing afresh rather than only widening.
+    bool refilled() const { return m_refilled; }
+    // Rows (by their place now) that came in, or had a cell grow longer, with the last sync:
+    // the only ones that can need a column wider than it is.
+    const QList<int>& grownRows() const { return m_grown; }
 
     // A session's identity in the list: its unit, user and session number (the cells under
     // "Alias", "Username" and "Session #" that are shown).
@@ -31,13 +40,21 @@ public:
 
     // Tooltips show at most this many characters of a cell.
     static constexpr int kTipLength = 79;
+    // More row removals, insertions and moves than this in one sync make it a reset.
+    static constexpr int kResetAbove = 100;
 
 private:
     static QStringList keysOf(const QStringList& headers, const QList<CListRow>& rows);
+    static bool grew(const CListRow& before, const CListRow& now);
+    void takeOver(QStringList keys);
+    void followInPlace(const QStringList& nextKeys);
+    void changeInPlace(const QList<CListRow>& next, QStringList nextKeys);
     QString cell(int row, int column) const;
 
     CSessionList* m_list;
     QStringList m_headers;
     QList<CListRow> m_rows;
     QStringList m_keys; // rowKey of every row, made unique by the count of equal ones before it
+    bool m_refilled = true;
+    QList<int> m_grown;
 };
