@@ -1,6 +1,7 @@
 #pragma once
 
 #include "run/UnitPoll.h"
+#include "session/SessionController.h"
 #include "view/SessionView.h"
 
 #include <QMap>
@@ -9,31 +10,29 @@
 #include <QTableView>
 #include <QTimer>
 
-#include <atomic>
-#include <functional>
 #include <memory>
 
-class CRunController;
-struct CRunOutcome;
-class CHangUpCommand;
-class QThread;
 class CMainFrame;
 class CQuorviaDoc;
 class CSessionModel;
 class CSessionFilterModel;
 class QLabel;
 
-// The session list of one session window. It starts and stops the window's collection
-// worker, rebuilds the list on every completion, keeps the run clock and answers the view
+// The session list of one session window. It shows what its controller (the document, the
+// runs, the refresh and the commands on rows) says, keeps the run clock and answers the view
 // commands.
 class CQuorviaView : public QTableView {
     Q_OBJECT
+    // First of the members: some below stand for parts of it.
+    std::unique_ptr<CSessionController> m_pControl;
+
 public:
     explicit CQuorviaView(CMainFrame* mainFrame, QWidget* parent = nullptr);
     ~CQuorviaView() override;
 
-    CQuorviaDoc& doc() const { return *m_pDoc; }
-    const CSessionList& list() const { return m_session.list; }
+    CQuorviaDoc& doc() const { return m_pControl->doc(); }
+    const CSessionList& list() const { return m_pControl->list(); }
+    CSessionController& controller() const { return *m_pControl; }
     CSessionModel* sessionModel() const { return m_pModel; }
     // What the window shows of the list: the rows the filter lets through, in list order.
     CSessionFilterModel* filterModel() const { return m_pFilter; }
@@ -68,7 +67,7 @@ public:
     void OnFilePrintPreview();
     // When the list was last polled (the time of the run's ending completion), as the
     // reports write it; empty before the first run.
-    QString polledTime() const { return m_strPolled; }
+    QString polledTime() const { return m_pControl->polledTime(); }
     // Abandons a run without waiting for it (the window is closing).
     void KillSession();
 
@@ -90,12 +89,13 @@ public:
     void TimerProc();
     // The window took a start-up slot: it refreshes that slot's group with the group's options.
     void OnStartNotify();
-    void setStartSlot(int slot) { m_nStartSlot = slot; }
-    int startSlot() const { return m_nStartSlot; }
-    int m_bIncLogs = 0;
-    QString m_strTextBaseName;
+    void setStartSlot(int slot) { m_pControl->setStartSlot(slot); }
+    int startSlot() const { return m_pControl->startSlot(); }
+    // The refresh's text export (the controller's): whether its name counts up, and the name.
+    int& m_bIncLogs;
+    QString& m_strTextBaseName;
     // Ticks that came while a run was under way and did nothing.
-    int droppedTicks() const { return m_nDroppedTicks; }
+    int droppedTicks() const { return m_pControl->droppedTicks(); }
 
     // The model the list is built in (the view may show it through a proxy).
     void setModel(QAbstractItemModel* model) override;
@@ -110,7 +110,7 @@ public:
     void OnPopupEmailthisuser();
     // A hang-up or e-mail command is under way; a refresh or a second command asked for
     // meanwhile is held and started when it ends.
-    bool isActing() const { return m_pAction != nullptr; }
+    bool isActing() const { return m_pControl->isActing(); }
 
     // The selected rows in list order: cells separated by tabs, each row ending in CR LF.
     QString SelectedRowsText() const;
@@ -154,14 +154,11 @@ protected:
 
 private:
     void setPane(int pane, const QString& text);
-    void startWorker(int kind);
-    void onCompletion(bool ending);
-    void onRunEnded();
+    void connectController();
     void onClockTick();
     void onHeaderClicked(int column);
-    void rebuild(bool ending);
-    // The refresh's exports after a run, their mail on a thread of its own.
-    void writeRefreshExports();
+    // Shows the list the controller has just rebuilt.
+    void rebuild(const CRebuildResult& result);
     // The operator's place in the list: the sessions selected, the current one and the one
     // at the top, by key, kept while the list follows the table and put back after it.
     void rememberPlace();
@@ -172,52 +169,18 @@ private:
     void sizeColumns(bool autoSize);
     void writePendingWidths();
     void showSortMark();
-    void endAnimation();
-    void connectSystemInfo(CRunController* run);
-    // Puts a run's message about the groups file before the user (see the definition).
-    void tellRunMessage(const QString& text);
     // The selected rows' numbers in the list (not in the filtered view), ascending.
     QList<int> selectedRowNumbers() const;
-    // Holds a command until the running hang-up or e-mail has ended; true when held.
-    bool holdWhileActing(std::function<void()> command);
-    // Runs body on a thread of its own; done follows on this thread.
-    void startAction(std::function<void()> body, std::function<void()> done);
-    void endAction();
-    // Carries a status text or a message from the command's thread to this one; a message
-    // waits there until it has been answered.
-    void actionStatus(const QString& text);
-    void actionMessage(const QString& text, int icon);
-    bool actionRootPassword(QString* typed);
 
     CMainFrame* m_pMainFrame;
-    std::unique_ptr<CQuorviaDoc> m_pDoc;
-    CSessionView m_session;
     CSessionModel* m_pModel;
     CSessionFilterModel* m_pFilter;
-    // The window's runs, and its system information reads.
-    CRunController* m_pWorker = nullptr;
-    CRunController* m_pInfoWorker = nullptr;
     QLabel* m_pPanes[3] = {nullptr, nullptr, nullptr};
     QTimer m_clock;
     bool m_bResetClock = false;
-    bool m_bRedrawOnly = false;
-    // The list's status text as the last rebuild made it, and whether the operator stopped the
-    // last run; the status pane shows the one marked by the other (listStatus).
-    QString m_strListStatus;
-    bool m_bRunStopped = false;
-    QString listStatus() const;
     bool m_bSizing = false;
-    bool m_bAnimating = false;
+    qsizetype m_nColumnsBefore = 0;     // the list's columns when a rebuild began
     QMap<QString, int> m_pendingWidths; // column widths sized by the user, not yet written
-    QString m_strPolled;
-    QThread* m_pAction = nullptr;
-    std::shared_ptr<CHangUpCommand> m_pHangUp;
-    std::atomic<bool> m_bClosing{false};
-    QList<std::function<void()>> m_held;
-    QTimer m_refreshTimer;
-    int m_nStartSlot = 0;
-    int m_nDroppedTicks = 0;
-    bool m_bInTick = false;
     bool m_bSyncing = false;
     QSet<QString> m_selectedKeys;
     QString m_currentKey, m_topKey;

@@ -1,0 +1,552 @@
+#include "session/SessionController.h"
+
+#include "app/AppPaths.h"
+#include "app/HostParams.h"
+#include "app/MessageBox.h"
+#include "app/SettingsStore.h"
+#include "app/TextConvert.h"
+#include "document/QuorviaDoc.h"
+#include "hangup/HangUpCommand.h"
+#include "hangup/NotifyMail.h"
+#include "run/GetInfoThread.h"
+#include "run/RunController.h"
+#include "view/RefreshExports.h"
+#include "view/RefreshOptions.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+
+#include <mutex>
+
+CSessionController::CSessionController(CHostParams* hostParams, QObject* parent)
+    : QObject(parent), m_pHostParams(hostParams), m_pDoc(std::make_unique<CQuorviaDoc>()) {
+    m_session.setStatusHandler([this](const QString& text) { status(text, false); });
+    connect(&m_refreshTimer, &QTimer::timeout, this, &CSessionController::timerProc);
+    m_session.list.InitColumns();
+}
+
+CSessionController::~CSessionController() {
+    // Whoever listened may be going too: nothing is reported any more.
+    blockSignals(true);
+    m_refreshTimer.stop();
+    kill();
+}
+
+void CSessionController::setTitle(const QString& title) {
+    m_pDoc->m_strTitle = title;
+    Q_EMIT titleChanged(title);
+}
+
+QString CSessionController::title() const {
+    return m_pDoc->m_strTitle;
+}
+
+// ---- the refresh -------------------------------------------------------------------------
+
+bool CSessionController::disableRefresh() {
+    if (!m_pDoc->m_bAutoRefresh)
+        return false;
+    killRefreshTimer();
+    // File names, mail switches and the interval stay for the next time.
+    m_pDoc->m_bCKHtml = 0;
+    m_pDoc->m_bCKText = 0;
+    m_pDoc->m_bCKLog = 0;
+    m_pDoc->m_bAutoHangup = 0;
+    m_pDoc->m_nFileCounter = 1;
+    Q_EMIT mainStatus(QStringLiteral("Auto-Refresh Disabled For: ") + title());
+    return true;
+}
+
+bool CSessionController::refreshOn() const {
+    return m_pDoc->m_bAutoRefresh != 0;
+}
+
+void CSessionController::enableRefresh(const CRefreshOptions& options) {
+    options.ApplyTo(*m_pDoc);
+    m_bIncLogs = options.incLogs;
+    m_strTextBaseName = m_pDoc->m_strTextFileName;
+    setRefreshTimer();
+}
+
+void CSessionController::setRefreshTimer() {
+    m_pDoc->m_bAutoRefresh = 1;
+    m_refreshTimer.start(qMax(1, m_pDoc->m_nAutoRefreshSecs) * 1000);
+    Q_EMIT refreshChanged(true);
+    // The first run does not wait for the first tick.
+    if (!isBusy() && !isActing())
+        refresh();
+}
+
+void CSessionController::killRefreshTimer() {
+    const bool was = m_pDoc->m_bAutoRefresh != 0;
+    m_pDoc->m_bAutoRefresh = 0;
+    m_refreshTimer.stop();
+    Q_EMIT runClockStopped();
+    if (was)
+        Q_EMIT refreshChanged(false);
+}
+
+void CSessionController::timerProc() {
+    // A run still going (or a hang-up under way) takes this tick; the next one tries again.
+    if (!m_pDoc->m_bAutoRefresh)
+        return;
+    // A tick that finds the last one still asking the user something (a host that does not
+    // resolve) waits too: its boxes would pile up otherwise.
+    if (isBusy() || isActing() || m_bInTick) {
+        ++m_nDroppedTicks;
+        return;
+    }
+    m_bInTick = true;
+    const QPointer<CSessionController> self(this);
+    refresh();
+    if (self)
+        m_bInTick = false;
+}
+
+void CSessionController::startNotify() {
+    if (m_nStartSlot <= 0)
+        return;
+    const QString group =
+        GetProfileString(QStringLiteral("Startup"), QString::number(m_nStartSlot - 1));
+    if (group.isEmpty())
+        return;
+    const CRefreshOptions o = CRefreshOptions::Read(group);
+    CQuorviaDoc& d = *m_pDoc;
+    o.ApplyTo(d);
+    m_bIncLogs = o.incLogs;
+    m_strTextBaseName = d.m_strTextFileName;
+    if (!d.m_bMulti)
+        d.m_nInitColumns = 1;
+    d.m_bMulti = 1;
+    d.m_strGroupName = group;
+    d.m_bTitlePending = 1;
+    setRefreshTimer();
+}
+
+// ---- runs --------------------------------------------------------------------------------
+
+bool CSessionController::isBusy() const {
+    return m_pWorker && m_pWorker->isBusy();
+}
+
+void CSessionController::connectSystemInfo(CRunController* run) {
+    connect(run, &CRunController::systemInfoRead, this, &CSessionController::systemInfoRead);
+}
+
+void CSessionController::startWorker(int kind) {
+    if (!m_pWorker) {
+        m_pWorker = new CRunController(m_pHostParams, m_pDoc.get(), this);
+        connect(m_pWorker, &CRunController::status, this,
+                [this](const QString& text) { status(text, true); });
+        connect(m_pWorker, &CRunController::identification, this,
+                &CSessionController::identificationChanged);
+        connect(m_pWorker, &CRunController::completion, this, &CSessionController::onCompletion);
+        connect(m_pWorker, &CRunController::stopStatusTimer, this,
+                &CSessionController::runClockStopped);
+        connect(m_pWorker, &CRunController::finished, this, &CSessionController::onRunEnded);
+        // What the run could not ask from its own thread is told here, once it has ended.
+        connect(m_pWorker, &CRunController::finished, this, [this](const CRunOutcome& outcome) {
+            // The list was rebuilt before the run told how it ended.
+            m_bRunStopped = outcome.end == CRunOutcome::End::Stopped;
+            if (m_bRunStopped)
+                status(listStatus(), false);
+            // A unit that did not answer, or whose make is not read, has no identification
+            // line: the line of the unit polled before it would be taken for its own.
+            if (outcome.kind == CGetInfoThread::RunUnit && !outcome.problems().isEmpty())
+                Q_EMIT identificationChanged(QString());
+            if (!outcome.message.isEmpty())
+                tellRunMessage(outcome.message);
+        });
+        connectSystemInfo(m_pWorker);
+    }
+    m_bRunStopped = false;
+    m_pWorker->start(kind);
+}
+
+// The groups file's syntax message comes from every run that reads the file. It is told once
+// for the file as it is: the refreshes of a start-up window (of every window) that read the
+// same broken file again say it in their status line only, and a message never stacks on one
+// still up. A changed file is told anew.
+void CSessionController::tellRunMessage(const QString& text) {
+    static bool showing = false;
+    static QString told;
+    const QFileInfo file(ConfigFilePath());
+    const QString key = text + '\n' + file.absoluteFilePath() + '\n' +
+                        QString::number(file.size()) + '\n' +
+                        QString::number(file.lastModified().toMSecsSinceEpoch());
+    status(text, false);
+    if (showing || key == told)
+        return;
+    told = key;
+    showing = true;
+    Q_EMIT messageNeeded(text, CMessageBox::Exclamation);
+    showing = false;
+}
+
+int CSessionController::runUnit() {
+    if (isBusy() || holdWhileActing([this] { runUnit(); }))
+        return 0;
+    Q_EMIT lookupStarted();
+    const int resolved = CSessionView::ResolveAddress(*m_pHostParams);
+    Q_EMIT lookupEnded();
+    if (!resolved)
+        return 0;
+    m_bAnimating = true;
+    Q_EMIT collectionStarted();
+    if (m_pDoc->m_bMulti)
+        m_pDoc->m_nInitColumns = 2;
+    m_pDoc->m_bMulti = 0;
+    m_pDoc->m_bClearList = 1;
+    if (!m_pDoc->m_bUseStored)
+        setTitle(m_pHostParams->get().host);
+    m_pDoc->ClearDataArrays();
+    startWorker(CGetInfoThread::RunUnit);
+    Q_EMIT runClockStarted();
+    return 1;
+}
+
+int CSessionController::runGroup() {
+    if (isBusy() || holdWhileActing([this] { runGroup(); }))
+        return 0;
+    m_bAnimating = true;
+    Q_EMIT collectionStarted();
+    if (!m_pDoc->m_bUseStored)
+        setTitle(m_pHostParams->get().groupName);
+    if (m_pDoc->m_bTitlePending) {
+        setTitle(m_pDoc->m_strGroupName);
+        m_pDoc->m_bTitlePending = 0;
+    }
+    if (!m_pDoc->m_bMulti)
+        m_pDoc->m_nInitColumns = 1;
+    m_pDoc->m_bMulti = 1;
+    m_pDoc->m_bClearList = 1;
+    startWorker(CGetInfoThread::RunGroup);
+    Q_EMIT runClockStarted();
+    return 1;
+}
+
+void CSessionController::refresh() {
+    m_pDoc->m_bUseStored = 1;
+    if (m_pDoc->m_bMulti) {
+        runGroup();
+        return;
+    }
+    if (m_pDoc->m_strHost.isEmpty())
+        setTitle(m_pHostParams->get().host);
+    runUnit();
+}
+
+void CSessionController::readSystemInfo() {
+    Q_EMIT lookupStarted();
+    const int resolved = CSessionView::ResolveAddress(*m_pHostParams);
+    Q_EMIT lookupEnded();
+    if (!resolved)
+        return;
+    if (!m_pInfoWorker) {
+        m_pInfoWorker = new CRunController(m_pHostParams, m_pDoc.get(), this);
+        connect(m_pInfoWorker, &CRunController::status, this,
+                [this](const QString& text) { status(text, true); });
+        connectSystemInfo(m_pInfoWorker);
+    }
+    // A read still going is given up for the new one.
+    m_pInfoWorker->kill();
+    m_pInfoWorker->start(CGetInfoThread::RunSystemInfo);
+}
+
+void CSessionController::redraw() {
+    if (holdWhileActing([this] { redraw(); }))
+        return;
+    m_bRedrawOnly = true;
+    rebuild(false);
+}
+
+void CSessionController::loaded() {
+    if (!m_pDoc->m_bLoaded)
+        return;
+    if (m_pDoc->m_bMulti)
+        m_pDoc->m_nInitColumns = 1;
+    m_pDoc->m_bUseStored = 0;
+    redraw();
+    m_pDoc->m_bLoaded = 0;
+}
+
+void CSessionController::stop() {
+    if (m_pWorker && m_pWorker->isRunning())
+        m_pWorker->stop();
+    if (m_pHangUp)
+        m_pHangUp->stop = true;
+}
+
+void CSessionController::kill() {
+    killRefreshTimer();
+    endAnimation();
+    if (m_pAction) {
+        // The window goes: no more messages; the command ends after its current request,
+        // and whatever it is waiting on here is let through.
+        m_bClosing = true;
+        if (m_pHangUp)
+            m_pHangUp->stop = true;
+        disconnect(m_pAction, nullptr, this, nullptr);
+        while (!m_pAction->wait(20))
+            QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        delete m_pAction;
+        m_pAction = nullptr;
+        m_pHangUp.reset();
+        m_held.clear();
+    }
+    if (m_pWorker) {
+        disconnect(m_pWorker, nullptr, this, nullptr);
+        m_pWorker->kill();
+        delete m_pWorker;
+        m_pWorker = nullptr;
+    }
+    if (m_pInfoWorker) {
+        disconnect(m_pInfoWorker, nullptr, this, nullptr);
+        m_pInfoWorker->kill();
+        delete m_pInfoWorker;
+        m_pInfoWorker = nullptr;
+    }
+}
+
+void CSessionController::onCompletion(bool ending) {
+    rebuild(ending);
+}
+
+void CSessionController::onRunEnded() {
+    // A report left over from a run ended just before the next one began: that run is the
+    // window's now, and neither its thread nor its animation may be ended here.
+    if (isBusy())
+        return;
+    endAnimation();
+    Q_EMIT runEnded();
+}
+
+void CSessionController::endAnimation() {
+    if (m_bAnimating) {
+        m_bAnimating = false;
+        Q_EMIT collectionEnded();
+    }
+}
+
+void CSessionController::rebuild(bool ending) {
+    Q_EMIT listChanging();
+    CRebuildResult result;
+    QStringList unread;
+    {
+        std::unique_lock<std::mutex> lock;
+        if (m_pWorker)
+            lock = std::unique_lock(m_pWorker->tableLock());
+        result = m_session.Rebuild(*m_pDoc, m_pHostParams->get().list);
+        for (const CUnitPoll& poll : std::as_const(m_pDoc->m_unitPolls)) {
+            const QString line = UnitProblemText(poll);
+            if (!line.isEmpty())
+                unread << line;
+        }
+    }
+    // Units that gave no sessions are named where "Complete" would stand, so an empty or
+    // short list is never taken for nobody being on line.
+    if (!unread.isEmpty()) {
+        const QString complete = QStringLiteral("Complete");
+        const QString rest = result.windowStatus.startsWith(complete + QStringLiteral(" - "))
+                                 ? result.windowStatus.mid(complete.size())
+                                 : QStringLiteral("; ") + result.windowStatus;
+        result.windowStatus = unread.join(QStringLiteral("; ")) + rest;
+    }
+    m_strListStatus = result.windowStatus;
+    Q_EMIT listChanged(result);
+
+    // Exports run once per run, on the completion that ends it, never for a redraw.
+    if (ending && !m_bRedrawOnly) {
+        m_strPolled = CGetInfoThread::GetTime(0);
+        writeRefreshExports();
+        endAnimation();
+    }
+    m_bRedrawOnly = false;
+    Q_EMIT listRebuilt();
+}
+
+// A list the operator stopped short says so where "Complete" would stand.
+QString CSessionController::listStatus() const {
+    if (!m_bRunStopped)
+        return m_strListStatus;
+    const QString complete = QStringLiteral("Complete - ");
+    if (m_strListStatus.startsWith(complete))
+        return QStringLiteral("Stopped! - ") + m_strListStatus.mid(complete.size());
+    return QStringLiteral("Stopped!; ") + m_strListStatus;
+}
+
+void CSessionController::writeRefreshExports() {
+    CQuorviaDoc& d = *m_pDoc;
+    if (!d.m_bCKHtml && !d.m_bCKText)
+        return;
+    const CRefreshExports written =
+        CRefreshExports::Write(m_session.list, d, m_strTextBaseName, m_bIncLogs);
+    // Unattended: a file that cannot be written is told in the status line and the session
+    // log, never in a message that would wait for somebody at every tick.
+    for (const QString& problem : written.problems)
+        status(problem, true);
+    const bool mailHtml = d.m_bEmailHTML && !written.htmlFile.isEmpty();
+    const bool mailText = d.m_bEmailText && !written.textFile.isEmpty();
+    if (!mailHtml && !mailText) {
+        Q_EMIT exportsDone(written.problems);
+        return;
+    }
+    // The mail server may take its time: the window goes on meanwhile, and a window closed
+    // before the mail is out no longer hears of it.
+    const QString subject = title();
+    QPointer<CSessionController> self(this);
+    QThread* mail = QThread::create([written, mailHtml, mailText, subject, self] {
+        const QStringList failed = written.Mail(mailHtml, mailText, subject);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, failed, written] {
+            if (!self)
+                return;
+            for (const QString& p : failed)
+                self->status(p, true);
+            Q_EMIT self->exportsDone(written.problems + failed);
+        });
+    });
+    connect(mail, &QThread::finished, mail, &QObject::deleteLater);
+    mail->start();
+}
+
+QList<CUnitPoll> CSessionController::unitPolls(QList<QPair<QString, QString>>* groupUnits) const {
+    std::unique_lock<std::mutex> lock;
+    if (m_pWorker)
+        lock = std::unique_lock(m_pWorker->tableLock());
+    const CQuorviaDoc& d = *m_pDoc;
+    if (groupUnits) {
+        groupUnits->clear();
+        if (d.m_bMulti) {
+            for (qsizetype u = 0; u < d.m_csaUnitGroup.size(); ++u) {
+                if (d.m_csaUnitGroup.at(u) == d.m_strGroupName)
+                    groupUnits->append({d.m_csaUnitAlias.value(u), d.m_csaUnitHost.value(u)});
+            }
+        }
+    }
+    return d.m_unitPolls;
+}
+
+// ---- commands on a thread of their own ---------------------------------------------------
+
+bool CSessionController::holdWhileActing(std::function<void()> command) {
+    if (!isActing())
+        return false;
+    m_held.append(std::move(command));
+    return true;
+}
+
+void CSessionController::startAction(std::function<void()> body, std::function<void()> done) {
+    Q_EMIT actionStarted();
+    m_pAction = QThread::create(std::move(body));
+    connect(m_pAction, &QThread::finished, this, [this, done] {
+        done();
+        endAction();
+    });
+    m_pAction->start();
+}
+
+void CSessionController::endAction() {
+    m_pAction->wait();
+    delete m_pAction;
+    m_pAction = nullptr;
+    m_pHangUp.reset();
+    Q_EMIT actionFinished();
+    // What was asked for meanwhile, in the order it was asked; a second command held here
+    // holds the ones after it again.
+    const QList<std::function<void()>> held = std::exchange(m_held, {});
+    for (const auto& command : held) {
+        if (!holdWhileActing(command))
+            command();
+    }
+}
+
+void CSessionController::actionStatus(const QString& text) {
+    if (!m_bClosing)
+        status(text, true);
+}
+
+void CSessionController::actionMessage(const QString& text, int icon) {
+    if (!m_bClosing)
+        Q_EMIT messageNeeded(text, icon);
+}
+
+bool CSessionController::actionRootPassword(QString* typed) {
+    return !m_bClosing && m_askRoot && m_askRoot(typed);
+}
+
+bool CSessionController::hangUp(const QList<int>& rows) {
+    if (isBusy() || isActing() || rows.isEmpty())
+        return false;
+    auto cmd = std::make_shared<CHangUpCommand>();
+    cmd->headers = m_session.list.headers;
+    for (int r : rows)
+        cmd->rows.append({r, m_session.list.rows.at(r).cells});
+    const CQuorviaDoc& d = *m_pDoc;
+    cmd->multi = d.m_bMulti != 0;
+    cmd->host = d.m_strHost;
+    cmd->community = d.m_strCommunity;
+    cmd->snmp = d.m_snmp;
+    for (qsizetype u = 0; u < d.m_csaPolledAlias.size(); ++u)
+        cmd->units.append({d.m_csaPolledAlias.at(u), d.m_csaPolledAddress.value(u),
+                           d.m_csaPolledCommunity.value(u), d.m_csaPolledPassword.value(u),
+                           d.m_polledSnmp.value(u)});
+    const CHostParams::Fields f = m_pHostParams->get();
+    cmd->timeoutMs = DecimalTextToInt(f.timeout);
+    cmd->retries = DecimalTextToInt(f.retries);
+    // The command's thread waits on this one for a message's answer or the !root prompt;
+    // status texts go ahead without waiting, in order with the messages.
+    cmd->message = [this](const QString& text, int icon) {
+        QMetaObject::invokeMethod(
+            this, [this, text, icon] { actionMessage(text, icon); }, Qt::BlockingQueuedConnection);
+    };
+    cmd->status = [this](const QString& text) {
+        QMetaObject::invokeMethod(
+            this, [this, text] { actionStatus(text); }, Qt::QueuedConnection);
+    };
+    cmd->askRootPassword = [this](QString* typed) {
+        bool ok = false;
+        QMetaObject::invokeMethod(
+            this, [this, typed, &ok] { ok = actionRootPassword(typed); },
+            Qt::BlockingQueuedConnection);
+        return ok;
+    };
+    m_pHangUp = cmd;
+    auto done = std::make_shared<QList<int>>();
+    startAction([cmd, done] { *done = cmd->Run(); },
+                [this, done] {
+                    // The session table is left alone: the next refresh brings it back in
+                    // line with the list.
+                    if (done->isEmpty())
+                        return;
+                    CHangUpCommand::RemoveRows(*done, m_session.list.rows);
+                    Q_EMIT rowsRemoved();
+                });
+    return true;
+}
+
+bool CSessionController::emailFile(const QStringList& users, const QString& file) {
+    if (isActing())
+        return false;
+    auto connected = std::make_shared<int>(0);
+    auto notSent = std::make_shared<QStringList>();
+    const auto status = [this](const QString& text) {
+        QMetaObject::invokeMethod(
+            this, [this, text] { actionStatus(text); }, Qt::QueuedConnection);
+    };
+    startAction(
+        [users, file, status, connected, notSent] {
+            *connected = EmailFileToUsers(users, file, status, 500, notSent.get());
+        },
+        [this, connected, notSent] {
+            if (!*connected)
+                Q_EMIT messageNeeded(QStringLiteral("Unable to connect to Mail server."),
+                                     CMessageBox::Exclamation);
+            else if (!notSent->isEmpty())
+                Q_EMIT messageNeeded(QStringLiteral("The file could not be delivered to: ") +
+                                         notSent->join(QStringLiteral(", ")),
+                                     CMessageBox::Exclamation);
+        });
+    return true;
+}
