@@ -439,18 +439,48 @@ bool CQuorviaView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CQuorviaView::sizeColumns(bool autoSize) {
+    // Whether the widths are the contents' ones of an earlier sizing, so that a later refresh
+    // need only widen a column for texts that grew.
+    static const char* const fitted = "columnsFitted";
     m_bSizing = true;
     const int columns = int(list().headers.size());
-    if (autoSize) {
+    if (!autoSize) {
+        const std::vector<int> widths = ReadColumnWidths(list().headers);
+        for (int c = 0; c < columns && c < int(widths.size()); ++c)
+            setColumnWidth(c, widths[size_t(c)]);
+    } else if (m_pModel->refilled() || !property(fitted).toBool()) {
+        // New columns or a list filled afresh: every column fits its contents.
         for (int c = 0; c < columns; ++c) {
             resizeColumnToContents(c);
             setColumnWidth(c, qMax(75, columnWidth(c)));
         }
-    } else {
-        const std::vector<int> widths = ReadColumnWidths(list().headers);
-        for (int c = 0; c < columns && c < int(widths.size()); ++c)
-            setColumnWidth(c, widths[size_t(c)]);
+    } else if (const QList<int>& grown = m_pModel->grownRows(); !grown.isEmpty()) {
+        // Otherwise a column only widens, for the rows that came in or whose texts grew; the
+        // rows measured are those a sizing to contents would measure, when that is fewer.
+        std::vector<int> wanted(size_t(columns), 0);
+        if (grown.size() > verticalHeader()->resizeContentsPrecision()) {
+            for (int c = 0; c < columns; ++c)
+                wanted[size_t(c)] = sizeHintForColumn(c);
+        } else {
+            const int grid = showGrid() ? 1 : 0;
+            for (int r : grown) {
+                const QModelIndex first = viewIndex(r);
+                if (!first.isValid())
+                    continue; // not shown (filtered out)
+                for (int c = 0; c < columns; ++c)
+                    wanted[size_t(c)] = qMax(wanted[size_t(c)],
+                                             sizeHintForIndex(first.siblingAtColumn(c)).width() +
+                                                 grid);
+            }
+        }
+        for (int c = 0; c < columns; ++c) {
+            if (isColumnHidden(c) || wanted[size_t(c)] <= columnWidth(c))
+                continue;
+            const int width = qMax(wanted[size_t(c)], horizontalHeader()->sectionSizeHint(c));
+            setColumnWidth(c, std::max({75, width, columnWidth(c)}));
+        }
     }
+    setProperty(fitted, autoSize);
     m_bSizing = false;
 }
 
