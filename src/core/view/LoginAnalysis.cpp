@@ -5,7 +5,6 @@
 #include "view/ListSettings.h"
 #include "view/SessionList.h"
 
-#include <QHash>
 
 #include <algorithm>
 #include <vector>
@@ -48,13 +47,24 @@ void CLoginAnalysis::FindDualLogins(CSessionList& list, const CListSettings& set
 
     // Only rows of one user name touch each other, and the name cells never change here. So
     // walking every pair within each user's rows, in list order, gives exactly the marks and
-    // sums of walking every pair of the list, without its cost.
-    QHash<QString, std::vector<int>> byUser;
+    // sums of walking every pair of the list, without its cost. The rows are grouped by a
+    // sort of (name, row) rather than a table of lists, which would cost an allocation for
+    // nearly every row of a large list.
+    struct Named {
+        QStringView name;
+        int row;
+    };
+    std::vector<Named> named;
+    named.reserve(size_t(n));
     for (int r = 0; r < n; ++r) {
-        const QString name = TrimBlanks(list.rows[r].cells[user]);
+        const QStringView name = TrimBlanks(QStringView(list.rows.at(r).cells.at(user)));
         if (!name.isEmpty() && name != QLatin1String("N/A"))
-            byUser[name].push_back(r);
+            named.push_back({name, r});
     }
+    std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
+        const int c = a.name.compare(b.name);
+        return c != 0 ? c < 0 : a.row < b.row;
+    });
 
     // The list shows the icon of its first column only; a mark on the user name cell shows
     // when that is the first column.
@@ -75,10 +85,13 @@ void CLoginAnalysis::FindDualLogins(CSessionList& list, const CListSettings& set
 
     std::vector<unsigned> removal;
     std::vector<bool> recorded(size_t(n), false);
-    for (const std::vector<int>& rowsOfUser : std::as_const(byUser)) {
-        for (size_t a = 0; a < rowsOfUser.size(); ++a) {
-            for (size_t b = a + 1; b < rowsOfUser.size(); ++b) {
-                const int i = rowsOfUser[a], j = rowsOfUser[b];
+    for (size_t begin = 0, end = 0; begin < named.size(); begin = end) {
+        end = begin + 1;
+        while (end < named.size() && named[end].name == named[begin].name)
+            ++end;
+        for (size_t a = begin; a < end; ++a) {
+            for (size_t b = a + 1; b < end; ++b) {
+                const int i = named[a].row, j = named[b].row;
                 mark(i, IconMultipleLogins);
                 mark(j, IconMultipleLogins);
                 if (!fold)
