@@ -1,15 +1,10 @@
 #include "session/QuorviaView.h"
 
-#include "options/Columns.h"
-#include "options/OptionSheet.h"
-#include "options/Options.h"
-
 #include "dialogs/RefQuery.h"
 #include "dialogs/RefreshDialog.h"
 #include "dialogs/RootDialog.h"
 #include "session/SessionFilterModel.h"
 #include "session/SessionModel.h"
-#include "session/SystemInformation.h"
 #include "shell/HostBar.h"
 #include "shell/MainFrame.h"
 
@@ -41,10 +36,9 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 
-CQuorviaView::CQuorviaView(CMainFrame* mainFrame, QWidget* parent)
+CQuorviaView::CQuorviaView(QWidget* parent)
     : QTableView(parent), m_pControl(std::make_unique<CSessionController>(&HostParams())),
-      m_bIncLogs(m_pControl->m_bIncLogs), m_strTextBaseName(m_pControl->m_strTextBaseName),
-      m_pMainFrame(mainFrame) {
+      m_bIncLogs(m_pControl->m_bIncLogs), m_strTextBaseName(m_pControl->m_strTextBaseName) {
     CSessionList* shownList = &m_pControl->list();
     m_pModel = new CSessionModel(shownList, this);
     // The filter sits between the list and the window; a source row is always a list row.
@@ -145,11 +139,7 @@ void CQuorviaView::connectController() {
     connect(c, &CSessionController::runEnded, this, &CQuorviaView::runFinished);
     connect(c, &CSessionController::refreshChanged, this, &CQuorviaView::refreshChanged);
     connect(c, &CSessionController::exportsDone, this, &CQuorviaView::exportsDone);
-    connect(c, &CSessionController::systemInfoRead, this,
-            [this](const QStringList& fields, const QStringList& values) {
-                if (m_pMainFrame)
-                    m_pMainFrame->AddSystemInfo(fields, values);
-            });
+    connect(c, &CSessionController::systemInfoRead, this, &CQuorviaView::systemInfoRead);
     // The window stays usable while a command runs, so the cursor shows work in the
     // background, not a wait.
     connect(c, &CSessionController::actionStarted, this,
@@ -289,8 +279,7 @@ int CQuorviaView::LaunchMQR() {
 }
 
 void CQuorviaView::OnSysinfo() {
-    if (m_pMainFrame)
-        m_pMainFrame->LaunchInfoWindow();
+    Q_EMIT systemInfoWanted();
     m_pControl->readSystemInfo();
 }
 
@@ -315,8 +304,7 @@ void CQuorviaView::KillSession() {
 }
 
 void CQuorviaView::OnClearsysinfo() {
-    if (m_pMainFrame && m_pMainFrame->systemInformation())
-        m_pMainFrame->systemInformation()->Clear();
+    Q_EMIT systemInfoClearAsked();
 }
 
 void CQuorviaView::OnLoaded() {
@@ -454,24 +442,46 @@ void CQuorviaView::sizeColumns(bool autoSize) {
             resizeColumnToContents(c);
             setColumnWidth(c, qMax(75, columnWidth(c)));
         }
-    } else if (const QList<int>& grown = m_pModel->grownRows(); !grown.isEmpty()) {
-        // Otherwise a column only widens, for the rows that came in or whose texts grew; the
-        // rows measured are those a sizing to contents would measure, when that is fewer.
-        std::vector<int> wanted(size_t(columns), 0);
-        if (grown.size() > verticalHeader()->resizeContentsPrecision()) {
-            for (int c = 0; c < columns; ++c)
-                wanted[size_t(c)] = sizeHintForColumn(c);
-        } else {
-            const int grid = showGrid() ? 1 : 0;
-            for (int r : grown) {
-                const QModelIndex first = viewIndex(r);
-                if (!first.isValid())
-                    continue; // not shown (filtered out)
-                for (int c = 0; c < columns; ++c)
-                    wanted[size_t(c)] = qMax(wanted[size_t(c)],
-                                             sizeHintForIndex(first.siblingAtColumn(c)).width() +
-                                                 grid);
+    } else if (const auto& grown = m_pModel->grownRows(); !grown.isEmpty()) {
+        // Otherwise a column only widens, for the cells that came in or grew among the rows a
+        // sizing to contents measures: those shown and the rows around them, up to the
+        // header's precision.
+        const int shown = model()->rowCount();
+        const int precision = verticalHeader()->resizeContentsPrecision();
+        int top = qMax(0, rowAt(0));
+        int bottom = rowAt(viewport()->height());
+        if (bottom < 0)
+            bottom = shown - 1;
+        if (precision < 0) {
+            top = 0;
+            bottom = shown - 1;
+        } else if (precision > bottom - top + 1) {
+            const int spare = precision - (bottom - top + 1);
+            top -= spare / 2;
+            bottom += spare - spare / 2;
+            if (top < 0) {
+                bottom -= top;
+                top = 0;
             }
+            if (bottom >= shown) {
+                top = qMax(0, top - (bottom - shown + 1));
+                bottom = shown - 1;
+            }
+        }
+        std::vector<char> measured(size_t(m_pModel->rowCount()), 0);
+        for (int r = top; r <= bottom; ++r)
+            if (const int source = sourceRow(model()->index(r, 0)); source >= 0)
+                measured[size_t(source)] = 1;
+        std::vector<int> wanted(size_t(columns), 0);
+        const int grid = showGrid() ? 1 : 0;
+        for (const CSessionModel::Grown& g : grown) {
+            if (g.row >= int(measured.size()) || !measured[size_t(g.row)])
+                continue;
+            const QModelIndex at = viewIndex(g.row);
+            for (int c = 0; c < columns; ++c)
+                if (g.columns & (quint32(1) << qMin(c, 31)))
+                    wanted[size_t(c)] = qMax(wanted[size_t(c)],
+                                             sizeHintForIndex(at.siblingAtColumn(c)).width() + grid);
         }
         for (int c = 0; c < columns; ++c) {
             if (isColumnHidden(c) || wanted[size_t(c)] <= columnWidth(c))
@@ -681,15 +691,10 @@ void CQuorviaView::OnExportText() {
 }
 
 void CQuorviaView::OnOptions() {
-    if (!m_pMainFrame->CheckLock(m_pMainFrame->hostBar()->m_bOptions, this))
-        return;
-    COptionSheet sheet(m_pMainFrame, model()->columnCount(), m_pMainFrame);
-    if (sheet.exec() != QDialog::Accepted)
-        return;
-    const CColumns* columns = sheet.page<CColumns>();
-    doc().m_bAutoSize = columns->wasShown() ? columns->autoSize() : Value(Setting::AutoSize);
-    sheet.page<COptions>()->CopyBack();
-    m_pMainFrame->hostBar()->UpdateControls();
+    bool unlocked = true;
+    Q_EMIT lockAsked(OptionsLock, &unlocked);
+    if (unlocked)
+        Q_EMIT optionsAsked(model()->columnCount());
 }
 
 void CQuorviaView::OnExportPdf() {
@@ -753,7 +758,9 @@ void CQuorviaView::OnHangup() {
         CMessageBox::show(QString::fromLatin1(kNoStats), CMessageBox::Information);
         return;
     }
-    if (m_pMainFrame && !m_pMainFrame->CheckLock(m_pMainFrame->hostBar()->m_bHangup, this))
+    bool unlocked = true;
+    Q_EMIT lockAsked(HangupLock, &unlocked);
+    if (!unlocked)
         return;
     const QList<int> selected = selectedRowNumbers();
     if (selected.isEmpty())

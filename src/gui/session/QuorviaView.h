@@ -12,7 +12,6 @@
 
 #include <memory>
 
-class CMainFrame;
 class CQuorviaDoc;
 class CSessionModel;
 class CSessionFilterModel;
@@ -27,7 +26,10 @@ class CQuorviaView : public QTableView {
     std::unique_ptr<CSessionController> m_pControl;
 
 public:
-    explicit CQuorviaView(CMainFrame* mainFrame, QWidget* parent = nullptr);
+    // The commands the administrator may lock.
+    enum Lock { OptionsLock, HangupLock };
+
+    explicit CQuorviaView(QWidget* parent = nullptr);
     ~CQuorviaView() override;
 
     CQuorviaDoc& doc() const { return m_pControl->doc(); }
@@ -146,6 +148,17 @@ Q_SIGNALS:
     void refreshChanged(bool on);
     // The exports of a refresh run have been written and mailed (problems: what failed).
     void exportsDone(const QStringList& problems);
+    // For the main window: the system information window is wanted, a unit's system
+    // information was read for it, or it is to be cleared.
+    void systemInfoWanted();
+    void systemInfoRead(const QStringList& fields, const QStringList& values);
+    void systemInfoClearAsked();
+    // A command the administrator may lock (a Lock) is about to run: whoever answers sets
+    // unlocked to false when the user may not run it (unanswered, it runs).
+    void lockAsked(int lock, bool* unlocked);
+    // The options sheet is wanted, for a list of `columns` columns; whoever shows it puts the
+    // confirmed column sizing into the document.
+    void optionsAsked(int columns);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -172,7 +185,6 @@ private:
     // The selected rows' numbers in the list (not in the filtered view), ascending.
     QList<int> selectedRowNumbers() const;
 
-    CMainFrame* m_pMainFrame;
     CSessionModel* m_pModel;
     CSessionFilterModel* m_pFilter;
     QLabel* m_pPanes[3] = {nullptr, nullptr, nullptr};

@@ -38,7 +38,7 @@ protected:
 };
 } // namespace
 
-CChildFrame::CChildFrame(CMainFrame* mainFrame, QWidget* parent) : QMdiSubWindow(parent) {
+CChildFrame::CChildFrame(QWidget* parent) : QMdiSubWindow(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
@@ -68,7 +68,7 @@ CChildFrame::CChildFrame(CMainFrame* mainFrame, QWidget* parent) : QMdiSubWindow
 
     m_pSplitter = new QSplitter(Qt::Vertical, body);
     m_pSplitter->setChildrenCollapsible(false);
-    m_pView = new CQuorviaView(mainFrame, m_pSplitter);
+    m_pView = new CQuorviaView(m_pSplitter);
     m_pUnits = new CUnitsPane(m_pSplitter);
     m_pSplitter->addWidget(m_pView);
     m_pSplitter->addWidget(m_pUnits);

@@ -2,7 +2,6 @@
 
 #include <QMdiSubWindow>
 
-class CMainFrame;
 class CQuorviaView;
 class CUnitsPane;
 class QLabel;
@@ -16,7 +15,7 @@ class QStatusBar;
 class CChildFrame : public QMdiSubWindow {
     Q_OBJECT
 public:
-    explicit CChildFrame(CMainFrame* mainFrame, QWidget* parent = nullptr);
+    explicit CChildFrame(QWidget* parent = nullptr);
 
     CQuorviaView* view() const { return m_pView; }
     QStatusBar* statusBar() const { return m_pStatusBar; }

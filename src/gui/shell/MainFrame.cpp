@@ -6,6 +6,9 @@
 #include "components/FlatToolBar.h"
 #include "components/HyperLink.h"
 #include "dialogs/AboutDlg.h"
+#include "options/Columns.h"
+#include "options/OptionSheet.h"
+#include "options/Options.h"
 #include "session/QuorviaView.h"
 #include "session/SessionIcons.h"
 #include "session/SystemInformation.h"
@@ -567,7 +570,7 @@ void CMainFrame::takeStartSlot(CQuorviaView* view) {
 }
 
 CChildFrame* CMainFrame::createChild() {
-    auto* child = new CChildFrame(this);
+    auto* child = new CChildFrame();
     CQuorviaView* view = child->view();
     connect(view, &CQuorviaView::refreshChanged, this, [this, child] {
         if (activeChild() == child)
@@ -585,6 +588,26 @@ CChildFrame* CMainFrame::createChild() {
     connect(view, &CQuorviaView::statusShown, this, &CMainFrame::LogStatus);
     connect(view, &CQuorviaView::collectionStarted, this, &CMainFrame::StartAnimate);
     connect(view, &CQuorviaView::collectionEnded, this, &CMainFrame::StopAnimate);
+    connect(view, &CQuorviaView::systemInfoWanted, this, &CMainFrame::LaunchInfoWindow);
+    connect(view, &CQuorviaView::systemInfoRead, this, &CMainFrame::AddSystemInfo);
+    connect(view, &CQuorviaView::systemInfoClearAsked, this, [this] {
+        if (m_pSysInfo)
+            m_pSysInfo->Clear();
+    });
+    connect(view, &CQuorviaView::lockAsked, this, [this, view](int lock, bool* unlocked) {
+        *unlocked = CheckLock(lock == CQuorviaView::HangupLock ? m_pHostBar->m_bHangup
+                                                               : m_pHostBar->m_bOptions,
+                              view);
+    });
+    connect(view, &CQuorviaView::optionsAsked, this, [this, view](int columns) {
+        COptionSheet sheet(this, columns, this);
+        if (sheet.exec() != QDialog::Accepted)
+            return;
+        const CColumns* page = sheet.page<CColumns>();
+        view->doc().m_bAutoSize = page->wasShown() ? page->autoSize() : Value(Setting::AutoSize);
+        sheet.page<COptions>()->CopyBack();
+        m_pHostBar->UpdateControls();
+    });
     connect(child, &QObject::destroyed, this, [this] {
         if (!m_bClosing)
             QTimer::singleShot(0, this, &CMainFrame::updateMenus);
