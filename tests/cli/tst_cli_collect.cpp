@@ -131,7 +131,7 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 9);
         QCOMPARE(r.err, "ascend-x (" + m_tb.endpoint("ascend") + "): no answer\n");
         QStringList expected = {kHeader};
-        for (const QString& unit : {"portmaster", "patton"})
+        for (const QString unit : {"portmaster", "patton"})
             for (const QString& row : m_rows.value(unit)) {
                 QStringList cells = row.split('\t');
                 cells[12] = unit;

@@ -367,7 +367,7 @@ private Q_SLOTS:
             r.hp.set({"", "", "", "Whole", "300", "1"});
             r.doc.m_bMulti = 1;
             QVERIFY(r.go(CGetInfoThread::RunGroup));
-            for (const QString& alias : {"pm", "pt"})
+            for (const QString alias : {"pm", "pt"})
                 whole[alias] = int(r.doc.m_csaAlias.count(alias));
             QVERIFY(whole["pm"] > 0 && whole["pt"] > 0);
         }
