@@ -210,7 +210,8 @@ private slots:
                                      kPassword + ":" + QString::number(server.serverPort()), "N/A",
                                      &message),
                  0);
-        QVERIFY(!server.waitForNewConnection(300));
+        // A connection made on loopback is waiting to be taken by the time the call returns.
+        QVERIFY(!server.waitForNewConnection(0));
         QCOMPARE(message, QString());
     }
 
