@@ -3,8 +3,8 @@
 #include "session/SessionIcons.h"
 
 #include <QHash>
-#include <QSet>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -33,31 +33,52 @@ QStringList CSessionModel::keysOf(const QStringList& headers, const QList<CListR
     const int user = int(headers.indexOf(QStringLiteral("Username")));
     const int session = int(headers.indexOf(QStringLiteral("Session #")));
     const QChar separator(0x1f);
+    const int n = int(rows.size());
     QStringList keys;
-    keys.reserve(rows.size());
-    QHash<QString, int> seen;
-    seen.reserve(rows.size());
-    for (const CListRow& row : rows) {
+    keys.reserve(n);
+    std::vector<std::pair<size_t, int>> hashed;
+    hashed.reserve(size_t(n));
+    for (int r = 0; r < n; ++r) {
+        const QStringList& cells = rows.at(r).cells;
         const auto at = [&](int c) -> QStringView {
-            return c >= 0 && c < row.cells.size() ? QStringView(row.cells.at(c)) : QStringView();
+            return c >= 0 && c < cells.size() ? QStringView(cells.at(c)) : QStringView();
         };
         const QStringView a = at(alias), u = at(user), s = at(session);
         QString key;
-        key.reserve(a.size() + u.size() + s.size() + 6);
-        key.append(a).append(separator).append(u).append(separator).append(s);
-        // Two rows that look alike (columns hidden, no session numbers) stay two rows.
-        const int n = seen[key]++;
-        key.append(separator).append(QString::number(n));
+        key.reserve(a.size() + u.size() + s.size() + 8);
+        key.append(a).append(separator).append(u).append(separator).append(s).append(separator);
+        hashed.emplace_back(qHash(key), r);
         keys << std::move(key);
+    }
+    // Two rows that look alike (columns hidden, no session numbers) stay two rows: each key
+    // ends in the count of equal ones before it. Equal keys are found side by side in a sort
+    // by hash, text and place.
+    std::sort(hashed.begin(), hashed.end(), [&keys](const auto& x, const auto& y) {
+        if (x.first != y.first)
+            return x.first < y.first;
+        if (const int c = keys.at(x.second).compare(keys.at(y.second)))
+            return c < 0;
+        return x.second < y.second;
+    });
+    for (size_t i = 0, count = 0; i < hashed.size(); ++i) {
+        const bool same = i > 0 && hashed[i].first == hashed[i - 1].first &&
+                          keys.at(hashed[i].second) == keys.at(hashed[i - 1].second);
+        count = same ? count + 1 : 0;
+        QString& key = keys[hashed[i].second];
+        if (count < 10)
+            key.append(QChar(char16_t(u'0' + count)));
+        else
+            key.append(QString::number(count));
     }
     return keys;
 }
 
-bool CSessionModel::grew(const CListRow& before, const CListRow& now) {
+quint32 CSessionModel::grew(const CListRow& before, const CListRow& now) {
+    quint32 columns = 0;
     for (qsizetype c = 0; c < now.cells.size(); ++c)
         if (now.cells.at(c).size() > (c < before.cells.size() ? before.cells.at(c).size() : 0))
-            return true;
-    return false;
+            columns |= quint32(1) << std::min<qsizetype>(c, 31);
+    return columns;
 }
 
 QString CSessionModel::rowKey(int row) const {
@@ -81,17 +102,27 @@ void CSessionModel::sync() {
     }
 
     // Where each row of the new list stood before; what came, went and changed its order.
-    QHash<QString, int> before;
-    before.reserve(m_keys.size());
+    // Keys are unique: the old places sorted by the keys' hashes find a key's old place.
+    std::vector<std::pair<size_t, int>> before;
+    before.reserve(size_t(m_keys.size()));
     for (int r = 0; r < m_keys.size(); ++r)
-        before.insert(m_keys.at(r), r);
+        before.emplace_back(qHash(m_keys.at(r)), r);
+    std::sort(before.begin(), before.end());
+    const auto placeBefore = [&](const QString& key) {
+        const size_t h = qHash(key);
+        auto it = std::lower_bound(before.cbegin(), before.cend(), std::pair<size_t, int>(h, -1));
+        for (; it != before.cend() && it->first == h; ++it)
+            if (m_keys.at(it->second) == key)
+                return it->second;
+        return -1;
+    };
     std::vector<char> stays(size_t(m_rows.size()), 0);
     int inserted = 0, moved = 0, highest = -1;
     for (int i = 0; i < next.size(); ++i) {
-        const int j = before.value(nextKeys.at(i), -1);
+        const int j = placeBefore(nextKeys.at(i));
         if (j < 0) {
             ++inserted;
-            m_grown << i;
+            m_grown << Grown{i, ~quint32(0)};
             continue;
         }
         stays[size_t(j)] = 1;
@@ -100,8 +131,8 @@ void CSessionModel::sync() {
             ++moved;
         else
             highest = j;
-        if (grew(m_rows.at(j), next.at(i)))
-            m_grown << i;
+        if (const quint32 columns = grew(m_rows.at(j), next.at(i)))
+            m_grown << Grown{i, columns};
     }
     int removals = 0;
     for (size_t r = 0; r < stays.size(); ++r)
@@ -117,7 +148,7 @@ void CSessionModel::sync() {
         return;
     }
     if (changes > 0)
-        followInPlace(nextKeys);
+        followInPlace(nextKeys, stays);
     else
         changeInPlace(next, std::move(nextKeys));
 }
@@ -134,8 +165,8 @@ void CSessionModel::changeInPlace(const QList<CListRow>& next, QStringList nextK
         const CListRow& b = m_rows.at(r);
         if (a.cells == b.cells && a.icon == b.icon)
             return false;
-        if (grew(a, b))
-            m_grown << r;
+        if (const quint32 columns = grew(a, b))
+            m_grown << Grown{r, columns};
         return true;
     };
     for (int i = 0; i < m_rows.size();) {
@@ -152,15 +183,14 @@ void CSessionModel::changeInPlace(const QList<CListRow>& next, QStringList nextK
     }
 }
 
-void CSessionModel::followInPlace(const QStringList& nextKeys) {
+void CSessionModel::followInPlace(const QStringList& nextKeys, const std::vector<char>& stays) {
     const QList<CListRow>& next = m_list->rows;
-    const QSet<QString> wanted(nextKeys.cbegin(), nextKeys.cend());
     // Rows that went, from the last one up so the places above stay valid.
     for (int r = int(m_rows.size()) - 1; r >= 0; --r) {
-        if (wanted.contains(m_keys.at(r)))
+        if (stays[size_t(r)])
             continue;
         int first = r;
-        while (first > 0 && !wanted.contains(m_keys.at(first - 1)))
+        while (first > 0 && !stays[size_t(first - 1)])
             --first;
         beginRemoveRows({}, first, r);
         m_rows.remove(first, r - first + 1);

@@ -4,6 +4,8 @@
 
 #include <QAbstractTableModel>
 
+#include <vector>
+
 // The session list of a window as a table model: the list's columns and rows as they were
 // last taken over, the row's icon in the first column and the cell text (cut short) as its
 // tooltip. The model keeps its own copy of the rows so that it can follow a rebuilt list in
@@ -25,9 +27,14 @@ public:
     // Whether the last change took over a new set of columns or filled an empty list: the
     // columns then want sizing afresh rather than only widening.
     bool refilled() const { return m_refilled; }
-    // Rows (by their place now) that came in, or had a cell grow longer, with the last sync:
-    // the only ones that can need a column wider than it is.
-    const QList<int>& grownRows() const { return m_grown; }
+    // A row (by its place now) that came in, or had cells grow longer, with the last sync:
+    // the only ones that can need a column wider than it is. Bit c of the columns is set
+    // when cell c grew (every bit for a row that came in; the last bit stands for the rest).
+    struct Grown {
+        int row;
+        quint32 columns;
+    };
+    const QList<Grown>& grownRows() const { return m_grown; }
 
     // A session's identity in the list: its unit, user and session number (the cells under
     // "Alias", "Username" and "Session #" that are shown).
@@ -45,9 +52,10 @@ public:
 
 private:
     static QStringList keysOf(const QStringList& headers, const QList<CListRow>& rows);
-    static bool grew(const CListRow& before, const CListRow& now);
+    static quint32 grew(const CListRow& before, const CListRow& now);
     void takeOver(QStringList keys);
-    void followInPlace(const QStringList& nextKeys);
+    // stays: whether each row of the model is still in the list.
+    void followInPlace(const QStringList& nextKeys, const std::vector<char>& stays);
     void changeInPlace(const QList<CListRow>& next, QStringList nextKeys);
     QString cell(int row, int column) const;
 
@@ -56,5 +64,5 @@ private:
     QList<CListRow> m_rows;
     QStringList m_keys; // rowKey of every row, made unique by the count of equal ones before it
     bool m_refilled = true;
-    QList<int> m_grown;
+    QList<Grown> m_grown;
 };
