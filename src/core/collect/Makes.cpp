@@ -65,6 +65,8 @@ QString accelPppIndex(const QString& sid) {
     return index;
 }
 
+// Every make, in the order its words are tested. Adding a make is its code in UnitMake, one
+// description here and its collector (and, for the desktop's hang-up, a line of its messages).
 QList<CMakeDescription> describeMakes() {
     QList<CMakeDescription> makes;
     CMakeDescription d;

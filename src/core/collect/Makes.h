@@ -63,8 +63,8 @@ struct CMakeDescription {
     QString (*sessionIndex)(const QString& session) = nullptr;
 };
 
-// Every make, in the order its words are tested. Adding a make is one description in this
-// table (Makes.cpp) and one collector.
+// Every make, in the order its words are tested (the table is in Makes.cpp: adding a make is
+// one description there and one collector).
 const QList<CMakeDescription>& MakeDescriptions();
 // The description of a make; the one of MakeNone for a code that names none.
 const CMakeDescription& MakeDescription(int make);
