@@ -693,7 +693,8 @@ int RunHangup(CliContext& ctx) {
         };
         operation.debugLog = [](const QString& line) { CAutoHangUpPass::DebugLogNow(line); };
         for (int row = 0; row < doc.rowCount(); ++row) {
-            const QString user = doc.m_csaUsername.at(row).trimmed();
+            const CSessionRowView r = doc.row(row);
+            const QString user = r.username().trimmed();
             bool named = false;
             for (const QString& u : users)
                 named = named || user.compare(u.trimmed(), Qt::CaseInsensitive) == 0;
@@ -704,22 +705,22 @@ int RunHangup(CliContext& ctx) {
             CSnmpCredentials unitSnmp = f.snmp;
             unitSnmp.community = f.community;
             if (multi) {
-                const int u = int(doc.m_csaPolledAlias.indexOf(doc.m_csaAlias.value(row)));
+                const int u = int(doc.m_csaPolledAlias.indexOf(r.alias()));
                 host = u >= 0 ? doc.m_csaPolledAddress.at(u) : QString();
                 unitSnmp = doc.m_polledSnmp.value(u);
                 unitSnmp.community = u >= 0 ? doc.m_csaPolledCommunity.at(u) : QString();
                 credentials = u >= 0 ? doc.m_csaPolledPassword.at(u) : QString();
             }
             CSessionHangUp::Row texts;
-            texts.user = doc.m_csaUsername.value(row);
-            texts.session = doc.m_csaSession.value(row);
-            texts.modem = doc.m_csaModem.value(row);
-            texts.service = doc.m_csaService.value(row);
+            texts.user = r.username();
+            texts.session = r.session();
+            texts.modem = r.modem();
+            texts.service = r.service();
             const int ok =
                 host.isEmpty() ? 0 : operation.HangUpSession(texts, host, unitSnmp, credentials);
             failures += ok ? 0 : 1;
-            PrintOut((multi ? doc.m_csaAlias.value(row) + '\t' : QString()) + user + '\t' +
-                     doc.m_csaSession.value(row) + '\t' + doc.m_csaModem.value(row) + '\t' +
+            PrintOut((multi ? r.alias() + '\t' : QString()) + user + '\t' + texts.session + '\t' +
+                     texts.modem + '\t' +
                      (ok ? QStringLiteral("Hung up") : QStringLiteral("Hang-up Error")));
         }
         if (matched == 0)

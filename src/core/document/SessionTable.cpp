@@ -87,3 +87,24 @@ void CSessionTable::appendRow(const CSessionRow& r) {
     m_csaCallRef.append(r.callRef);
     m_cuaElapsedHours.append(r.elapsedHours);
 }
+
+CSessionRow CSessionRowView::toRow() const {
+    CSessionRow r;
+    r.username = username();
+    r.elapsed = elapsed();
+    r.idle = idle();
+    r.xmit = xmit();
+    r.recv = recv();
+    r.inOctets = inOctets();
+    r.outOctets = outOctets();
+    r.mtu = mtu();
+    r.modem = modem();
+    r.ipAddress = ipAddress();
+    r.hostName = hostName();
+    r.session = session();
+    r.service = service();
+    r.alias = alias();
+    r.callRef = callRef();
+    r.elapsedHours = elapsedHours();
+    return r;
+}

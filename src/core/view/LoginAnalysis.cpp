@@ -21,10 +21,10 @@ bool isChannelSpeed(const QString& text) {
 
 int CLoginAnalysis::RowIcon(const CSessionTable& table, int row, const CListSettings& settings) {
     int icon = IconOrdinary;
-    if (settings.showDigital && row < table.m_csaModem.size() &&
-        table.m_csaModem.at(row).startsWith(QLatin1String("[0:0]")))
+    const CSessionRowView r = table.row(row);
+    if (settings.showDigital && r.modem().startsWith(QLatin1String("[0:0]")))
         icon = IconDigitalCustomer;
-    const qint64 hours = row < table.m_cuaElapsedHours.size() ? table.m_cuaElapsedHours.at(row) : 0;
+    const qint64 hours = r.elapsedHours();
     if (settings.showExcess && hours >= settings.excessive)
         icon = IconExcessiveUser;
     return icon;

@@ -1,6 +1,7 @@
 // The packed text column of the session table, held against a plain list of texts doing the
 // same: every cell, every look-up and the packed form must agree after each change.
 #include "app/TextConvert.h"
+#include "document/SessionTable.h"
 #include "document/TextColumn.h"
 
 #include <QtTest>
@@ -47,6 +48,14 @@ void agree(const CTextColumn& col, const QStringList& list) {
     QVERIFY(!col.contains("not a cell"));
     // The column made afresh from the list is the same column.
     QVERIFY(col == CTextColumn(list));
+}
+
+// A row record's cells in table-record order, hours last.
+QStringList fields(const CSessionRow& r) {
+    return {r.username, r.elapsed,   r.idle,      r.xmit,
+            r.recv,     r.inOctets,  r.outOctets, r.mtu,
+            r.modem,    r.ipAddress, r.hostName,  r.session,
+            r.service,  r.alias,     r.callRef,   QString::number(r.elapsedHours)};
 }
 
 } // namespace
@@ -152,6 +161,41 @@ private Q_SLOTS:
         for (int i : {2, 17, 20, 41})
             picked.appendFrom(col, i);
         agree(picked, {"rewritten", a.at(17), a.at(20), b.at(1)});
+    }
+
+    // A row read in place gives each cell from its own column: every cell of two rows differs,
+    // so a cell read from a neighbouring column shows. Cells past a short column read empty.
+    void rowView() {
+        CSessionTable table;
+        CSessionRow rows[2];
+        for (int i = 0; i < 2; ++i) {
+            QString* cells[] = {&rows[i].username,  &rows[i].elapsed,  &rows[i].idle,
+                                &rows[i].xmit,      &rows[i].recv,     &rows[i].inOctets,
+                                &rows[i].outOctets, &rows[i].mtu,      &rows[i].modem,
+                                &rows[i].ipAddress, &rows[i].hostName, &rows[i].session,
+                                &rows[i].service,   &rows[i].alias,    &rows[i].callRef};
+            for (int c = 0; c < 15; ++c)
+                *cells[c] = QStringLiteral("r%1c%2").arg(i).arg(c);
+            rows[i].elapsedHours = quint32(7 + i);
+            table.appendRow(rows[i]);
+        }
+        table.m_csaHostName.set(1, QStringLiteral("Z\u00FCrich \u2013 Nord")); // held wide
+        rows[1].hostName = QStringLiteral("Z\u00FCrich \u2013 Nord");
+        for (int i = 0; i < 2; ++i) {
+            const CSessionRowView r = table.row(i);
+            QCOMPARE(r.index(), i);
+            QCOMPARE(fields(r.toRow()), fields(rows[i]));
+            QCOMPARE(r.modem(), rows[i].modem);
+            QCOMPARE(r.elapsedHours(), rows[i].elapsedHours);
+        }
+        // A collector that left the call references and the hours short.
+        table.m_csaUsername.append(QStringLiteral("third"));
+        table.m_csaCallRef.removeLast();
+        table.m_cuaElapsedHours.removeLast();
+        QCOMPARE(table.row(1).callRef(), QString());
+        QCOMPARE(table.row(1).elapsedHours(), 0u);
+        QCOMPARE(table.row(2).username(), QStringLiteral("third"));
+        QCOMPARE(table.row(2).modem(), QString());
     }
 
     // The bytes a column hands out for the raw output read as VisibleText does.
