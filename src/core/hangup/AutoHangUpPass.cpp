@@ -129,17 +129,14 @@ int CAutoHangUpPass::DoAutoHangUp() {
 }
 
 int CAutoHangUpPass::ParseHangupCfg() {
-    return CHangupConfig::ParseHangupCfg(CHangupConfig::FilePath(), &m_csaRules, &m_nAllUsers,
+    return CHangupConfig::ParseHangupCfg(CHangupConfig::FilePath(), &m_rules, &m_nAllUsers,
                                          [this](const QString& line) { DebugLog(line); });
 }
 
 int CAutoHangUpPass::MatchToConfig(const QString& user) const {
-    for (int i = 0; i < m_csaRules.size(); ++i) {
-        QString name, sessions, time;
-        CHangupConfig::SplitRule(m_csaRules.at(i), &name, &sessions, &time);
-        if (name.toLower().trimmed() == user)
+    for (int i = 0; i < m_rules.size(); ++i)
+        if (m_rules.at(i).matchUser == user)
             return i;
-    }
     return -1;
 }
 
@@ -159,7 +156,7 @@ void CAutoHangUpPass::PerformMatch() {
         if (t) {
             m_cuaHangUp.append(quint32(r));
             m_csaHangUpReason.append(
-                QStringLiteral("time limit of rule \"%1\"").arg(m_csaRules.at(rule)));
+                QStringLiteral("time limit of rule \"%1\"").arg(m_rules.at(rule).text));
         }
         CompareMultipleLogins(r, rule, t);
     }
@@ -175,10 +172,10 @@ void CAutoHangUpPass::warnUser(int row, int kind) {
 }
 
 int CAutoHangUpPass::CompareElapsedTime(int row, int rule) {
-    QString name, sessions, limit;
-    CHangupConfig::SplitRule(m_csaRules.at(rule), &name, &sessions, &limit);
-    if (limit == QLatin1String("*"))
+    const CHangupRule& r = m_rules.at(rule);
+    if (!r.limitsTime())
         return 0;
+    const QString& limit = r.time;
     QString elapsed = cell(m_passElapsed, row);
     elapsed.chop(3); // DD:HH:MM:SS compared as DD:HH:MM
     if (elapsed < limit)
@@ -194,11 +191,11 @@ int CAutoHangUpPass::CompareElapsedTime(int row, int rule) {
 int CAutoHangUpPass::CompareMultipleLogins(int row, int rule, int timeViolated) {
     const QString own = ruleUser(cell(m_passUsers, row));
     QList<int> sessions = {row};
-    QString name, limitText, time;
-    CHangupConfig::SplitRule(m_csaRules.at(rule), &name, &limitText, &time);
-    if (limitText == QLatin1String("*"))
+    const CHangupRule& r = m_rules.at(rule);
+    if (!r.limitsSessions())
         return 0;
-    const int limit = DecimalTextToInt(limitText);
+    const QString& limitText = r.sessions;
+    const int limit = r.sessionLimit;
     // A user's sessions with and without a realm are one user's sessions.
     for (int j = row + 1; j < m_passUsers.size(); ++j)
         if (ruleUser(m_passUsers.at(j)) == own)
@@ -220,7 +217,7 @@ int CAutoHangUpPass::CompareMultipleLogins(int row, int rule, int timeViolated) 
         if (!m_cuaHangUp.contains(quint32(s))) {
             m_cuaHangUp.append(quint32(s));
             m_csaHangUpReason.append(QStringLiteral("session limit of rule \"%1\" (%2 > %3)")
-                                         .arg(m_csaRules.at(rule))
+                                         .arg(r.text)
                                          .arg(count)
                                          .arg(limitText));
         }
@@ -268,10 +265,11 @@ void CAutoHangUpPass::PerformHangup() {
                     if (row < 0 || row >= t.rowCount())
                         return;
                     inTable = true;
-                    texts.user = t.m_csaUsername.value(row);
-                    texts.session = t.m_csaSession.value(row);
-                    texts.modem = t.m_csaModem.value(row);
-                    texts.service = t.m_csaService.value(row);
+                    const CSessionRowView r = t.row(row);
+                    texts.user = r.username();
+                    texts.session = r.session();
+                    texts.modem = r.modem();
+                    texts.service = r.service();
                 }))
                 return;
             if (inTable) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hangup/HangupConfig.h"
 #include "hangup/SessionHangUp.h"
 
 #include "snmp/SnmpCredentials.h"
@@ -85,7 +86,7 @@ public:
 
     QList<quint32> m_cuaHangUp;
     QStringList m_csaHangUpReason;
-    QStringList m_csaRules;
+    QList<CHangupRule> m_rules;
     int m_nAllUsers = -1;
 
 private:

@@ -55,6 +55,19 @@ template <typename Take> bool ForEachRule(QFile& file, Take take) {
 
 } // namespace
 
+CHangupRule CHangupRule::parse(QStringView line) {
+    QStringView u, n, t;
+    SplitRuleView(line, &u, &n, &t);
+    CHangupRule rule;
+    rule.text = line.toString();
+    rule.user = u.toString();
+    rule.sessions = n.toString();
+    rule.time = t.toString();
+    rule.matchUser = rule.user.toLower().trimmed();
+    rule.sessionLimit = DecimalTextToInt(rule.sessions);
+    return rule;
+}
+
 QString CHangupConfig::FilePath() {
     return QDir(CurrentPath()).absoluteFilePath(Value(Setting::RulesFile));
 }
@@ -70,6 +83,16 @@ void CHangupConfig::SplitRule(const QString& line, QString* user, QString* sessi
 
 int CHangupConfig::ParseHangupCfg(const QString& path, QStringList* rules, int* allUsers,
                                   const std::function<void(const QString&)>& debugLog) {
+    QList<CHangupRule> records;
+    const int result = ParseHangupCfg(path, &records, allUsers, debugLog);
+    rules->clear();
+    for (const CHangupRule& rule : records)
+        rules->append(rule.text);
+    return result;
+}
+
+int CHangupConfig::ParseHangupCfg(const QString& path, QList<CHangupRule>* rules, int* allUsers,
+                                  const std::function<void(const QString&)>& debugLog) {
     const auto log = [&](const QString& text) {
         if (debugLog)
             debugLog(text);
@@ -84,12 +107,11 @@ int CHangupConfig::ParseHangupCfg(const QString& path, QStringList* rules, int* 
     log(QStringLiteral("*** Hangup.cfg ***"));
     // A file that opens but cannot be read ends here too, without a line of its own.
     const bool read = ForEachRule(file, [&](QStringView line) {
-        QStringView user, sessions, time;
-        SplitRuleView(line, &user, &sessions, &time);
-        if (user == QLatin1String("*"))
+        CHangupRule rule = CHangupRule::parse(line);
+        if (rule.forAllUsers())
             *allUsers = int(rules->size());
-        *rules << line.toString();
-        log(rules->constLast());
+        rules->append(std::move(rule));
+        log(rules->constLast().text);
     });
     if (!read)
         return 1;

@@ -1,10 +1,29 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <functional>
+
+// One rule line of the rules file, split once as it is read: the line as written (without its
+// surrounding blanks) and its three fields, as CHangupConfig::SplitRule gives them.
+struct CHangupRule {
+    QString text;
+    QString user, sessions, time;
+    // The user field as a session's user is compared with it: lower case, no blanks around it.
+    QString matchUser;
+    // The session limit in figures (the sessions field read as a decimal number).
+    int sessionLimit = 0;
+
+    bool forAllUsers() const { return user == QLatin1String("*"); }
+    bool limitsSessions() const { return sessions != QLatin1String("*"); }
+    bool limitsTime() const { return time != QLatin1String("*"); }
+
+    static CHangupRule parse(QStringView line);
+};
 
 // The hang-up rules file Hangup.cfg in the program directory, and the "Hang-up Config"
 // option page's rules for editing it. The page itself only shows these values and asks the
@@ -32,6 +51,9 @@ public:
     // blanks, comments and empty lines left out, in file order. allUsers is the index of the
     // last "*" rule, -1 without one. Returns 0 when at least one rule was read, else 1. What
     // happened goes to debugLog (when given), as the pass's debug log keeps it.
+    static int ParseHangupCfg(const QString& path, QList<CHangupRule>* rules, int* allUsers,
+                              const std::function<void(const QString&)>& debugLog = {});
+    // The same, giving each rule's line as written.
     static int ParseHangupCfg(const QString& path, QStringList* rules, int* allUsers,
                               const std::function<void(const QString&)>& debugLog = {});
 

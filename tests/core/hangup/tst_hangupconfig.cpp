@@ -34,6 +34,48 @@ private Q_SLOTS:
         QTEST((QStringList{user, sessions, time}), "fields");
     }
 
+    // A rule line as the pass keeps it: its fields, the name a session's user is compared
+    // with and the session limit in figures, whatever the line holds.
+    void ruleRecord_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("matchUser");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("limits"); // all users, sessions, time: 1 or 0 each
+        QTest::newRow("user rule")
+            << "John;2;00:08:00" << QStringList{"John", "2", "00:08:00"} << "john" << 2 << "011";
+        QTest::newRow("all users, colons")
+            << "*:*:01:02:03" << QStringList{"*", "*", "01:02:03"} << "*" << 0 << "101";
+        QTest::newRow("blanks inside the fields")
+            << " Ann ; 3x;*" << QStringList{" Ann ", " 3x", "*"} << "ann" << 3 << "010";
+        QTest::newRow("empty limit, no time")
+            << "bob;" << QStringList{"bob", "", ""} << "bob" << 0 << "011";
+        QTest::newRow("name only") << "carl" << QStringList{"carl", "", ""} << "carl" << 0 << "011";
+        QTest::newRow("negative limit")
+            << "d;-4;*" << QStringList{"d", "-4", "*"} << "d" << -4 << "010";
+        QTest::newRow("past the int range")
+            << "e;99999999999;x" << QStringList{"e", "99999999999", "x"} << "e" << INT_MAX << "011";
+        QTest::newRow("star with blanks is a name")
+            << " * ;1;*" << QStringList{" * ", "1", "*"} << "*" << 1 << "010";
+    }
+    void ruleRecord() {
+        QFETCH(QString, line);
+        const CHangupRule rule = CHangupRule::parse(line);
+        QCOMPARE(rule.text, line);
+        QTEST((QStringList{rule.user, rule.sessions, rule.time}), "fields");
+        QTEST(rule.matchUser, "matchUser");
+        QTEST(rule.sessionLimit, "limit");
+        const QString limits = QString::number(int(rule.forAllUsers())) +
+                               QString::number(int(rule.limitsSessions())) +
+                               QString::number(int(rule.limitsTime()));
+        QTEST(limits, "limits");
+        // The record's fields are the line's split.
+        QString user, sessions, time;
+        CHangupConfig::SplitRule(line, &user, &sessions, &time);
+        QCOMPARE((QStringList{user, sessions, time}),
+                 (QStringList{rule.user, rule.sessions, rule.time}));
+    }
+
     // The automatic pass's reading: trimmed rule lines in file order, the last "*" rule as
     // the all-users rule, and its debug lines.
     void parseForPass_data() {
@@ -71,6 +113,14 @@ private Q_SLOTS:
         QTEST(rules, "rules");
         QTEST(allUsers, "allUsers");
         QTEST(debug, "debug");
+        // The records read the same rules, each split as its line is.
+        QList<CHangupRule> records{CHangupRule::parse(u"stale")};
+        allUsers = 7;
+        QTEST(CHangupConfig::ParseHangupCfg(path, &records, &allUsers), "result");
+        QTEST(allUsers, "allUsers");
+        QCOMPARE(records.size(), rules.size());
+        for (qsizetype i = 0; i < records.size(); ++i)
+            QCOMPARE(records.at(i).text, rules.at(i));
     }
 
     void checkTimeFormat_data() {
