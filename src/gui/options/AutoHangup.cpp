@@ -1,6 +1,5 @@
 #include "options/AutoHangup.h"
 
-#include "shell/MainFrame.h"
 #include "ui_AutoHangup.h"
 
 #include "app/MessageBox.h"
@@ -66,7 +65,7 @@ void CAutoHangup::OnEmailBox(QAbstractButton* box) {
 }
 
 void CAutoHangup::OnBrowse(QLineEdit* field) {
-    const QString path = CMainFrame::askOpenFileName(this, QStringLiteral("Open"));
+    const QString path = AskOpenFileName(this, QStringLiteral("Open"));
     if (!path.isEmpty())
         field->setText(path);
 }

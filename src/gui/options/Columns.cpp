@@ -2,8 +2,6 @@
 
 #include "ui_Columns.h"
 
-#include "shell/HostBar.h"
-
 CColumns::CColumns(CMainFrame* frame, QWidget* parent)
     : COptionPage(frame, parent), ui(std::make_unique<Ui::CColumns>()) {
     ui->setupUi(this);
@@ -31,10 +29,8 @@ void CColumns::OnInitDialog() {
     const int tile = Value(Setting::Tile);
     ui->tileVertical->setChecked(tile == 0);
     ui->tileHorizontal->setChecked(tile == 1);
-    if (CHostBar* bar = hostBar()) {
-        ui->maximize->setChecked(bar->m_nMaximize == 1);
-        ui->resolveHosts->setChecked(bar->m_nResolveHosts == 1);
-    }
+    ui->maximize->setChecked(Value(Setting::Maximize) == 1);
+    ui->resolveHosts->setChecked(Value(Setting::ResolveHosts) == 1);
 }
 
 void CColumns::OnHoriz() {
@@ -56,8 +52,6 @@ void CColumns::OnOK() {
     Store(Setting::Tile, ui->tileVertical->isChecked()     ? 0
                          : ui->tileHorizontal->isChecked() ? 1
                                                            : -1);
-    if (CHostBar* bar = hostBar()) {
-        bar->m_nMaximize = ui->maximize->isChecked() ? 1 : 0;
-        bar->m_nResolveHosts = ui->resolveHosts->isChecked() ? 1 : 0;
-    }
+    Store(Setting::Maximize, ui->maximize->isChecked() ? 1 : 0);
+    Store(Setting::ResolveHosts, ui->resolveHosts->isChecked() ? 1 : 0);
 }

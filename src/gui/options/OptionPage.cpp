@@ -1,5 +1,6 @@
 #include "options/OptionPage.h"
 
+#include "shell/HostBar.h"
 #include "shell/MainFrame.h"
 
 #include "app/MessageBox.h"
@@ -82,6 +83,15 @@ COptionPage::COptionPage(CMainFrame* frame, QWidget* parent) : QWidget(parent), 
 
 CHostBar* COptionPage::hostBar() const {
     return m_pFrame ? m_pFrame->hostBar() : nullptr;
+}
+
+const CHostHistory& COptionPage::hostHistory() const {
+    static const CHostHistory none;
+    return hostBar() ? hostBar()->history() : none;
+}
+
+QString COptionPage::AskOpenFileName(QWidget* parent, const QString& title) {
+    return CMainFrame::askOpenFileName(parent, title);
 }
 
 void COptionPage::showEvent(QShowEvent* event) {

@@ -10,6 +10,8 @@
 #include "options/Startup.h"
 #include "options/TelnetOptions.h"
 #include "options/ZivavUzoz.h"
+#include "shell/MainFrame.h"
+#include "shell/SettingsNotifier.h"
 
 #include <QDialogButtonBox>
 #include <QTabWidget>
@@ -21,6 +23,10 @@ COptionSheet::COptionSheet(CMainFrame* frame, int columnCount, QWidget* parent)
     // Every tab stays readable: the sheet is as wide as its ten titles.
     m_pTabs->setUsesScrollButtons(false);
     auto* general = new COptions(frame, columnCount);
+    connect(general, &COptions::logSwitched, this, &COptionSheet::logSwitched);
+    connect(general, &COptions::trayIconSwitched, this, &COptionSheet::trayIconSwitched);
+    auto* groups = new CZivavUzoz(frame);
+    connect(groups, &CZivavUzoz::groupsWritten, this, &COptionSheet::groupsWritten);
     addPage(general, QStringLiteral("General Options"));
     addPage(new CStartup(frame), QStringLiteral("Startup"));
     addPage(new CColumns(frame), QStringLiteral("Columns/Windows"));
@@ -28,7 +34,7 @@ COptionSheet::COptionSheet(CMainFrame* frame, int columnCount, QWidget* parent)
     addPage(new CAutoHangup(frame), QStringLiteral("Automatic Hang-up"));
     addPage(new CHangupConfigPage(frame), QStringLiteral("Hang-up Config"));
     addPage(new CMailSettings(frame), QStringLiteral("Mail Configuration"));
-    addPage(new CZivavUzoz(frame), QStringLiteral("ZivavUzoz Configuration"));
+    addPage(groups, QStringLiteral("ZivavUzoz Configuration"));
     addPage(new CTelnetOptions(frame), QStringLiteral("Telnet"));
     addPage(new CSecurityPage(frame), QStringLiteral("Security"));
 
@@ -41,6 +47,8 @@ COptionSheet::COptionSheet(CMainFrame* frame, int columnCount, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pTabs);
     layout->addWidget(buttons);
+    if (frame)
+        frame->AnswerOptionSheet(this);
 }
 
 void COptionSheet::addPage(COptionPage* page, const QString& title) {
@@ -59,5 +67,7 @@ bool COptionSheet::Confirm() {
     for (COptionPage* p : m_pages)
         if (p->wasShown())
             p->OnOK();
+    // Once everything is stored, whatever shows settings reads them again.
+    CSettingsNotifier::instance().notifyChanged();
     return true;
 }

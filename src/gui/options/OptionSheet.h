@@ -8,8 +8,9 @@ class COptionPage;
 class QTabWidget;
 
 // "Quorvia Configuration": every setting of the program on ten pages. OK checks the pages
-// that were shown, then lets each write what it writes; Cancel writes nothing (except what a
-// page does at once).
+// that were shown, lets each store what it stores, then says once that the settings changed;
+// Cancel writes nothing (except what a page does at once). What a page does at once outside
+// the store it asks for by the sheet's signals, which the window it was opened from answers.
 class COptionSheet : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +27,14 @@ public:
 
     // The sheet's OK: false when a page kept the sheet open.
     bool Confirm();
+
+Q_SIGNALS:
+    // The session message log is to be opened at path (on) or closed; open tells whether it is.
+    void logSwitched(bool on, const QString& path, bool* open);
+    // The tray icon is to go (hidden) or come back.
+    void trayIconSwitched(bool hidden);
+    // The groups file was written with these groups, sorted as the group box lists them.
+    void groupsWritten(const QStringList& groups);
 
 private:
     void addPage(COptionPage* page, const QString& title);

@@ -9,10 +9,9 @@ class COptions;
 }
 
 // "General Options": sorting, marks, SNMP time-out and retries, the session message log and
-// the tray icon. Its values come from the host bar and the main window when the sheet opens
-// and go back to them when the sheet is confirmed (they reach the store when those close).
-// Two boxes act at once: the log file is opened or closed and the tray icon removed or
-// added as they are clicked, even if the sheet is then cancelled.
+// the tray icon, stored when the sheet is confirmed. Two boxes act at once: the log file is
+// opened or closed and the tray icon removed or added as they are clicked, even if the sheet
+// is then cancelled; the window that owns the log and the icon does it when asked.
 class COptions : public COptionPage {
     Q_OBJECT
 public:
@@ -22,8 +21,6 @@ public:
     void OnInitDialog() override;
     bool Validate() override;
     void OnOK() override;
-    // Copies the page's values into the host bar and the main window.
-    void CopyBack();
 
     void OnLogall();
     void OnNoicon();
@@ -31,13 +28,14 @@ public:
 
     Ui::COptions* form() const { return ui.get(); }
 
-    // Values copied in when the sheet opens.
-    int m_nColumnSort = 1, m_bAutoSort = 1, m_nExcessive = 8, m_bSortAsc = 1, m_bShowDigital = 1,
-        m_bShowLogins = 1, m_bShowExcess = 1, m_bCombined = 1, m_nColumns = 0, m_bDebugLog = 0,
-        m_bShowIcon = 0, m_bShowLights = 0;
-    QString m_strRetries, m_strTimeout, m_strDebugLogFile;
+Q_SIGNALS:
+    // "Log all Session Messages" clicked: the log at path is to be opened (on) or closed; the
+    // answer says whether it is open. Unanswered, the click simply stands.
+    void logSwitched(bool on, const QString& path, bool* open);
+    // "No tray icon" clicked: the tray icon goes (hidden) or comes back.
+    void trayIconSwitched(bool hidden);
 
 private:
-    void takeControls();
     std::unique_ptr<Ui::COptions> ui;
+    int m_nColumns = 0;
 };

@@ -2,10 +2,10 @@
 
 #include "ui_SecurityPage.h"
 
+#include "dialogs/PasswordEntry.h"
 #include "dialogs/SetPassword.h"
-#include "shell/HostBar.h"
-#include "shell/MainFrame.h"
 
+#include "app/HostHistory.h"
 #include "app/MessageBox.h"
 #include "app/PasswordHash.h"
 #include "groups/QuorConfig.h"
@@ -41,24 +41,24 @@ void CSecurityPage::showPasswordState() {
 }
 
 void CSecurityPage::OnInitDialog() {
-    CHostBar* bar = hostBar();
     showPasswordState();
-    ui->enableSecurity->setChecked(bar->m_bEnable == 1);
-    ui->comm->setChecked(bar->m_bComm == 1);
-    ui->hangup->setChecked(bar->m_bHangup == 1);
-    ui->options->setChecked(bar->m_bOptions == 1);
-    ui->lockGroups->setChecked(bar->m_bLockMQR == 1);
-    ui->encrypt->setChecked(bar->m_bECFG == 1);
+    const bool enabled = Value(Setting::Enable) == 1;
+    ui->enableSecurity->setChecked(enabled);
+    ui->comm->setChecked(Value(Setting::Comm) == 1);
+    ui->hangup->setChecked(Value(Setting::Hangup) == 1);
+    ui->options->setChecked(Value(Setting::Options) == 1);
+    ui->lockGroups->setChecked(Value(Setting::LockMQR) == 1);
+    ui->encrypt->setChecked(Value(Setting::ECFG) == 1);
     // A password the administrator's settings impose cannot be replaced here.
     if (CAdminPassword::IsFixed())
         ShowFixed(ui->setPassword);
-    if (bar->m_bEnable == 1 && !frame()->CheckLock(1, this)) {
+    if (enabled && !CPasswordEntry::Verify(this)) {
         // Without the password nothing on the page can be changed.
         ui->enableSecurity->setEnabled(false);
         ui->setPassword->setEnabled(false);
         return;
     }
-    if (CAdminPassword::IsSet() && bar->m_bEnable == 1)
+    if (CAdminPassword::IsSet() && enabled)
         OnEnableOptions(true);
 }
 
@@ -87,29 +87,27 @@ void CSecurityPage::OnEnablesec() {
 
 void CSecurityPage::OnEncrypt() {
     // Acts at once: the groups file is rewritten in the chosen form even if the sheet is
-    // cancelled afterwards.
-    CHostBar* bar = hostBar();
-    bar->m_bECFG = ui->encrypt->isChecked() ? 1 : 0;
+    // cancelled afterwards, and the setting that says how the file is written follows it.
+    const int encrypt = ui->encrypt->isChecked() ? 1 : 0;
+    Store(Setting::ECFG, encrypt);
     CQuorConfig config;
     // A file that does not read cleanly is left alone: writing back what was read before
     // its faulty line would lose the groups after it.
     if (!config.ReadMulti())
         return;
-    config.RetryWrite([&] { return config.WriteMulti(bar->history(), bar->m_bECFG == 1); });
+    config.RetryWrite([&] { return config.WriteMulti(hostHistory(), encrypt == 1); });
 }
 
 void CSecurityPage::OnOK() {
-    // A flag the administrator fixed keeps the administrator's value, whatever the box says.
-    const auto take = [](const QCheckBox* box, IntSetting key, int& held) {
+    // A flag the administrator fixed keeps the administrator's value, whatever the box says:
+    // the store refuses it.
+    const auto take = [](const QCheckBox* box, IntSetting key) {
         Store(key, box->isChecked() ? 1 : 0);
-        held = Value(key);
     };
-    CHostBar* bar = hostBar();
-    take(ui->options, Setting::Options, bar->m_bOptions);
-    take(ui->hangup, Setting::Hangup, bar->m_bHangup);
-    take(ui->comm, Setting::Comm, bar->m_bComm);
-    take(ui->enableSecurity, Setting::Enable, bar->m_bEnable);
-    take(ui->lockGroups, Setting::LockMQR, bar->m_bLockMQR);
-    take(ui->encrypt, Setting::ECFG, bar->m_bECFG);
-    bar->UpdateControls();
+    take(ui->options, Setting::Options);
+    take(ui->hangup, Setting::Hangup);
+    take(ui->comm, Setting::Comm);
+    take(ui->enableSecurity, Setting::Enable);
+    take(ui->lockGroups, Setting::LockMQR);
+    take(ui->encrypt, Setting::ECFG);
 }

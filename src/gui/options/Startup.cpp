@@ -3,8 +3,8 @@
 #include "ui_Startup.h"
 
 #include "dialogs/RefreshDialog.h"
-#include "shell/HostBar.h"
-#include "shell/MainFrame.h"
+
+#include "app/HostHistory.h"
 
 CStartup::CStartup(CMainFrame* frame, QWidget* parent)
     : COptionPage(frame, parent), ui(std::make_unique<Ui::CStartup>()) {
@@ -27,8 +27,7 @@ CStartup::~CStartup() = default;
 // Both lists keep their entries in alphabetical order, letter case ignored.
 void CStartup::insertSorted(QListWidget* list, const QString& name) {
     int row = 0;
-    while (row < list->count() &&
-           list->item(row)->text().compare(name, Qt::CaseInsensitive) <= 0)
+    while (row < list->count() && list->item(row)->text().compare(name, Qt::CaseInsensitive) <= 0)
         ++row;
     list->insertItem(row, name);
 }
@@ -50,13 +49,13 @@ void CStartup::moveEntries(QListWidget* from, QListWidget* to, bool all) {
 void CStartup::OnInitDialog() {
     loadBindings();
     QStringList startNames;
-    const int count = frame()->startSessionCount();
+    const int count = Value(Setting::StartSesssions);
     for (int i = 0; i < count; ++i)
         startNames << GetProfileString(QStringLiteral("Startup"), QString::number(i));
     ui->defined->clear();
     ui->start->clear();
     // Start-up names that are no longer groups are dropped.
-    for (const QString& group : hostBar()->history().m_csaGroupBox)
+    for (const QString& group : hostHistory().m_csaGroupBox)
         insertSorted(startNames.contains(group) ? ui->start : ui->defined, group);
 }
 
@@ -106,7 +105,7 @@ void CStartup::OnDblclkStart() {
 void CStartup::OnOK() {
     saveBindings();
     const QStringList names = toStart();
-    frame()->setStartSessions(int(names.size()));
+    Store(Setting::StartSesssions, int(names.size()));
     for (int i = 0; i < names.size(); ++i)
         WriteProfileString(QStringLiteral("Startup"), QString::number(i), names.at(i));
     // The refresh options of groups that no longer start go; a group named like one of the

@@ -87,7 +87,7 @@ void CZivavUzoz::OnOK() {
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;
     });
-    hostBar()->SetGroups(names);
+    Q_EMIT groupsWritten(names);
 }
 
 QString CZivavUzoz::currentGroup() const {

@@ -34,6 +34,10 @@ public:
     const CGroupLists& lists() const { return m_lists; }
     Ui::CZivavUzoz* form() const { return ui.get(); }
 
+Q_SIGNALS:
+    // The groups file was written: the groups, sorted as the host bar's box lists them.
+    void groupsWritten(const QStringList& groups);
+
 private:
     // The units of the current group in the list, masked while communities are hidden.
     void ShowUnits();

@@ -2,6 +2,7 @@
 
 #include "components/ComboBoxExt.h"
 #include "dialogs/SnmpDialog.h"
+#include "shell/SettingsNotifier.h"
 
 #include "app/HostParams.h"
 #include "app/MessageBox.h"
@@ -35,25 +36,8 @@ CHostBar::CHostBar(QWidget* parent) : QToolBar(QStringLiteral("Host Bar"), paren
     setObjectName(QStringLiteral("HostBar"));
     setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
 
-    m_nExcessive = Value(Setting::Excessive);
-    m_nColumnSort = Value(Setting::ColumnSort);
-    m_nAutoSort = Value(Setting::AutoSort);
-    m_nSortAscDesc = Value(Setting::SortAscDesc);
-    m_nShowDigital = Value(Setting::ShowDigital);
-    m_nShowExcess = Value(Setting::ShowExcess);
-    m_nShowLogins = Value(Setting::ShowLogins);
-    m_nCombined = Value(Setting::Combined);
     m_strReportFilename = Value(Setting::ReportFilename);
-    m_strTimeout = Value(Setting::Timeout);
-    m_strRetries = Value(Setting::Retries);
-    m_nMaximize = Value(Setting::Maximize);
-    m_nResolveHosts = Value(Setting::ResolveHosts);
-    m_bComm = Value(Setting::Comm);
-    m_bEnable = Value(Setting::Enable);
-    m_bOptions = Value(Setting::Options);
-    m_bHangup = Value(Setting::Hangup);
-    m_bLockMQR = Value(Setting::LockMQR);
-    m_bECFG = Value(Setting::ECFG);
+    readSettings();
 
     auto* hostLabel = new QLabel(QStringLiteral("Host:"), this);
     addWidget(hostLabel);
@@ -122,6 +106,11 @@ CHostBar::CHostBar(QWidget* parent) : QToolBar(QStringLiteral("Host Bar"), paren
     connect(m_pCommunity, &QLineEdit::textEdited, this, &CHostBar::OnChangeCommunity);
     connect(m_pCommunity, &QLineEdit::editingFinished, this, &CHostBar::OnChangeCommunity);
     connect(m_pGroup, &QComboBox::activated, this, &CHostBar::OnSelendokGroupbox);
+    // Changed settings take effect in the next run and rebuild.
+    connect(&CSettingsNotifier::instance(), &CSettingsNotifier::changed, this, [this] {
+        readSettings();
+        UpdateControls();
+    });
     connect(m_pSnmp, &QPushButton::clicked, this, [this] {
         // The dialog shows the settings of the host now in the field, a new one as SNMPv1.
         OnKillfocusHost();
@@ -129,6 +118,27 @@ CHostBar::CHostBar(QWidget* parent) : QToolBar(QStringLiteral("Host Bar"), paren
         if (CSnmpDialog::Ask(m_history.m_strHost, m_history.m_snmp, this, &snmp))
             SetSnmp(snmp);
     });
+}
+
+void CHostBar::readSettings() {
+    m_nExcessive = Value(Setting::Excessive);
+    m_nColumnSort = Value(Setting::ColumnSort);
+    m_nAutoSort = Value(Setting::AutoSort);
+    m_nSortAscDesc = Value(Setting::SortAscDesc);
+    m_nShowDigital = Value(Setting::ShowDigital);
+    m_nShowExcess = Value(Setting::ShowExcess);
+    m_nShowLogins = Value(Setting::ShowLogins);
+    m_nCombined = Value(Setting::Combined);
+    m_strTimeout = Value(Setting::Timeout);
+    m_strRetries = Value(Setting::Retries);
+    m_nMaximize = Value(Setting::Maximize);
+    m_nResolveHosts = Value(Setting::ResolveHosts);
+    m_bComm = Value(Setting::Comm);
+    m_bEnable = Value(Setting::Enable);
+    m_bOptions = Value(Setting::Options);
+    m_bHangup = Value(Setting::Hangup);
+    m_bLockMQR = Value(Setting::LockMQR);
+    m_bECFG = Value(Setting::ECFG);
 }
 
 CHostBar::~CHostBar() {

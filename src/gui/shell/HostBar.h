@@ -18,7 +18,8 @@ CHostParams& HostParams();
 
 // The bar where the user says what to look at: a host with its community, or a group of
 // units. It remembers the hosts used before, each with its community, and holds the general
-// settings and lock flags for every window: read when it is made, written when it goes.
+// settings and lock flags for every window: read when it is made and again whenever the
+// settings change, written when it goes.
 class CHostBar : public QToolBar {
     Q_OBJECT
 public:
@@ -52,15 +53,15 @@ public:
     // Enter in the host field or the group box: takes both fields, then asks for a run.
     void OnEnter(bool inGroupBox);
 
-    // Values held for every window: read at construction, written when the bar goes. The
-    // options sheet copies them in and back; UpdateControls then makes them take effect.
+    // Values held for every window: read from the store at construction and whenever the
+    // settings change (UpdateControls then makes them take effect), written when the bar goes.
     int m_nMaximize = 0;
     QString m_strReportFilename;
     int m_nExcessive = 8, m_nColumnSort = 1, m_nAutoSort = 1, m_nSortAscDesc = 1,
         m_nShowDigital = 1, m_nShowExcess = 1, m_nShowLogins = 1, m_nCombined = 1,
         m_nResolveHosts = 0;
     QString m_strTimeout, m_strRetries;
-    // Lock flags (the security page writes them to the store itself).
+    // Lock flags (read from the store, never written by the bar).
     int m_bComm = 0, m_bEnable = 0, m_bOptions = 0, m_bHangup = 0, m_bLockMQR = 0, m_bECFG = 0;
 
     // The list settings as held here, for the session windows' next rebuild.
@@ -83,6 +84,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The values above from the store (all but the report file name, which only the bar
+    // itself changes).
+    void readSettings();
     void takeTexts();
     void showTexts();
     void pushParams();

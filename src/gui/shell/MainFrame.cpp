@@ -6,15 +6,14 @@
 #include "components/FlatToolBar.h"
 #include "components/HyperLink.h"
 #include "dialogs/AboutDlg.h"
-#include "options/Columns.h"
 #include "options/OptionSheet.h"
-#include "options/Options.h"
 #include "session/QuorviaView.h"
 #include "session/SessionIcons.h"
 #include "session/SystemInformation.h"
 #include "shell/AnimateIcon.h"
 #include "shell/ChildFrame.h"
 #include "shell/HostBar.h"
+#include "shell/SettingsNotifier.h"
 
 #include "print/ListPrinter.h"
 
@@ -94,17 +93,17 @@ CMainFrame::CMainFrame() {
 
     m_bEnableAutoStart = Value(Setting::EnableAutoStart);
     m_bStartInTray = Value(Setting::StartInTray);
-    m_bDebugLog = Value(Setting::DebugLog);
-    m_strDebugLogFile = Value(Setting::DebugLogFile);
+    readSettings();
     if (m_bDebugLog == 1) {
         // The session message log: appended to, never truncated; a log that cannot be opened
-        // turns logging off without a word.
-        if (!OpenLog(m_strDebugLogFile))
+        // turns logging off without a word (and the options show it off).
+        if (!OpenLog(m_strDebugLogFile)) {
             m_bDebugLog = 0;
+            Store(Setting::DebugLog, 0);
+        }
     }
-    m_bShowIcon = Value(Setting::ShowIcon);
-    m_bShowLights = Value(Setting::ShowLights);
-    m_nStartSessions = Value(Setting::StartSesssions);
+    connect(&CSettingsNotifier::instance(), &CSettingsNotifier::changed, this,
+            &CMainFrame::readSettings);
     m_bAutoStartPending = m_bEnableAutoStart == 1 && m_nStartSessions > 0;
     m_nTile = Value(Setting::Tile);
     for (int i = 1; i <= kRecentFiles; ++i) {
@@ -147,6 +146,34 @@ CMainFrame::CMainFrame() {
     else
         resize(960, 600);
     updateMenus();
+}
+
+void CMainFrame::readSettings() {
+    m_bDebugLog = Value(Setting::DebugLog);
+    m_strDebugLogFile = Value(Setting::DebugLogFile);
+    m_bShowIcon = Value(Setting::ShowIcon);
+    m_bShowLights = Value(Setting::ShowLights);
+    m_nStartSessions = Value(Setting::StartSesssions);
+}
+
+void CMainFrame::AnswerOptionSheet(COptionSheet* sheet) {
+    connect(sheet, &COptionSheet::logSwitched, this,
+            [this](bool on, const QString& path, bool* open) {
+                if (on) {
+                    *open = IsLogOpen() || OpenLog(path);
+                } else {
+                    CloseLog();
+                    *open = false;
+                }
+            });
+    connect(sheet, &COptionSheet::trayIconSwitched, this, [this](bool hidden) {
+        m_bShowIcon = hidden ? 1 : 0;
+        if (hidden)
+            KillIcon();
+        else
+            AddIcon();
+    });
+    connect(sheet, &COptionSheet::groupsWritten, m_pHostBar, &CHostBar::SetGroups);
 }
 
 CMainFrame::~CMainFrame() {
@@ -216,10 +243,10 @@ void CMainFrame::createMenus() {
                    QStringLiteral("Save the active document with a new name\nSave As"));
     connect(saveAs, &QAction::triggered, this, [this] { OnFileSave(true); });
     QAction* sep1 = file->addSeparator();
-    QAction* preview = addCommand(file, Command::FilePrintPreview, QStringLiteral("Print Pre&view"), nullptr,
-                                  QStringLiteral("Display full pages\nPrint Preview"));
-    QAction* print = addCommand(file, Command::FilePrint, QStringLiteral("&Print...\tCtrl+P"), "Ctrl+P",
-                                QStringLiteral("Print the active document\nPrint"));
+    QAction* preview = addCommand(file, Command::FilePrintPreview, QStringLiteral("Print Pre&view"),
+                                  nullptr, QStringLiteral("Display full pages\nPrint Preview"));
+    QAction* print = addCommand(file, Command::FilePrint, QStringLiteral("&Print...\tCtrl+P"),
+                                "Ctrl+P", QStringLiteral("Print the active document\nPrint"));
     connect(preview, &QAction::triggered, this, view(&CQuorviaView::OnFilePrintPreview));
     connect(print, &QAction::triggered, this, view(&CQuorviaView::OnFilePrint));
     connect(addCommand(file, Command::FilePrintSetup, QStringLiteral("P&rint Setup..."), nullptr,
@@ -279,8 +306,9 @@ void CMainFrame::createMenus() {
     });
     m_sessionActions << filter;
     viewMenu->addSeparator();
-    m_pLaunchMinimized = addCommand(viewMenu, Command::ViewLaunchMinimized, QStringLiteral("&Launch Minimized"), nullptr,
-                                    QStringLiteral("Launch Quorvia In System Tray"));
+    m_pLaunchMinimized =
+        addCommand(viewMenu, Command::ViewLaunchMinimized, QStringLiteral("&Launch Minimized"),
+                   nullptr, QStringLiteral("Launch Quorvia In System Tray"));
     m_pLaunchMinimized->setCheckable(true);
     m_pLaunchMinimized->setChecked(m_bStartInTray == 1);
     connect(m_pLaunchMinimized, &QAction::toggled, this,
@@ -304,8 +332,9 @@ void CMainFrame::createMenus() {
     add(session, Command::SessionSysInfo, QStringLiteral("System &Information\tCtrl+I"), "Ctrl+I",
         QStringLiteral("Retrieve System Information\nSystem Information"),
         &CQuorviaView::OnSysinfo);
-    m_pClearSysInfo = addCommand(session, Command::SessionClearSysInfo, QStringLiteral("&Clear System Window"), nullptr,
-                                 QStringLiteral("Clear System Information Window\nClear"));
+    m_pClearSysInfo =
+        addCommand(session, Command::SessionClearSysInfo, QStringLiteral("&Clear System Window"),
+                   nullptr, QStringLiteral("Clear System Information Window\nClear"));
     m_pClearSysInfo->setEnabled(false);
     connect(m_pClearSysInfo, &QAction::triggered, this, [this] {
         if (m_pSysInfo)
@@ -326,9 +355,10 @@ void CMainFrame::createMenus() {
     // Checked while the active window refreshes; a click only asks, the window decides.
     autoRefresh->setCheckable(true);
     connect(autoRefresh, &QAction::triggered, this, &CMainFrame::updateRefreshCheck);
-    QAction* disableAll = addCommand(
-        session, Command::DisableAllRefresh, QStringLiteral("Disa&ble All Refresh Sessions\tCtrl+D"), "Ctrl+D",
-        QStringLiteral("Disable Auto-Refresh For All Sessions\nDisable All Refresh"));
+    QAction* disableAll =
+        addCommand(session, Command::DisableAllRefresh,
+                   QStringLiteral("Disa&ble All Refresh Sessions\tCtrl+D"), "Ctrl+D",
+                   QStringLiteral("Disable Auto-Refresh For All Sessions\nDisable All Refresh"));
     connect(disableAll, &QAction::triggered, this, &CMainFrame::OnDisableAllRefresh);
     session->addSeparator();
     add(session, Command::SessionRefresh, QStringLiteral("&Refresh\tF5"), "F5",
@@ -337,8 +367,9 @@ void CMainFrame::createMenus() {
         QStringLiteral("Redraw View\nRedraw"), &CQuorviaView::OnRedraw);
     add(session, Command::SessionStop, QStringLiteral("&Stop/Halt\tESC"), "Esc",
         QStringLiteral("Stop Current Process\nStop"), &CQuorviaView::OnStop);
-    QAction* stopAll = addCommand(session, Command::StopAllSessions, QStringLiteral("S&top All Sessions\tCtrl+Q"),
-                                  "Ctrl+Q", QStringLiteral("Stop All Sessions\nStop All"));
+    QAction* stopAll =
+        addCommand(session, Command::StopAllSessions, QStringLiteral("S&top All Sessions\tCtrl+Q"),
+                   "Ctrl+Q", QStringLiteral("Stop All Sessions\nStop All"));
     connect(stopAll, &QAction::triggered, this, &CMainFrame::OnSessionStopallsessions);
     session->addSeparator();
     add(session, Command::SessionOptions, QStringLiteral("&Options..."), nullptr,
@@ -356,7 +387,8 @@ void CMainFrame::createMenus() {
     connect(addCommand(window, Command::WindowCascade, QStringLiteral("&Cascade"), nullptr,
                        QStringLiteral("Arrange windows so they overlap\nCascade Windows")),
             &QAction::triggered, m_pMdi, &QMdiArea::cascadeSubWindows);
-    connect(addCommand(window, Command::WindowTileHorz, QStringLiteral("&Tile Horizontally"), nullptr,
+    connect(addCommand(window, Command::WindowTileHorz, QStringLiteral("&Tile Horizontally"),
+                       nullptr,
                        QStringLiteral("Arrange windows as non-overlapping tiles\nTile Windows")),
             &QAction::triggered, this, &CMainFrame::TileHorizontally);
     connect(addCommand(window, Command::WindowTileVert, QStringLiteral("Tile &Vertically"), nullptr,
@@ -385,11 +417,13 @@ void CMainFrame::createMenus() {
             &QAction::triggered, this, &CMainFrame::OnAppAbout);
 
     // The session bar's buttons, in their groups.
-    const QList<QList<Command>> groups = {{Command::FileNew, Command::FileOpen, Command::FileSave},
-                                      {Command::SessionView, Command::SessionZivavUzoz, Command::SessionSysInfo, Command::SessionOptions},
-                                      {Command::SessionEnableAutoRefresh},
-                                      {Command::SessionRefresh, Command::SessionRedraw, Command::SessionStop},
-                                      {Command::FilePrint, Command::AppAbout}};
+    const QList<QList<Command>> groups = {
+        {Command::FileNew, Command::FileOpen, Command::FileSave},
+        {Command::SessionView, Command::SessionZivavUzoz, Command::SessionSysInfo,
+         Command::SessionOptions},
+        {Command::SessionEnableAutoRefresh},
+        {Command::SessionRefresh, Command::SessionRedraw, Command::SessionStop},
+        {Command::FilePrint, Command::AppAbout}};
     for (const QList<Command>& group : groups) {
         if (!m_pSessionBar->actions().isEmpty())
             m_pSessionBar->addSeparator();
@@ -603,10 +637,9 @@ CChildFrame* CMainFrame::createChild() {
         COptionSheet sheet(this, columns, this);
         if (sheet.exec() != QDialog::Accepted)
             return;
-        const CColumns* page = sheet.page<CColumns>();
-        view->doc().m_bAutoSize = page->wasShown() ? page->autoSize() : Value(Setting::AutoSize);
-        sheet.page<COptions>()->CopyBack();
-        m_pHostBar->UpdateControls();
+        // The frame and the host bar have read the new settings already; the window that
+        // asked takes the column sizing.
+        view->doc().m_bAutoSize = Value(Setting::AutoSize);
     });
     connect(child, &QObject::destroyed, this, [this] {
         if (!m_bClosing)

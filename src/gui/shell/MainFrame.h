@@ -17,6 +17,7 @@ class CAnimateIcon;
 class CChildFrame;
 class CFlatToolBar;
 class CHostBar;
+class COptionSheet;
 class CQuorviaView;
 class QAction;
 class QLabel;
@@ -87,15 +88,19 @@ public:
     // administrator password. True when the guarded action may go on.
     bool CheckLock(int lockFlag, QWidget* parent);
 
-    // Values the options sheet copies in and back.
+    // Settings shown by the frame: read from the store at construction and whenever the
+    // settings change, written when the frame closes.
     int m_bShowIcon = 0, m_bShowLights = 0, m_bDebugLog = 0;
     QString m_strDebugLogFile;
     // The session message log: open while "Log all Session Messages" is on.
     bool IsLogOpen() const;
     bool OpenLog(const QString& path);
     void CloseLog();
-    void setStartSessions(int count) { m_nStartSessions = count; }
     int startSessionCount() const { return m_nStartSessions; }
+    // Answers what the options sheet's pages ask for at once: the session message log opened
+    // or closed, the tray icon removed or added, the host bar's groups after the groups file
+    // was written.
+    void AnswerOptionSheet(COptionSheet* sheet);
 
     // The tray icon and its blinking (the options can add and remove it).
     void AddIcon();
@@ -137,6 +142,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The frame's settings from the store (start-up, log, icon and lights).
+    void readSettings();
     void createMenus();
     void updateRefreshCheck();
     void takeStartSlot(CQuorviaView* view);

@@ -1,0 +1,6 @@
+#include "shell/SettingsNotifier.h"
+
+CSettingsNotifier& CSettingsNotifier::instance() {
+    static CSettingsNotifier notifier;
+    return notifier;
+}
