@@ -1,4 +1,5 @@
 #include "run/GetInfoThread.h"
+#include "run/UnitCoordinator.h"
 
 #include "hangup/HangUp.h"
 
@@ -15,9 +16,7 @@
 #include "view/Reports.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <ctime>
-#include <thread>
 
 CGetInfoThread::CGetInfoThread(CHostParams* hostParams, CQuorviaDoc* doc, QObject* parent)
     : QObject(parent), m_pHostParams(hostParams), m_pDoc(doc) {}
@@ -26,9 +25,24 @@ CGetInfoThread::~CGetInfoThread() {
     joinOrDetach();
 }
 
+void CGetInfoThread::Stop() {
+    m_hStop.store(true);
+    m_stopSeen.store(true);
+    wakeCoordinator();
+}
+
 void CGetInfoThread::Kill() {
-    std::lock_guard lock(m_docAccess);
-    m_hKill.store(true);
+    {
+        std::lock_guard lock(m_docAccess);
+        m_hKill.store(true);
+    }
+    wakeCoordinator();
+}
+
+void CGetInfoThread::wakeCoordinator() {
+    std::lock_guard lock(m_coordinatorLock);
+    if (m_coordinator)
+        m_coordinator->wake();
 }
 
 bool CGetInfoThread::withDoc(const std::function<void(CQuorviaDoc&)>& f) {
@@ -191,210 +205,53 @@ CUnitJob CGetInfoThread::jobFor(const QString& alias, const QString& host, const
     return job;
 }
 
-// The units of one run in flight, and what each has said that its owner has not heard yet.
-// Texts of the first unit not yet merged go out as they come; the others wait their turn, so
-// the owner hears every unit whole and in file order.
-// A stop is for every unit under way when it comes: each of them sees it once, at its next
-// check, and keeps what it has read; a unit that has finished keeps all of it, whatever its
-// place in the file. No unit starts after a stop.
-class CUnitRun : public CCollectorSink {
-public:
-    struct Slot {
-        CUnitJob job;
-        std::atomic<bool> cancel{false};
-        QList<QPair<Event, QString>> held;
-        bool started = false, done = false;
-        // Under way when the operator stopped the run; stops it has not seen yet.
-        bool underWay = false;
-        int stops = 0;
-        CUnitOutcome outcome;
-        std::thread thread;
-    };
-
-    CUnitRun(CGetInfoThread* worker, const QList<CUnitJob>& jobs) : m_worker(worker) {
-        for (int i = 0; i < jobs.size(); ++i) {
-            auto slot = std::make_unique<Slot>();
-            slot->job = jobs.at(i);
-            slot->job.index = i;
-            m_slots.push_back(std::move(slot));
-        }
-    }
-    ~CUnitRun() override {
-        cancelFrom(0);
-        for (auto& s : m_slots)
-            if (s->thread.joinable())
-                s->thread.join();
-    }
-
-    void report(int unit, Event kind, const QString& text) override {
-        std::lock_guard emitting(m_emit);
-        {
-            std::lock_guard lock(m_lock);
-            if (unit != m_head) {
-                m_slots[size_t(unit)]->held.append({kind, text});
-                return;
-            }
-        }
-        say(kind, text);
-        // A kill seen while the owner heard this: the unit sends nothing more.
-        if (m_worker->killed())
-            cancelFrom(0);
-    }
-    bool takeStop(int unit) override {
-        std::lock_guard lock(m_lock);
-        takeStopPress();
-        Slot& s = *m_slots[size_t(unit)];
-        if (s.stops <= 0)
-            return false;
-        --s.stops;
-        return true;
-    }
-
-    int size() const { return int(m_slots.size()); }
-    Slot& slot(int i) { return *m_slots[size_t(i)]; }
-    // Only this run's own thread starts units, so it may ask without the lock.
-    bool started(int i) const { return m_slots[size_t(i)]->started; }
-    bool stopping() {
-        std::lock_guard lock(m_lock);
-        takeStopPress();
-        return m_stopping;
-    }
-    bool stoppedUnit(int i) {
-        std::lock_guard lock(m_lock);
-        return m_slots[size_t(i)]->underWay;
-    }
-
-    // Starts units in file order while fewer than inFlight run; none once stopped.
-    void launch(int inFlight) {
-        std::lock_guard lock(m_lock);
-        takeStopPress();
-        if (m_stopping)
-            return;
-        int running = 0;
-        for (auto& s : m_slots)
-            running += s->started && !s->done ? 1 : 0;
-        for (auto& s : m_slots) {
-            if (running >= inFlight)
-                break;
-            if (s->started)
-                continue;
-            s->started = true;
-            ++running;
-            Slot* slot = s.get();
-            slot->thread = std::thread([this, slot] {
-                CUnitOutcome outcome = CUnitCollector::poll(slot->job, this, &slot->cancel);
-                {
-                    std::lock_guard lock(m_lock);
-                    slot->outcome = std::move(outcome);
-                    slot->done = true;
-                    m_changed.notify_all();
-                }
-                if (!m_worker->killed())
-                    Q_EMIT m_worker->unitPolled(slot->job.index);
-            });
-        }
-    }
-
-    // Waits until the head unit is done; false when the run was killed meanwhile.
-    bool waitHead() {
-        std::unique_lock lock(m_lock);
-        while (!m_slots[size_t(m_head)]->done) {
-            if (m_worker->killed())
-                return false;
-            takeStopPress();
-            m_changed.wait_for(lock, std::chrono::milliseconds(20));
-        }
-        return !m_worker->killed();
-    }
-
-    // Makes the next unit the one whose texts go out, with what it said so far.
-    void advance(const std::function<void(int)>& announce) {
-        std::lock_guard emitting(m_emit);
-        QList<QPair<Event, QString>> held;
-        int head = 0;
-        {
-            std::lock_guard lock(m_lock);
-            head = ++m_head;
-            if (head >= int(m_slots.size()))
-                return;
-            held = std::move(m_slots[size_t(head)]->held);
-        }
-        announce(head);
-        for (const auto& e : held)
-            say(e.first, e.second);
-    }
-
-    void cancelFrom(int first) {
-        for (size_t i = size_t(std::max(first, 0)); i < m_slots.size(); ++i)
-            m_slots[i]->cancel.store(true);
-    }
-    // The merge's own texts go out in turn with the collectors'.
-    std::mutex& emitLock() { return m_emit; }
-
-private:
-    void say(Event kind, const QString& text) {
-        if (kind == Event::Identification)
-            m_worker->sendIdentification(text);
-        else
-            m_worker->sendStatus(text);
-    }
-    // A press of Stop not taken yet goes to every unit under way now. Called with m_lock held.
-    void takeStopPress() {
-        if (!m_worker->m_stopSeen.exchange(false))
-            return;
-        m_worker->stopRequested();
-        m_stopping = true;
-        for (auto& s : m_slots) {
-            if (s->started && !s->done) {
-                s->underWay = true;
-                ++s->stops;
-            }
-        }
-    }
-
-    CGetInfoThread* m_worker;
-    std::vector<std::unique_ptr<Slot>> m_slots;
-    std::mutex m_lock, m_emit;
-    std::condition_variable m_changed;
-    int m_head = 0;
-    bool m_stopping = false;
-};
-
 bool CGetInfoThread::runUnits(QList<CUnitJob> jobs, int inFlight,
                               const std::function<bool(int)>& polled) {
     if (jobs.isEmpty())
         return true;
-    CUnitRun run(this, jobs);
+    CUnitCoordinator::Hooks hooks;
+    hooks.killed = [this] { return killed(); };
+    hooks.takeStopPress = [this] {
+        if (!m_stopSeen.exchange(false))
+            return false;
+        stopRequested();
+        return true;
+    };
+    hooks.say = [this](CCollectorSink::Event kind, const QString& text) {
+        if (kind == CCollectorSink::Event::Identification)
+            sendIdentification(text);
+        else
+            sendStatus(text);
+    };
+    hooks.polled = [this](int index) { Q_EMIT unitPolled(index); };
+    CUnitCoordinator run(jobs, std::move(hooks));
+    {
+        std::lock_guard lock(m_coordinatorLock);
+        m_coordinator = &run;
+    }
     const auto announce = [&](int i) {
-        const CUnitJob& job = run.slot(i).job;
+        const CUnitJob& job = run.job(i);
         // After a stop, a unit that never began is not read.
         if (job.lookUp && !killed() && (run.started(i) || !run.stopping()))
             Q_EMIT unitStarted(job.alias, job.host, job.index + 1, run.size());
     };
-    for (int head = 0; head < run.size(); ++head) {
-        run.launch(std::max(1, inFlight));
-        // The first unit is announced once it is under way, so a stop the owner sends when it
-        // hears of it finds the unit polling.
-        if (head == 0)
-            announce(0);
-        // Stopped before this unit began: neither it nor any after it is polled.
-        if (!run.started(head))
-            break;
-        if (!run.waitHead())
-            return false;
-        CUnitRun::Slot& slot = run.slot(head);
-        slot.thread.join();
-        {
-            std::lock_guard emitting(run.emitLock());
-            if (!mergeUnit(slot.job, slot.outcome, run.stoppedUnit(head)))
-                return false;
-        }
-        if (polled && slot.outcome.reach != CUnitOutcome::Reach::NoDns && !polled(head))
-            return false;
-        run.advance(announce);
+    const bool finished = run.run(
+        inFlight, announce,
+        [this](int, const CUnitJob& job, const CUnitOutcome& outcome, bool stopped) {
+            return mergeUnit(job, outcome, stopped);
+        },
+        [&polled](int i, const CUnitOutcome& outcome) {
+            return !polled || outcome.reach == CUnitOutcome::Reach::NoDns || polled(i);
+        });
+    const bool stopping = run.stopping();
+    {
+        std::lock_guard lock(m_coordinatorLock);
+        m_coordinator = nullptr;
     }
+    if (!finished)
+        return false;
     // A stop that came when no unit was under way ends the run as stopped all the same.
-    if (run.stopping() && m_outcome.end != CRunOutcome::End::Stopped) {
+    if (stopping && m_outcome.end != CRunOutcome::End::Stopped) {
         if (!withDoc([&](CQuorviaDoc& d) { d.m_bAbortGroup = m_bMulti ? 1 : d.m_bAbortGroup; }))
             return false;
         m_outcome.end = CRunOutcome::End::Stopped;

@@ -17,6 +17,7 @@
 
 class CHostParams;
 class CQuorviaDoc;
+class CUnitCoordinator;
 
 // The collection worker of a session window. Run kinds: 0 one unit, 1 a group of units from
 // the groups file, 2 the system information of one unit. It reports to its owner by signals,
@@ -35,10 +36,7 @@ public:
     // Stop: seen once by each unit under way, at its first check after it is set; no unit
     // starts after it. Kill: stays set; once Kill has returned, the worker touches the
     // document no more.
-    void Stop() {
-        m_hStop.store(true);
-        m_stopSeen.store(true);
-    }
+    void Stop();
     void Kill();
     // The owner's busy flag: set from the start of a collection to the end of the run.
     bool isBusy() const { return m_bBusy.load(); }
@@ -150,7 +148,6 @@ protected:
 
     // Polls the jobs' units, up to `inFlight` at once, and merges each into the document in
     // order as soon as the units before it are merged. False when the run was killed.
-    friend class CUnitRun;
     // polled(i) runs for each unit merged whose name resolved.
     bool runUnits(QList<CUnitJob> jobs, int inFlight, const std::function<bool(int)>& polled);
     // One finished unit into the document, the owner's texts and the run's lists; `stopped`:
@@ -183,6 +180,10 @@ protected:
     std::atomic<bool> m_hKill{false};
     std::atomic<bool> m_bBusy{false};
     std::mutex m_docAccess;
+    // The coordinator of the units under way, woken when a stop or a kill is set.
+    void wakeCoordinator();
+    std::mutex m_coordinatorLock;
+    CUnitCoordinator* m_coordinator = nullptr;
     mutable std::mutex m_outcomeLock;
     int m_nRun = 0;
     CRunOutcome m_finished;
