@@ -17,6 +17,7 @@
 #include "shell/ChildFrame.h"
 #include "shell/HostBar.h"
 #include "shell/MainFrame.h"
+#include "shell/SettingsNotifier.h"
 
 #include "ui_ColumnOrder.h"
 #include "ui_Columns.h"
@@ -259,8 +260,61 @@ private Q_SLOTS:
         QCOMPARE(HostParams().get().timeout, QString("1234"));
         QCOMPARE(HostParams().get().list.excessive, 3);
         QCOMPARE(Value(Setting::ShowAllLucent), 1);
-        // The store keeps the old time-out until the host bar goes.
-        QCOMPARE(Value(Setting::Timeout), QString("300"));
+        QCOMPARE(Value(Setting::Timeout), QString("1234"));
+    }
+
+    // OK stores every shown page, then says once that the settings changed: the host bar and
+    // the main window show the new values. Cancel and a page that keeps the sheet open say
+    // nothing, and leave what they show alone.
+    void okTellsTheWindowsOnce() {
+        CMainFrame frame;
+        QSignalSpy changed(&CSettingsNotifier::instance(), &CSettingsNotifier::changed);
+        const auto fill = [](COptionSheet& sheet, const QString& timeout) {
+            auto* general = sheet.page<COptions>();
+            show(sheet, general);
+            general->form()->timeout->setText(timeout);
+            general->form()->excessive->setValue(5);
+            general->form()->lightsOff->setChecked(true);
+            auto* columns = sheet.page<CColumns>();
+            show(sheet, columns);
+            columns->form()->maximize->setChecked(true);
+            columns->form()->resolveHosts->setChecked(true);
+            auto* startup = sheet.page<CStartup>();
+            show(sheet, startup);
+            startup->OnAddall();
+        };
+        frame.hostBar()->LoadConfig();
+        {
+            COptionSheet sheet(&frame, 12);
+            fill(sheet, "1234");
+            sheet.reject();
+        }
+        {
+            COptionSheet sheet(&frame, 12);
+            fill(sheet, "no number");
+            QVERIFY(!sheet.Confirm());
+        }
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(frame.hostBar()->m_strTimeout, QString("300"));
+        QCOMPARE(frame.hostBar()->m_nMaximize, 0);
+        QCOMPARE(frame.m_bShowLights, 0);
+        QCOMPARE(frame.startSessionCount(), 0);
+
+        COptionSheet sheet(&frame, 12);
+        fill(sheet, "1234");
+        QVERIFY(sheet.Confirm());
+        QCOMPARE(changed.count(), 1);
+        const CHostBar* bar = frame.hostBar();
+        QCOMPARE(bar->m_strTimeout, QString("1234"));
+        QCOMPARE(bar->m_nExcessive, 5);
+        QCOMPARE(bar->m_nMaximize, 1);
+        QCOMPARE(bar->m_nResolveHosts, 1);
+        QCOMPARE(HostParams().get().timeout, QString("1234"));
+        QCOMPARE(HostParams().get().list.excessive, 5);
+        QCOMPARE(frame.m_bShowLights, 1);
+        QCOMPARE(frame.startSessionCount(), 4);
+        // A window opened now follows the new settings.
+        QVERIFY(frame.NewSession()->isMaximized());
     }
 
     void controlsThatActAtOnceKeepTheirEffectOnCancel() {
@@ -281,6 +335,8 @@ private Q_SLOTS:
         QVERIFY(frame.IsLogOpen());
         QCOMPARE(frame.m_bShowIcon, 1);
         QCOMPARE(frame.m_bDebugLog, 0); // the switch itself changes only on OK
+        QCOMPARE(Value(Setting::DebugLog), 0);
+        QCOMPARE(Value(Setting::ShowIcon), 1); // stored with the icon's going
     }
 
     void startupGroupsSortedAndSectionsOfDroppedGroupsDeleted() {
@@ -465,6 +521,30 @@ private Q_SLOTS:
         QVERIFY(sheet.Confirm());
         QCOMPARE(Value(Setting::Enable), 1);
         QCOMPARE(Value(Setting::Comm), 1);
+    }
+
+    // The encryption switch rewrites the groups file at once, and its setting goes with the
+    // file: a cancelled sheet keeps both, and the page shows the file's form when opened again.
+    void encryptionActsAtOnce() {
+        CMainFrame frame;
+        frame.hostBar()->LoadConfig();
+        {
+            COptionSheet sheet(&frame, 12);
+            auto* page = sheet.page<CSecurityPage>();
+            show(sheet, page);
+            QVERIFY(!page->form()->encrypt->isChecked());
+            page->form()->encrypt->setChecked(true);
+            page->OnEncrypt();
+            sheet.reject();
+        }
+        QFile file(ConfigFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("[Encrypt]"));
+        QCOMPARE(Value(Setting::ECFG), 1);
+        COptionSheet sheet(&frame, 12);
+        auto* page = sheet.page<CSecurityPage>();
+        show(sheet, page);
+        QVERIFY(page->form()->encrypt->isChecked());
     }
 
     void commWithoutEnableMasksNothing() {
