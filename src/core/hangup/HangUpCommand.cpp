@@ -39,51 +39,60 @@ std::optional<RowProblem> versaNetRow(const QString& session, const QString&) {
 // What the command needs of a make and what it shows as the make's hang-up ends. A make that
 // is not here (3Com, units of no known make) is passed over.
 struct CommandMake {
-    UnitMake make;
+    UnitMake make = MakeNone;
     // The column the hang-up needs: Modem, else Session #; told when the list has none.
-    bool modemColumn;
-    const char* columnMissing;
+    bool modemColumn = false;
+    const char* columnMissing = nullptr;
     // Rows whose texts cannot name a call are told and passed over before anything is sent.
-    std::optional<RowProblem> (*rowCheck)(const QString& session, const QString& modem);
+    std::optional<RowProblem> (*rowCheck)(const QString& session, const QString& modem) = nullptr;
     // A single-unit window asks for the "!root" password once, for the first such row.
-    bool rootPassword;
+    bool rootPassword = false;
     // A read the hang-up makes first: told when it failed (a group window then says
     // readFailedInGroup and goes on with the next row), said when it succeeded.
-    const char* readFailed;
-    const char* readFailedInGroup;
-    const char* readDone;
+    const char* readFailed = nullptr;
+    const char* readFailedInGroup = nullptr;
+    const char* readDone = nullptr;
     // When the unit did not take the hang-up: told (a group window also says which user
     // failed), or said with the user's name after it.
-    const char* refusedTold;
-    const char* refusedSaid;
+    const char* refusedTold = kSnmpAdvice;
+    const char* refusedSaid = nullptr;
     // Once done: "Resetting port MODEM  [user]" rather than "<Click!>".
-    bool saysPort;
+    bool saysPort = false;
 };
 
 const CommandMake kCommandMakes[] = {
-    {MakeCisco, true,
-     "'Modem' column must be present to use hang-up feature on Cisco AS5x00 Series.", ciscoRow,
-     false, nullptr, nullptr, nullptr, kSnmpAdvice, nullptr, false},
-    {MakeVersaNet, false,
-     "'Session #' column must be present to use hang-up feature on the ISP Accelerator Series.",
-     versaNetRow, false, nullptr, nullptr, nullptr, kSnmpAdvice, nullptr, false},
-    {MakePatton, false,
-     "'Session #' column must be present to use hang-up feature on Patton Series.", nullptr, false,
-     nullptr, nullptr, nullptr, kSnmpAdvice, nullptr, false},
-    {MakePortMaster, true,
-     "'Modem' column must be present to use hang-up feature on Livingston Portmaster Series.",
-     nullptr, true, nullptr, nullptr, nullptr, nullptr, "Error during Hang-up of ", true},
+    {.make = MakeCisco,
+     .modemColumn = true,
+     .columnMissing =
+         "'Modem' column must be present to use hang-up feature on Cisco AS5x00 Series.",
+     .rowCheck = ciscoRow},
+    {.make = MakeVersaNet,
+     .columnMissing = "'Session #' column must be present to use hang-up feature on the ISP "
+                      "Accelerator Series.",
+     .rowCheck = versaNetRow},
+    {.make = MakePatton,
+     .columnMissing =
+         "'Session #' column must be present to use hang-up feature on Patton Series."},
+    {.make = MakePortMaster,
+     .modemColumn = true,
+     .columnMissing = "'Modem' column must be present to use hang-up feature on Livingston "
+                      "Portmaster Series.",
+     .rootPassword = true,
+     .refusedTold = nullptr,
+     .refusedSaid = "Error during Hang-up of ",
+     .saysPort = true},
     // Exactly the session listed, by its session id: the user's other sessions stay.
-    {MakeAccelPpp, false, "'Session #' column must be present to use hang-up feature on accel-ppp.",
-     nullptr, false, nullptr, nullptr, nullptr, kSnmpAdvice, nullptr, false},
-    {MakeAscend, false,
-     "'Session #' column must be present to use hang-up feature on Ascend Series.", nullptr, false,
-     "Unable to Access System.  Verify the SNMP write community and your network connection.",
-     "Unable To Hang-up User. Verify Write Community!", "Session Index Retrieved.",
-     "Verify the SNMP write community, your network connection, and the version of the Max "
-     "OS.  Note:  Hang-up is supported ONLY in 5.0Ai releases and above, not patch releases "
-     "(e.g. 5.0Ap42).",
-     nullptr, false}};
+    {.make = MakeAccelPpp,
+     .columnMissing = "'Session #' column must be present to use hang-up feature on accel-ppp."},
+    {.make = MakeAscend,
+     .columnMissing = "'Session #' column must be present to use hang-up feature on Ascend Series.",
+     .readFailed = "Unable to Access System.  Verify the SNMP write community and your network "
+                   "connection.",
+     .readFailedInGroup = "Unable To Hang-up User. Verify Write Community!",
+     .readDone = "Session Index Retrieved.",
+     .refusedTold = "Verify the SNMP write community, your network connection, and the version "
+                    "of the Max OS.  Note:  Hang-up is supported ONLY in 5.0Ai releases and "
+                    "above, not patch releases (e.g. 5.0Ap42)."}};
 
 } // namespace
 
