@@ -1,10 +1,11 @@
 // quorvia-cli view and group against the simulated network.
 #include "CliRunner.h"
 #include "Testbed.h"
+#include "TestbedSuite.h"
 #include "app/AppPaths.h"
+#include "app/LocalTime.h"
 #include "app/TextConvert.h"
 #include "document/QuorviaDoc.h"
-#include "run/GetInfoThread.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -25,15 +26,9 @@ const QStringList kUnits = {"ascend", "portmaster", "patton", "versanet",
                             "cisco",  "threecom",   "unknown"};
 } // namespace
 
-class TestCliCollect : public QObject {
+class TestCliCollect : public CTestbedSuite {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() {
-        m_settings = std::make_unique<CTestSettings>();
-        VERIFY_STARTED(m_tb);
-    }
-    void cleanupTestCase() { m_tb.stop(); }
-
     QStringList cli(const QStringList& args) const {
         return QStringList{"--settings", m_settings->path(), "--home", CurrentPath()} + args;
     }
@@ -248,7 +243,7 @@ private Q_SLOTS:
         QCOMPARE(lines, expected);
 
         // The statistics line counts the table's rows, folded or not.
-        QFile log(dir.filePath("usage" + CGetInfoThread::GetTime(2) + ".log"));
+        QFile log(dir.filePath("usage" + GetTime(2) + ".log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().endsWith(";pm1;4;pm2;4;pt;3;Total;11\r\n"));
 
@@ -337,8 +332,6 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<CTestSettings> m_settings;
-    CTestbed m_tb;
     QMap<QString, QStringList> m_rows;
 };
 

@@ -2,6 +2,7 @@
 // network, its PortMaster console and its mail server.
 #include "CliRunner.h"
 #include "Testbed.h"
+#include "TestbedSuite.h"
 #include "app/AppPaths.h"
 #include "app/SettingsStore.h"
 #include "snmp/Snmp.h"
@@ -10,7 +11,7 @@
 #include <QFile>
 #include <QtTest>
 
-class TestCliHangup : public QObject {
+class TestCliHangup : public CTestbedSuite {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
@@ -28,7 +29,6 @@ private Q_SLOTS:
                    m_tb.endpoint("portmaster-console").section(':', 1) + "\r\n[EndZivavUzoz]\r\n")
                       .toUtf8());
     }
-    void cleanupTestCase() { m_tb.stop(); }
 
     QStringList cli(const QStringList& args) const {
         return QStringList{"--settings", m_settings->path(), "--home", CurrentPath()} + args;
@@ -105,10 +105,6 @@ private Q_SLOTS:
         QCOMPARE(RunCli(cli({"mail-test"})).exitCode, 1);
         Store(Setting::MailSMTP, m_tb.endpoint("mailserver"));
     }
-
-private:
-    std::unique_ptr<CTestSettings> m_settings;
-    CTestbed m_tb;
 };
 
 QTEST_GUILESS_MAIN(TestCliHangup)

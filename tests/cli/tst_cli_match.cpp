@@ -77,7 +77,7 @@ private Q_SLOTS:
         const CCliResult r = RunCli(cli(args));
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.err.trimmed(), QString("%1 of 4 sessions match").arg(users.size()));
-        for (const QString& u : {"ann", "bob", "carol(1)", "dave"}) {
+        for (const QString u : {"ann", "bob", "carol(1)", "dave"}) {
             const bool printed =
                 format == "json"
                     ? r.out.contains("\"" + QString(u) + "\"")

@@ -1,19 +1,14 @@
 #include "CliRunner.h"
 #include "Testbed.h"
+#include "TestbedSuite.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtTest>
 
-class TestCliSysinfo : public QObject {
+class TestCliSysinfo : public CTestbedSuite {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() {
-        m_settings = std::make_unique<CTestSettings>();
-        VERIFY_STARTED(m_tb);
-    }
-    void cleanupTestCase() { m_tb.stop(); }
-
     void units_data() {
         QTest::addColumn<QString>("unit");
         QTest::addColumn<QString>("make");
@@ -91,10 +86,6 @@ private Q_SLOTS:
             silent.receiveDatagram();
         QCOMPARE(requests, 2);
     }
-
-private:
-    std::unique_ptr<CTestSettings> m_settings;
-    CTestbed m_tb;
 };
 
 QTEST_GUILESS_MAIN(TestCliSysinfo)

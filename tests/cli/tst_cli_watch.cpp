@@ -4,9 +4,10 @@
 #include "CliRunner.h"
 #include "TestFiles.h"
 #include "Testbed.h"
+#include "TestbedSuite.h"
 #include "app/AppPaths.h"
+#include "app/LocalTime.h"
 #include "app/SettingsStore.h"
-#include "run/GetInfoThread.h"
 #include "view/Reports.h"
 
 #include <QDir>
@@ -33,11 +34,9 @@ for family in text_string_to_metric_families(text):
 
 } // namespace
 
-class TestCliWatch : public QObject {
+class TestCliWatch : public CTestbedSuite {
     Q_OBJECT
 private:
-    CTestbed m_tb;
-    std::unique_ptr<CTestSettings> m_settings;
     QUdpSocket m_silent; // a unit that never answers
 
     QStringList cli(const QStringList& args) const {
@@ -62,7 +61,6 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QVERIFY(f.write(text) == text.size());
     }
-    void cleanupTestCase() { m_tb.stop(); }
 
     // Two runs of a group with its own section: two numbered text exports, the HTML export,
     // two statistics lines, the list printed twice, one status line per run, and metrics
@@ -94,7 +92,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(dir.filePath("net2.txt")));
         QVERIFY(ReadFile(dir.filePath("net.htm")).contains("<table border=1>"));
         const QByteArray log =
-            ReadFile(StatLogFileName(dir.filePath("stats.log"), CGetInfoThread::GetTime(2)));
+            ReadFile(StatLogFileName(dir.filePath("stats.log"), GetTime(2)));
         QCOMPARE(log.count("Total;"), 2);
 
         QProcess parse;

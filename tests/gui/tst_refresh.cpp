@@ -5,7 +5,9 @@
 #include "GuiFixture.h"
 #include "MailServer.h"
 #include "TestFiles.h"
+#include "TestbedSuite.h"
 
+#include "app/LocalTime.h"
 #include "dialogs/RefQuery.h"
 #include "dialogs/RefreshDialog.h"
 #include "session/QuorviaView.h"
@@ -19,7 +21,6 @@
 #include "app/HostParams.h"
 #include "app/SettingsStore.h"
 #include "document/QuorviaDoc.h"
-#include "run/GetInfoThread.h"
 #include "view/Reports.h"
 
 #include <QAbstractItemModelTester>
@@ -37,11 +38,9 @@
 
 #include <sys/resource.h>
 
-class TestRefresh : public QObject {
+class TestRefresh : public CTestbedSuite {
     Q_OBJECT
 private:
-    CTestbed m_tb;
-    std::unique_ptr<CTestSettings> m_settings;
     std::unique_ptr<CMessageRecorder> m_messages;
     std::unique_ptr<CMainFrame> m_frame;
     QUdpSocket m_silent; // a "unit" that never answers
@@ -88,7 +87,6 @@ private Q_SLOTS:
         VERIFY_STARTED(m_tb);
         QVERIFY(m_silent.bind(QHostAddress::LocalHost, 0));
     }
-    void cleanupTestCase() { m_tb.stop(); }
 
     void init() {
         m_messages = std::make_unique<CMessageRecorder>(CMessageBox::IdOk);
@@ -253,7 +251,7 @@ private Q_SLOTS:
             QVERIFY2(text.contains("Username;"), qPrintable(name));
         }
         QVERIFY(ReadFile(dir.filePath("list.htm")).contains("<table border=1>"));
-        const QString log = StatLogFileName(dir.filePath("stats.log"), CGetInfoThread::GetTime(2));
+        const QString log = StatLogFileName(dir.filePath("stats.log"), GetTime(2));
         const QList<QByteArray> lines = ReadFile(log).split('\n');
         QVERIFY2(lines.size() - 1 >= 3, ReadFile(log).constData());
         for (const QByteArray& line : lines.mid(0, lines.size() - 1))
@@ -357,7 +355,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString text = dir.filePath("net.txt");
         const QString statLog = dir.filePath("stats.log");
-        const QString dayLog = StatLogFileName(statLog, CGetInfoThread::GetTime(2));
+        const QString dayLog = StatLogFileName(statLog, GetTime(2));
         const QByteArray old = "previous export\r\n";
         const QByteArray oldLog = QByteArray(500, 'x') + "\r\n";
         QVERIFY(WriteFile(text, old));

@@ -2,6 +2,7 @@
 // network, the PortMaster console and the mail server: what reaches the units and programs,
 // what the operator is asked and told, and that the window stays alive meanwhile.
 #include "GuiFixture.h"
+#include "TestbedSuite.h"
 
 #include "HostileAgent.h"
 #include "dialogs/RootDialog.h"
@@ -63,11 +64,9 @@ QSet<QString> programRuns(const QString& dir, const QString& script) {
 
 } // namespace
 
-class TestSessionCommands : public QObject {
+class TestSessionCommands : public CTestbedSuite {
     Q_OBJECT
 private:
-    CTestbed m_tb;
-    std::unique_ptr<CTestSettings> m_settings;
     std::unique_ptr<CMessageRecorder> m_messages;
     std::unique_ptr<CMainFrame> m_frame;
     QString m_console; // "!root password:console port"
@@ -141,7 +140,6 @@ private Q_SLOTS:
         m_console = m_tb.community("portmaster-console") + ':' +
                     m_tb.endpoint("portmaster-console").section(':', 1);
     }
-    void cleanupTestCase() { m_tb.stop(); }
 
     void init() {
         m_messages = std::make_unique<CMessageRecorder>(CMessageBox::IdOk);

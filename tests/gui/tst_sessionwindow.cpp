@@ -3,6 +3,7 @@
 // information window.
 #include "GuiFixture.h"
 #include "HostileAgent.h"
+#include "TestbedSuite.h"
 
 #include "session/QuorviaView.h"
 #include "session/SessionModel.h"
@@ -33,11 +34,9 @@ int threadCount() {
 }
 } // namespace
 
-class TestSessionWindow : public QObject {
+class TestSessionWindow : public CTestbedSuite {
     Q_OBJECT
 private:
-    CTestbed m_tb;
-    std::unique_ptr<CTestSettings> m_settings;
     std::unique_ptr<CMessageRecorder> m_messages;
     std::unique_ptr<CMainFrame> m_frame;
 
@@ -61,12 +60,6 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_settings = std::make_unique<CTestSettings>();
-        VERIFY_STARTED(m_tb);
-    }
-    void cleanupTestCase() { m_tb.stop(); }
-
     void init() {
         m_messages = std::make_unique<CMessageRecorder>();
         QVERIFY(WriteGroupsFile({{"Pair",

@@ -4,6 +4,7 @@
 #include "HostileAgent.h"
 #include "SessionRows.h"
 #include "Testbed.h"
+#include "TestbedSuite.h"
 #include "collect/UnitCollector.h"
 
 #include <QtTest>
@@ -40,19 +41,10 @@ CUnitOutcome pollUnit(const QString& address, const QString& community, const Po
 
 } // namespace
 
-class TestBulkWalk : public QObject {
+class TestBulkWalk : public CTestbedSuite {
     Q_OBJECT
 
-    CTestbed m_tb;
-    std::unique_ptr<CTestSettings> m_settings;
-
 private Q_SLOTS:
-    void initTestCase() {
-        m_settings = std::make_unique<CTestSettings>();
-        VERIFY_STARTED(m_tb);
-    }
-    void cleanupTestCase() { m_tb.stop(); }
-
     // Each make that walks, on the simulated network: the same rows, and what ends a walk
     // early ends it at the same row.
     void sameRowsAsGetNext_data() {

@@ -3,6 +3,7 @@
 // and failure paths, "ShowAllLucent", and stopping or killing a run part way.
 #include "SessionRows.h"
 #include "Testbed.h"
+#include "TestbedSuite.h"
 #include "app/HostParams.h"
 #include "app/SettingsStore.h"
 #include "document/QuorviaDoc.h"
@@ -161,11 +162,9 @@ private:
 
 } // namespace
 
-class TestCollectors : public QObject {
+class TestCollectors : public CTestbedSuite {
     Q_OBJECT
 
-    CTestbed m_tb;
-    std::unique_ptr<CTestSettings> m_settings;
     CHostParams m_hp;
 
     WorkerPtr newWorker(CQuorviaDoc& doc) { return WorkerPtr(new CGetInfoThread(&m_hp, &doc)); }
@@ -203,11 +202,6 @@ class TestCollectors : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        m_settings = std::make_unique<CTestSettings>();
-        VERIFY_STARTED(m_tb);
-    }
-    void cleanupTestCase() { m_tb.stop(); }
     void cleanup() { Store(Setting::ShowAllLucent, 0); }
 
     void unitRows_data() {

@@ -2,6 +2,7 @@
 // decides from, on the simulated network.
 #include "MessageRecorder.h"
 #include "Testbed.h"
+#include "TestbedSuite.h"
 #include "app/AppPaths.h"
 #include "app/HostParams.h"
 #include "app/MessageBox.h"
@@ -42,15 +43,9 @@ QString describe(const CRunOutcome::Unit& u) {
 }
 } // namespace
 
-class TestRunController : public QObject {
+class TestRunController : public CTestbedSuite {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() {
-        m_settings = std::make_unique<CTestSettings>();
-        VERIFY_STARTED(m_tb);
-    }
-    void cleanupTestCase() { m_tb.stop(); }
-
     void outcome_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<CRunOutcome::End>("end");
@@ -178,10 +173,6 @@ private Q_SLOTS:
         QCOMPARE(finished.size(), 1);
         QCOMPARE(doc.m_csaUsername, QStringList({"untouched"}));
     }
-
-private:
-    std::unique_ptr<CTestSettings> m_settings;
-    CTestbed m_tb;
 };
 
 QTEST_GUILESS_MAIN(TestRunController)

@@ -2,6 +2,7 @@
 #include "ErrorAgent.h"
 #include "MessageRecorder.h"
 #include "Testbed.h"
+#include "TestbedSuite.h"
 #include "app/MessageBox.h"
 #include "document/QuorviaDoc.h"
 #include "snmp/Snmp.h"
@@ -17,15 +18,9 @@
 #include <atomic>
 #include <thread>
 
-class TestSnmp : public QObject {
+class TestSnmp : public CTestbedSuite {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() {
-        m_settings = std::make_unique<CTestSettings>();
-        VERIFY_STARTED(m_tb);
-    }
-    void cleanupTestCase() { m_tb.stop(); }
-
     void getSeveralObjects() {
         QString descr, uptime, name = "untouched";
         oid_var items[] = {{".1.3.6.1.2.1.1.1.0", &descr},
@@ -271,10 +266,6 @@ private Q_SLOTS:
             t.join();
         QCOMPARE(ok.load(), 100);
     }
-
-private:
-    std::unique_ptr<CTestSettings> m_settings;
-    CTestbed m_tb;
 };
 
 QTEST_GUILESS_MAIN(TestSnmp)

@@ -1,6 +1,7 @@
 // The system information read: one get of five objects, status texts, make, stale description.
 #include "RunWaiter.h"
 #include "Testbed.h"
+#include "TestbedSuite.h"
 #include "app/HostParams.h"
 #include "document/QuorviaDoc.h"
 #include "run/GetInfoThread.h"
@@ -8,15 +9,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-class TestSysinfo : public QObject {
+class TestSysinfo : public CTestbedSuite {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() {
-        m_settings = std::make_unique<CTestSettings>();
-        VERIFY_STARTED(m_tb);
-    }
-    void cleanupTestCase() { m_tb.stop(); }
-
     void makes_data() {
         QTest::addColumn<QString>("unit");
         QTest::addColumn<int>("make");
@@ -104,8 +99,6 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<CTestSettings> m_settings;
-    CTestbed m_tb;
     CHostParams m_hp;
     CQuorviaDoc m_doc;
 };

@@ -4,8 +4,10 @@
 #include "MessageRecorder.h"
 #include "RunWaiter.h"
 #include "Testbed.h"
+#include "TestbedSuite.h"
 #include "app/AppPaths.h"
 #include "app/HostParams.h"
+#include "app/LocalTime.h"
 #include "app/MessageBox.h"
 #include "app/SettingsStore.h"
 #include "document/QuorviaDoc.h"
@@ -69,7 +71,7 @@ struct Run {
         CThreadWrapper::dispose(w);
     }
     QString logFile() const {
-        return QDir(CurrentPath()).filePath("stats" + CGetInfoThread::GetTime(2) + ".log");
+        return QDir(CurrentPath()).filePath("stats" + GetTime(2) + ".log");
     }
     bool go(int kind) {
         CRunWaiter ended(w);
@@ -83,15 +85,9 @@ struct Run {
 };
 } // namespace
 
-class TestWorker : public QObject {
+class TestWorker : public CTestbedSuite {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() {
-        m_settings = std::make_unique<CTestSettings>();
-        VERIFY_STARTED(m_tb);
-    }
-    void cleanupTestCase() { m_tb.stop(); }
-
     void singleUnit() {
         Run r;
         r.hp.set({"pm", m_tb.endpoint("portmaster"), "portmaster", "", "300", "1"});
@@ -405,7 +401,7 @@ private Q_SLOTS:
         QCOMPARE(r.doc.m_csaAlias.first(), QString("pm"));
         QCOMPARE(r.doc.m_csaAlias.last(), QString("pt"));
         QCOMPARE(r.doc.m_csaPolledAlias, QStringList({"mute", "pm", "pt"}));
-        QFile log(QDir(CurrentPath()).filePath("stats" + CGetInfoThread::GetTime(2) + ".log"));
+        QFile log(QDir(CurrentPath()).filePath("stats" + GetTime(2) + ".log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().endsWith(QStringLiteral(";mute;0;pm;%1;pt;%2;Total;%3\r\n")
                                            .arg(whole["pm"])
@@ -490,10 +486,6 @@ private Q_SLOTS:
         QCOMPARE(ended.size(), 0);
         QCOMPARE(r.doc.m_csaUsername, QStringList({"untouched"}));
     }
-
-private:
-    std::unique_ptr<CTestSettings> m_settings;
-    CTestbed m_tb;
 };
 
 QTEST_GUILESS_MAIN(TestWorker)

@@ -2,6 +2,7 @@
 // hang-up, what a read-only community or an unusable session text does, and the worker's
 // members that take their texts from the document's table.
 #include "Testbed.h"
+#include "TestbedSuite.h"
 #include "app/AppPaths.h"
 #include "app/HostParams.h"
 #include "app/SettingsStore.h"
@@ -47,15 +48,12 @@ int send(const Request& r, const QString& host, const QString& communityText,
 }
 } // namespace
 
-class TestHangUp : public QObject {
+class TestHangUp : public CTestbedSuite {
     Q_OBJECT
-private Q_SLOTS:
-    void initTestCase() {
-        m_settings = std::make_unique<CTestSettings>(kTimeout, kRetries);
-        VERIFY_STARTED(m_tb);
-    }
-    void cleanupTestCase() { m_tb.stop(); }
+public:
+    TestHangUp() : CTestbedSuite(kTimeout, kRetries) {}
 
+private Q_SLOTS:
     // Session texts that cannot name a call, and calls the unit does not have: refused with
     // the write community, with nothing or only the failing request sent.
     void refused_data() {
@@ -325,9 +323,6 @@ private:
             return "<none>";
         return value;
     }
-
-    std::unique_ptr<CTestSettings> m_settings;
-    CTestbed m_tb;
 };
 
 QTEST_GUILESS_MAIN(TestHangUp)

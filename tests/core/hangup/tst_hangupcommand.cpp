@@ -2,6 +2,7 @@
 // console: what each kind of window sends, says and removes, and the re-read of the user that
 // keeps a reused session number from throwing off the wrong person.
 #include "Testbed.h"
+#include "TestbedSuite.h"
 #include "app/MessageBox.h"
 #include "hangup/HangUp.h"
 #include "hangup/HangUpCommand.h"
@@ -27,15 +28,12 @@ struct Seen {
 };
 } // namespace
 
-class TestHangUpCommand : public QObject {
+class TestHangUpCommand : public CTestbedSuite {
     Q_OBJECT
-private Q_SLOTS:
-    void initTestCase() {
-        m_settings = std::make_unique<CTestSettings>(kTimeout, kRetries);
-        VERIFY_STARTED(m_tb);
-    }
-    void cleanupTestCase() { m_tb.stop(); }
+public:
+    TestHangUpCommand() : CTestbedSuite(kTimeout, kRetries) {}
 
+private Q_SLOTS:
     // Patton rows of a single-unit window, selected out of list order: both calls end on the
     // unit, the row whose session number now belongs to someone else is skipped with a text
     // naming both users, and the rows come back ascending.
@@ -216,9 +214,6 @@ private:
         seen.done = cmd.Run();
         return seen;
     }
-
-    std::unique_ptr<CTestSettings> m_settings;
-    CTestbed m_tb;
 };
 
 QTEST_GUILESS_MAIN(TestHangUpCommand)
