@@ -1,5 +1,5 @@
-// The groups file reader, plain and scrambled ("[Encrypt]"): whatever it reads, the five unit
-// lists stay of one length.
+// The groups file reader, plain and scrambled ("[Encrypt]"): whatever it reads, every unit
+// read belongs to a group of the file.
 #include "FuzzInput.h"
 #include "groups/GroupsFile.h"
 
@@ -10,11 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CFuzzFile file(data, size);
     CGroupLists lists;
     const int ok = ReadGroupsFile(file.path(), lists);
-    if (ok) {
-        const qsizetype n = lists.m_csaUnitAlias.size();
-        if (lists.m_csaUnitGroup.size() != n || lists.m_csaUnitHost.size() != n ||
-            lists.m_csaUnitCommunity.size() != n || lists.m_csaUnitPassword.size() != n)
-            std::abort();
-    }
+    // Every unit of a file read without error belongs to one of its groups.
+    if (ok)
+        for (const CGroupUnit& unit : lists.m_units)
+            if (!lists.m_csaGroupNames.contains(unit.group))
+                std::abort();
     return 0;
 }

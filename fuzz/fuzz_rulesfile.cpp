@@ -2,17 +2,19 @@
 #include "FuzzInput.h"
 #include "hangup/HangupConfig.h"
 
+#include <cstdlib>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SilenceMessages();
     const CFuzzFile file(data, size);
-    QStringList rules;
+    QList<CHangupRule> rules;
     int allUsers = -1;
     CHangupConfig::ParseHangupCfg(file.path(), &rules, &allUsers, [](const QString&) {});
-    for (const QString& rule : rules) {
-        QString user, sessions, time;
-        CHangupConfig::SplitRule(rule, &user, &sessions, &time);
-        CHangupConfig::CheckTimeFormat(time);
-    }
+    // The all-users rule is one of the rules, and one for all users.
+    if (allUsers >= rules.size() || (allUsers >= 0 && !rules.at(allUsers).forAllUsers()))
+        std::abort();
+    for (const CHangupRule& rule : rules)
+        CHangupConfig::CheckTimeFormat(rule.time);
     CHangupConfig page;
     page.ReadFile(file.path());
     page.FileText();

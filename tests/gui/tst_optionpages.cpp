@@ -108,6 +108,14 @@ void typeSnmp(QWidget* page, const CSnmpCredentials& c) {
     F<QLineEdit>(page, "context")->setText(c.context);
 }
 
+// One field of every unit of the groups, in order.
+QStringList unitField(const CGroupLists& lists, QString CGroupUnit::*field) {
+    QStringList out;
+    for (const CGroupUnit& u : lists.m_units)
+        out << u.*field;
+    return out;
+}
+
 // Every field of two SNMP settings alike (the community aside).
 void compareSnmp(const CSnmpCredentials& got, const CSnmpCredentials& want) {
     QCOMPARE(got.version, want.version);
@@ -276,12 +284,12 @@ private Q_SLOTS:
         page->OnRemove();
         QCOMPARE(F<QLineEdit>(page, "alias")->text(), QString("x"));
         QCOMPARE(F<QLineEdit>(page, "portmaster")->text(), QString("pw"));
-        QCOMPARE(page->lists().m_csaUnitAlias, QStringList({"a", "y"}));
+        QCOMPARE(unitField(page->lists(), &CGroupUnit::alias), QStringList({"a", "y"}));
 
         // Removing a group takes all its units; the box moves on to the next group.
         page->OnRemovegrp();
         QCOMPARE(page->lists().m_csaGroupNames, QStringList({"Alpha"}));
-        QCOMPARE(page->lists().m_csaUnitAlias, QStringList({"a"}));
+        QCOMPARE(unitField(page->lists(), &CGroupUnit::alias), QStringList({"a"}));
         QCOMPARE(F<QComboBox>(page, "group")->currentText(), QString("Alpha"));
         QVERIFY(sheet.Confirm());
         QVERIFY(!readFile(ConfigFilePath()).contains("Two"));
@@ -432,13 +440,13 @@ private Q_SLOTS:
         auto* page = sheet.page<CZivavUzoz>();
         page->ensureInitialised();
         const CGroupLists& lists = page->lists();
-        QCOMPARE(lists.m_csaUnitAlias, QStringList({"a", "v3", "v2", "ctx"}));
-        QCOMPARE(lists.m_unitSnmp.size(), 4);
-        compareSnmp(lists.m_unitSnmp.at(0), CSnmpCredentials());
-        compareSnmp(lists.m_unitSnmp.at(1), v3);
-        compareSnmp(lists.m_unitSnmp.at(2), v2c);
-        compareSnmp(lists.m_unitSnmp.at(3), withContext);
-        QCOMPARE(lists.m_csaUnitCommunity, QStringList({"alpha-c", "", "accel", ""}));
+        QCOMPARE(unitField(lists, &CGroupUnit::alias), QStringList({"a", "v3", "v2", "ctx"}));
+        compareSnmp(lists.m_units.at(0).snmp, CSnmpCredentials());
+        compareSnmp(lists.m_units.at(1).snmp, v3);
+        compareSnmp(lists.m_units.at(2).snmp, v2c);
+        compareSnmp(lists.m_units.at(3).snmp, withContext);
+        QCOMPARE(unitField(lists, &CGroupUnit::community),
+                 QStringList({"alpha-c", "", "accel", ""}));
 
         auto* units = F<QTreeWidget>(page, "units");
         const auto showGroup = [&](const QString& group) {
@@ -463,22 +471,21 @@ private Q_SLOTS:
         QVERIFY2(aliases == QStringList({"v3"}), qPrintable(r.out + r.err));
 
         // Removing the SNMPv3 unit puts all of it back into the fields; added again, it is
-        // the same unit, and the lists stay in step.
+        // the same unit.
         units->setCurrentItem(units->topLevelItem(0));
         page->OnRemove();
-        QCOMPARE(lists.m_unitSnmp.size(), lists.m_csaUnitAlias.size());
-        compareSnmp(lists.m_unitSnmp.at(1), v2c);
+        QCOMPARE(unitField(lists, &CGroupUnit::alias), QStringList({"a", "v2", "ctx"}));
+        compareSnmp(lists.m_units.at(1).snmp, v2c);
         compareSnmp(F<CSnmpFields>(page, "snmp")->credentials(), v3);
         QVERIFY(!F<QLineEdit>(page, "community")->isEnabled());
         page->OnAdd();
-        QCOMPARE(lists.m_csaUnitAlias.last(), QString("v3"));
-        compareSnmp(lists.m_unitSnmp.last(), v3);
+        QCOMPARE(lists.m_units.last().alias, QString("v3"));
+        compareSnmp(lists.m_units.last().snmp, v3);
         // Removing a group takes its units' settings with them.
         page->OnRemovegrp();
-        QCOMPARE(lists.m_csaUnitAlias, QStringList({"a", "v2", "ctx"}));
-        QCOMPARE(lists.m_unitSnmp.size(), 3);
-        compareSnmp(lists.m_unitSnmp.at(1), v2c);
-        compareSnmp(lists.m_unitSnmp.at(2), withContext);
+        QCOMPARE(unitField(lists, &CGroupUnit::alias), QStringList({"a", "v2", "ctx"}));
+        compareSnmp(lists.m_units.at(1).snmp, v2c);
+        compareSnmp(lists.m_units.at(2).snmp, withContext);
         QCOMPARE(m_messages->messages, QStringList());
     }
 
@@ -554,8 +561,7 @@ private Q_SLOTS:
         F<QLineEdit>(page, "privPassphrase")->setText(privPass);
         addUnit(page, "Alpha", "v3", "127.0.0.1:2", community);
         QCOMPARE(m_messages->messages, message.isEmpty() ? QStringList() : QStringList{message});
-        QCOMPARE(page->lists().m_csaUnitAlias.contains("v3"), message.isEmpty());
-        QCOMPARE(page->lists().m_unitSnmp.size(), page->lists().m_csaUnitAlias.size());
+        QCOMPARE(unitField(page->lists(), &CGroupUnit::alias).contains("v3"), message.isEmpty());
     }
 
     // Only the fields the version and level use can be typed into, and each has a name.

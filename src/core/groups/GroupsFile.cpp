@@ -63,6 +63,7 @@ struct GroupParser {
     int state =
         -1; // -1 before any group, 0 group opened, 1 unit done, 2 alias, 3 host, 4 community
     QString group;
+    QString alias; // of the unit being read, until its host line makes it a unit
     // a unit's community line was the last line of a unit read: its SNMP lines may follow
     bool unitRead = false;
 
@@ -70,12 +71,10 @@ struct GroupParser {
         return decrypt ? CryptPass(UnescapeScrambled(value.toString()), key) : value.toString();
     }
 
-    // A unit that ended after its community has no password.
+    // A unit that ended after its community has no password (its record keeps an empty one).
     void closeUnit() {
-        if (state == 4) {
-            lists.m_csaUnitPassword.append(QString());
+        if (state == 4)
             state = 1;
-        }
     }
 
     // Returns false on a syntax error. Only the values kept become texts of their own: a
@@ -88,7 +87,7 @@ struct GroupParser {
         if (text == QLatin1String("[EndZivavUzoz]")) {
             closeUnit();
             inSection = false;
-            // a unit cut short would leave the unit lists of unequal length
+            // a unit cut short (no host or no community) is an error
             return state != 2 && state != 3;
         }
         if (!inSection)
@@ -120,36 +119,38 @@ struct GroupParser {
             unitRead = false;
             if (state != 1)
                 return false;
-            lists.m_csaUnitAlias.append(value.toString());
+            alias = value.toString();
             state = 2;
         } else if (isKey(k, QLatin1StringView("host"))) {
             if (state != 2)
                 return false;
-            lists.m_csaUnitGroup.append(group);
-            lists.m_csaUnitHost.append(value.toString());
+            CGroupUnit unit;
+            unit.group = group;
+            unit.alias = alias;
+            unit.host = value.toString();
+            lists.m_units.append(std::move(unit));
             state = 3;
         } else if (isKey(k, QLatin1StringView("community"))) {
             if (state != 3)
                 return false;
-            lists.m_csaUnitCommunity.append(secret(value));
-            lists.m_unitSnmp.append(CSnmpCredentials());
+            lists.m_units.last().community = secret(value);
             state = 4;
             unitRead = true;
         } else if (isKey(k, QLatin1StringView("portmaster"))) {
             if (state != 4)
                 return false;
-            lists.m_csaUnitPassword.append(secret(value));
+            lists.m_units.last().password = secret(value);
             state = 1;
         } else {
             // the SNMP lines that follow a unit's community (and PortMaster) lines
-            CSnmpCredentials snmp = unitRead ? lists.m_unitSnmp.last() : CSnmpCredentials();
+            CSnmpCredentials snmp = unitRead ? lists.m_units.last().snmp : CSnmpCredentials();
             const int taken = ReadSnmpConfigLine(k, value, decrypt, key, snmp);
             if (taken < 0)
                 return true;
             if (taken == 0 || !unitRead)
                 return false;
             closeUnit();
-            lists.m_unitSnmp.last() = snmp;
+            lists.m_units.last().snmp = snmp;
         }
         return true;
     }
@@ -384,10 +385,12 @@ int ReadSnmpConfigLine(QStringView key, QStringView value, bool decrypt, const Q
 
 void AddUnit(CGroupLists& lists, const QString& group, const QString& alias, const QString& host,
              const QString& community, const QString& password, const CSnmpCredentials& snmp) {
-    lists.m_csaUnitGroup.append(TrimTrailing(group));
-    lists.m_csaUnitAlias.append(alias);
-    lists.m_csaUnitHost.append(host);
-    lists.m_csaUnitCommunity.append(community);
-    lists.m_csaUnitPassword.append(password);
-    lists.m_unitSnmp.append(snmp);
+    CGroupUnit unit;
+    unit.group = TrimTrailing(group);
+    unit.alias = alias;
+    unit.host = host;
+    unit.community = community;
+    unit.password = password;
+    unit.snmp = snmp;
+    lists.m_units.append(std::move(unit));
 }

@@ -36,21 +36,20 @@ QByteArray CQuorConfig::GroupSection(bool scramble) const {
     addLine(text, "[ZivavUzoz]");
     if (scramble)
         addLine(text, "[Encrypt]");
-    const qsizetype units = m_csaUnitGroup.size();
     for (const QString& name : m_csaGroupNames) {
         const QString group = TrimTrailing(name);
         if (group.isEmpty())
             continue;
         addLine(text, "[Group]");
         addLine(text, "Groupname=" + group);
-        for (qsizetype i = 0; i < units; ++i) {
-            if (TrimTrailing(m_csaUnitGroup.at(i)) != group)
+        for (const CGroupUnit& unit : m_units) {
+            if (TrimTrailing(unit.group) != group)
                 continue;
-            addLine(text, "Alias=" + m_csaUnitAlias.value(i));
-            addLine(text, "Host=" + m_csaUnitHost.value(i));
-            addLine(text, "Community=" + stored(m_csaUnitCommunity.value(i), scramble, key));
-            addLine(text, "Portmaster=" + stored(m_csaUnitPassword.value(i), scramble, key));
-            for (const QString& line : SnmpConfigLines(m_unitSnmp.value(i), scramble, key))
+            addLine(text, "Alias=" + unit.alias);
+            addLine(text, "Host=" + unit.host);
+            addLine(text, "Community=" + stored(unit.community, scramble, key));
+            addLine(text, "Portmaster=" + stored(unit.password, scramble, key));
+            for (const QString& line : SnmpConfigLines(unit.snmp, scramble, key))
                 addLine(text, line);
         }
         addLine(text, QString());

@@ -483,26 +483,26 @@ int CGetInfoThread::GetMQUORInfo() {
 
     QList<CUnitJob> jobs;
     QList<int> fileIndex;
-    for (int i = 0; i < read.m_csaUnitGroup.size(); ++i) {
-        if (read.m_csaUnitGroup.at(i) != group)
+    for (int i = 0; i < read.m_units.size(); ++i) {
+        const CGroupUnit& unit = read.m_units.at(i);
+        if (unit.group != group)
             continue;
-        CUnitJob job = jobFor(read.m_csaUnitAlias.at(i), read.m_csaUnitHost.at(i), QString(),
-                              read.m_csaUnitCommunity.at(i));
-        job.snmp = read.m_unitSnmp.value(i);
+        CUnitJob job = jobFor(unit.alias, unit.host, QString(), unit.community);
+        job.snmp = unit.snmp;
         job.lookUp = true;
         jobs.append(job);
         fileIndex.append(i);
     }
     // Units merge one by one; each that was polled joins the polled lists.
     const auto polled = [&](int unit) {
-        const int i = fileIndex.at(unit);
+        const CGroupUnit& u = read.m_units.at(fileIndex.at(unit));
         return withDoc([&](CQuorviaDoc& d) {
-            d.m_csaPolledAlias.append(read.m_csaUnitAlias.at(i));
-            d.m_csaPolledHost.append(read.m_csaUnitHost.at(i));
-            d.m_csaPolledCommunity.append(read.m_csaUnitCommunity.at(i));
-            d.m_csaPolledPassword.append(read.m_csaUnitPassword.at(i));
+            d.m_csaPolledAlias.append(u.alias);
+            d.m_csaPolledHost.append(u.host);
+            d.m_csaPolledCommunity.append(u.community);
+            d.m_csaPolledPassword.append(u.password);
             d.m_csaPolledAddress.append(d.m_strHost);
-            d.m_polledSnmp.append(read.m_unitSnmp.value(i));
+            d.m_polledSnmp.append(u.snmp);
         });
     };
     if (!runUnits(jobs, int(Value(Setting::ConcurrentUnits)), polled))

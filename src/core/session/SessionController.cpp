@@ -419,9 +419,9 @@ QList<CUnitPoll> CSessionController::unitPolls(QList<QPair<QString, QString>>* g
     if (groupUnits) {
         groupUnits->clear();
         if (d.m_bMulti) {
-            for (qsizetype u = 0; u < d.m_csaUnitGroup.size(); ++u) {
-                if (d.m_csaUnitGroup.at(u) == d.m_strGroupName)
-                    groupUnits->append({d.m_csaUnitAlias.value(u), d.m_csaUnitHost.value(u)});
+            for (const CGroupUnit& unit : d.m_units) {
+                if (unit.group == d.m_strGroupName)
+                    groupUnits->append({unit.alias, unit.host});
             }
         }
     }

@@ -146,8 +146,8 @@ void CZivavUzoz::OnAdd() {
     }
     if (failed)
         return;
-    for (qsizetype i = 0; i < m_lists.m_csaUnitGroup.size(); ++i) {
-        if (m_lists.m_csaUnitGroup.at(i) == group && m_lists.m_csaUnitAlias.at(i) == alias) {
+    for (const CGroupUnit& unit : m_lists.m_units) {
+        if (unit.group == group && unit.alias == alias) {
             CMessageBox::show(QStringLiteral("Alias Names Must Be Unique In A Group!"));
             return;
         }
@@ -170,15 +170,16 @@ void CZivavUzoz::OnRemove() {
     const QString alias = item->text(0);
     delete item;
     const QString group = TrimTrailing(currentGroup());
-    for (qsizetype i = 0; i < m_lists.m_csaUnitGroup.size(); ++i) {
-        if (m_lists.m_csaUnitGroup.at(i) != group || m_lists.m_csaUnitAlias.at(i) != alias)
+    for (qsizetype i = 0; i < m_lists.m_units.size(); ++i) {
+        const CGroupUnit unit = m_lists.m_units.at(i);
+        if (unit.group != group || unit.alias != alias)
             continue;
         // Back into the fields, so the unit can be changed and added again.
-        ui->alias->setText(m_lists.m_csaUnitAlias.at(i));
-        ui->hostname->setText(m_lists.m_csaUnitHost.at(i));
-        ui->community->setText(m_lists.m_csaUnitCommunity.at(i));
-        ui->portmaster->setText(m_lists.m_csaUnitPassword.at(i));
-        ui->snmp->setCredentials(m_lists.m_unitSnmp.value(i));
+        ui->alias->setText(unit.alias);
+        ui->hostname->setText(unit.host);
+        ui->community->setText(unit.community);
+        ui->portmaster->setText(unit.password);
+        ui->snmp->setCredentials(unit.snmp);
         RemoveUnitAt(i);
         break;
     }
@@ -186,8 +187,8 @@ void CZivavUzoz::OnRemove() {
 
 void CZivavUzoz::OnRemovegrp() {
     const QString group = TrimTrailing(currentGroup());
-    for (qsizetype i = m_lists.m_csaUnitGroup.size() - 1; i >= 0; --i) {
-        if (m_lists.m_csaUnitGroup.at(i) == group)
+    for (qsizetype i = m_lists.m_units.size() - 1; i >= 0; --i) {
+        if (m_lists.m_units.at(i).group == group)
             RemoveUnitAt(i);
     }
     m_lists.m_csaGroupNames.removeAll(group);
@@ -204,29 +205,24 @@ void CZivavUzoz::OnRemovegrp() {
 }
 
 void CZivavUzoz::RemoveUnitAt(qsizetype i) {
-    for (QStringList* list :
-         {&m_lists.m_csaUnitGroup, &m_lists.m_csaUnitAlias, &m_lists.m_csaUnitHost,
-          &m_lists.m_csaUnitCommunity, &m_lists.m_csaUnitPassword})
-        list->removeAt(i);
-    if (i < m_lists.m_unitSnmp.size())
-        m_lists.m_unitSnmp.removeAt(i);
+    m_lists.m_units.removeAt(i);
 }
 
 void CZivavUzoz::ShowUnits() {
     ui->units->clear();
     const QString group = currentGroup();
     const bool mask = hostBar() && hostBar()->MaskCommunities();
-    for (qsizetype i = 0; i < m_lists.m_csaUnitGroup.size(); ++i) {
-        if (m_lists.m_csaUnitGroup.at(i) != group)
+    for (const CGroupUnit& unit : m_lists.m_units) {
+        if (unit.group != group)
             continue;
         auto* row = new QTreeWidgetItem(ui->units);
-        row->setText(0, m_lists.m_csaUnitAlias.at(i));
-        row->setText(1, m_lists.m_csaUnitHost.at(i));
-        const CSnmpCredentials snmp = m_lists.m_unitSnmp.value(i);
+        row->setText(0, unit.alias);
+        row->setText(1, unit.host);
+        const CSnmpCredentials& snmp = unit.snmp;
         // An SNMPv3 unit has no community to show; its passphrases are never shown.
         if (!snmp.isV3())
-            row->setText(2, mask ? kMask : m_lists.m_csaUnitCommunity.at(i));
-        row->setText(3, mask ? kMask : m_lists.m_csaUnitPassword.at(i));
+            row->setText(2, mask ? kMask : unit.community);
+        row->setText(3, mask ? kMask : unit.password);
         row->setText(4, CSnmpFields::ShortText(snmp));
         row->setToolTip(
             4, snmp.isV3() ? QStringLiteral("%1, user %2").arg(snmp.describe(), snmp.securityName)

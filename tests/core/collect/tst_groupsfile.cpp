@@ -45,11 +45,8 @@ QByteArray crlf(QByteArray text) {
 // One "group|alias|host|community|password" text per unit.
 QStringList units(const CGroupLists& l) {
     QStringList out;
-    for (qsizetype i = 0; i < l.m_csaUnitAlias.size(); ++i)
-        out << QStringList{l.m_csaUnitGroup.value(i), l.m_csaUnitAlias.value(i),
-                           l.m_csaUnitHost.value(i), l.m_csaUnitCommunity.value(i),
-                           l.m_csaUnitPassword.value(i)}
-                   .join('|');
+    for (const CGroupUnit& u : l.m_units)
+        out << QStringList{u.group, u.alias, u.host, u.community, u.password}.join('|');
     return out;
 }
 
@@ -299,18 +296,11 @@ private Q_SLOTS:
             writeCfg(bytes);
             CQuorConfig cfg;
             cfg.m_csaGroupNames << "stale";
-            cfg.m_csaUnitAlias << "stale";
+            cfg.m_units << CGroupUnit{"stale", "stale", "stale", "", "", CSnmpCredentials()};
             QCOMPARE(cfg.ReadMulti(), result);
             QCOMPARE(cfg.m_csaGroupNames, groups);
             QCOMPARE(::units(cfg), units);
             QCOMPARE(m_messages->messages, result ? QStringList{} : QStringList{kGroupError});
-            if (result) {
-                const qsizetype n = cfg.m_csaUnitAlias.size();
-                QCOMPARE(cfg.m_csaUnitGroup.size(), n);
-                QCOMPARE(cfg.m_csaUnitHost.size(), n);
-                QCOMPARE(cfg.m_csaUnitCommunity.size(), n);
-                QCOMPARE(cfg.m_csaUnitPassword.size(), n);
-            }
         }
     }
 
@@ -428,10 +418,10 @@ private Q_SLOTS:
 
         CQuorConfig back;
         QCOMPARE(back.ReadMulti(), 1);
-        QCOMPARE(back.m_unitSnmp.size(), asked.size());
+        QCOMPARE(back.m_units.size(), asked.size());
         for (int i = 0; i < asked.size(); ++i)
-            QCOMPARE(snmpOf(back.m_unitSnmp.at(i)), snmpOf(asked.at(i)));
-        QCOMPARE(back.m_csaUnitCommunity.value(1), QString("v2c-community"));
+            QCOMPARE(snmpOf(back.m_units.at(i).snmp), snmpOf(asked.at(i)));
+        QCOMPARE(back.m_units.at(1).community, QString("v2c-community"));
         CHostHistory read;
         QCOMPARE(back.InitConfigFile(read), 1);
         QCOMPARE(historyOf(read), (QStringList{"bras1=public", "old=c1"}));
@@ -480,8 +470,9 @@ private Q_SLOTS:
 
         CQuorConfig back;
         QCOMPARE(back.ReadMulti(), 1);
-        QCOMPARE(back.m_csaUnitCommunity, QStringList{text});
-        QCOMPARE(back.m_csaUnitPassword, QStringList{text + "x"});
+        QCOMPARE(back.m_units.size(), 1);
+        QCOMPARE(back.m_units.at(0).community, text);
+        QCOMPARE(back.m_units.at(0).password, text + "x");
         CHostHistory loaded;
         QCOMPARE(back.InitConfigFile(loaded), 1);
         QCOMPARE(historyOf(loaded), QStringList{"h1=" + text});
@@ -632,9 +623,10 @@ private Q_SLOTS:
         QCOMPARE(AddGroup(cfg, " \t"), 0);
         AddUnit(cfg, "New \t", "a", "h", "c", "");
         QCOMPARE(cfg.m_csaGroupNames, QStringList{"New"});
-        QCOMPARE(cfg.m_csaUnitGroup, QStringList{"New"});
+        QCOMPARE(cfg.m_units.size(), 1);
+        QCOMPARE(cfg.m_units.at(0).group, QString("New"));
         // a unit still carrying the blanks (an older list) is written with its group too
-        cfg.m_csaUnitGroup = QStringList{"New  "};
+        cfg.m_units[0].group = QStringLiteral("New  ");
         QCOMPARE(cfg.WriteMulti(CHostHistory(), false), 1);
         CQuorConfig back;
         QCOMPARE(back.ReadMulti(), 1);
