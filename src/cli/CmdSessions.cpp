@@ -6,6 +6,7 @@
 #include "app/AppPaths.h"
 #include "app/FileTarget.h"
 #include "app/HostParams.h"
+#include "app/LocalTime.h"
 #include "app/MessageBox.h"
 #include "app/SettingsStore.h"
 #include "app/TextConvert.h"
@@ -300,7 +301,7 @@ std::optional<QByteArray> render(CQuorviaDoc& doc, const Options& o) {
     matchStatus(matched, listed);
     // The totals of a filtered report count what it shows.
     const int total = o.matches.isEmpty() ? doc.rowCount() : matched;
-    const QString now = CGetInfoThread::GetTime(0);
+    const QString now = GetTime(0);
     if (o.format == "html")
         return HtmlReport(view.list, total, now);
     if (o.format == "csv")
@@ -889,7 +890,7 @@ int RunWatch(CliContext& ctx) {
         const bool failed = result != ExitOk && result != ExitSomeUnreachable;
         const int down = outcome.unreachableUnits();
         QString line = QStringLiteral("%1 run %2: %3 sessions, %4 units")
-                           .arg(CGetInfoThread::GetTime(1))
+                           .arg(GetTime(1))
                            .arg(run)
                            .arg(doc.rowCount())
                            .arg(outcome.units.size());

@@ -3,7 +3,7 @@
 #include "app/AppPaths.h"
 #include "app/FileTarget.h"
 #include "app/HostParams.h"
-#include "run/GetInfoThread.h"
+#include "collect/HostLookup.h"
 
 #include <QCoreApplication>
 
@@ -288,7 +288,7 @@ bool SetUnit(CHostParams& hostParams, const QString& host, const QString& commun
     f.host = host;
     f.community = community;
     f.snmp = snmp;
-    f.polledAddress = CGetInfoThread::ResolveIP(host);
+    f.polledAddress = LookUpHost(host);
     if (f.polledAddress == QLatin1String("NONE")) {
         PrintErr("Host Not defined in DNS");
         return false;

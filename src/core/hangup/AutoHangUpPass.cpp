@@ -1,5 +1,6 @@
 // The automatic hang-up pass: after a group run, the sessions over the limits of the rules
 // file are warned, hung up on their units, logged and taken out of the session table.
+#include "app/LocalTime.h"
 #include "hangup/AutoHangUpPass.h"
 
 #include "app/AppPaths.h"
@@ -9,7 +10,6 @@
 #include "document/SessionTable.h"
 #include "hangup/HangupConfig.h"
 #include "hangup/NotifyMail.h"
-#include "run/GetInfoThread.h"
 
 #include <QDir>
 
@@ -74,7 +74,7 @@ void CAutoHangUpPass::appendLine(const QString& file, const QString& text) {
     // A log that cannot be written is passed over for this line; the line goes in whole or not
     // at all.
     CFileTarget::append(
-        file, (CGetInfoThread::GetTime(1) + QStringLiteral(": ") + text + QStringLiteral("\r\n"))
+        file, (GetTime(1) + QStringLiteral(": ") + text + QStringLiteral("\r\n"))
                   .toUtf8());
 }
 

@@ -1,4 +1,5 @@
 #include "run/GetInfoThread.h"
+#include "run/AutoPassStep.h"
 #include "run/UnitCoordinator.h"
 
 #include "hangup/HangUp.h"
@@ -7,7 +8,6 @@
 #include "app/HostParams.h"
 #include "app/SettingsStore.h"
 #include "app/TextConvert.h"
-#include "collect/HostLookup.h"
 #include "collect/Makes.h"
 #include "collect/UnitType.h"
 #include "document/QuorviaDoc.h"
@@ -16,7 +16,13 @@
 #include "view/Reports.h"
 
 #include <algorithm>
-#include <ctime>
+
+namespace {
+// The text that tells a group name the groups file does not hold.
+QString UnknownGroupText(const QString& group, const QString& file) {
+    return QStringLiteral("No group \"%1\" in the groups file %2").arg(VisibleText(group), file);
+}
+} // namespace
 
 CGetInfoThread::CGetInfoThread(CHostParams* hostParams, CQuorviaDoc* doc, QObject* parent)
     : QObject(parent), m_pHostParams(hostParams), m_pDoc(doc) {}
@@ -625,64 +631,18 @@ int CGetInfoThread::GetSystemInfo(const QString& host, const CSnmpCredentials& s
 }
 
 int CGetInfoThread::DoAutoHangUp() {
-    CAutoHangUpPass pass(
-        [this](const std::function<void(CSessionTable&)>& f) {
-            return withDoc([&f](CQuorviaDoc& d) { f(d); });
-        },
-        CAutoHangUpPass::Settings::Read(settingsTimeoutMs(), settingsRetries()));
-    if (!withDoc([&pass](CQuorviaDoc& d) {
-            for (qsizetype u = 0; u < d.m_csaPolledAlias.size(); ++u)
-                pass.polled.append({d.m_csaPolledAlias.at(u), d.m_csaPolledAddress.value(u),
-                                    d.m_csaPolledCommunity.value(u), d.m_csaPolledPassword.value(u),
-                                    d.m_polledSnmp.value(u)});
-            pass.title = d.m_strTitle;
-        }))
-        return 0;
-    pass.incompleteUnits = m_csaIncompleteUnits;
-    pass.incompleteTexts = m_csaIncompleteTexts;
-    pass.dryRun = m_bDryRun != 0;
-    pass.cancel = &m_hKill;
-    pass.status = [this](const QString& text) { sendStatus(text); };
-    pass.tableChanged = [this] {
+    CAutoPassStep step;
+    step.withDoc = [this](const std::function<void(CQuorviaDoc&)>& f) { return withDoc(f); };
+    step.timeoutMs = settingsTimeoutMs();
+    step.retries = settingsRetries();
+    step.incompleteUnits = m_csaIncompleteUnits;
+    step.incompleteTexts = m_csaIncompleteTexts;
+    step.dryRun = m_bDryRun != 0;
+    step.cancel = &m_hKill;
+    step.status = [this](const QString& text) { sendStatus(text); };
+    step.tableChanged = [this] {
         if (!killed())
             Q_EMIT completion(false);
     };
-    const int result = pass.DoAutoHangUp();
-    m_outcome.pass.ran = true;
-    m_outcome.pass.failed = result != 0;
-    m_outcome.pass.dryRun = pass.dryRun;
-    m_outcome.pass.findings = pass.findings();
-    m_outcome.pass.hungUp = pass.hungUpCount();
-    return result;
-}
-
-QString CGetInfoThread::GetTime(int kind) {
-    const char* pattern = nullptr;
-    switch (kind) {
-    case 0:
-        pattern = "%a %b %d %I:%M:%S %p %Y";
-        break;
-    case 1:
-        pattern = "%m/%d/%Y %H:%M:%S";
-        break;
-    case 2:
-        pattern = ".%m.%d.%Y";
-        break;
-    default:
-        return QString();
-    }
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buf[128];
-    const size_t n = std::strftime(buf, sizeof buf, pattern, &local);
-    return QString::fromLocal8Bit(buf, qsizetype(n));
-}
-
-QString CGetInfoThread::UnknownGroupText(const QString& group, const QString& file) {
-    return QStringLiteral("No group \"%1\" in the groups file %2").arg(VisibleText(group), file);
-}
-
-QString CGetInfoThread::ResolveIP(const QString& host) {
-    return LookUpHost(host);
+    return step.run(&m_outcome.pass);
 }

@@ -53,14 +53,6 @@ public:
     int GetSystemInfo(const QString& host, const CSnmpCredentials& snmp, const QString& timeout,
                       const QString& retries);
 
-    // Current local time: 0 "%a %b %d %I:%M:%S %p %Y", 1 "%m/%d/%Y %H:%M:%S", 2 ".%m.%d.%Y".
-    static QString GetTime(int kind);
-    // The text that tells a group name the groups file does not hold.
-    static QString UnknownGroupText(const QString& group, const QString& file);
-    // A host text that begins with a letter is looked up: its first address, or "NONE".
-    // Any other text comes back unchanged.
-    static QString ResolveIP(const QString& host);
-
     // One unit (run kind 0).
     int GetInfo();
     // A group from the groups file, its units polled up to "ConcurrentUnits" at a time and

@@ -2,6 +2,7 @@
 
 #include "app/AppPaths.h"
 #include "app/HostParams.h"
+#include "app/LocalTime.h"
 #include "app/MessageBox.h"
 #include "app/SettingsStore.h"
 #include "app/TextConvert.h"
@@ -359,7 +360,7 @@ void CSessionController::rebuild(bool ending) {
 
     // Exports run once per run, on the completion that ends it, never for a redraw.
     if (ending && !m_bRedrawOnly) {
-        m_strPolled = CGetInfoThread::GetTime(0);
+        m_strPolled = GetTime(0);
         writeRefreshExports();
         endAnimation();
     }

@@ -1,17 +1,17 @@
 #include "view/RefreshExports.h"
 
+#include "app/LocalTime.h"
 #include "view/Reports.h"
 #include "view/SessionList.h"
 
 #include "app/FileTarget.h"
 #include "document/QuorviaDoc.h"
 #include "hangup/NotifyMail.h"
-#include "run/GetInfoThread.h"
 
 CRefreshExports CRefreshExports::Write(const CSessionList& list, CQuorviaDoc& doc,
                                        const QString& textBaseName, int incLogs) {
     CRefreshExports out;
-    const QString now = CGetInfoThread::GetTime(0);
+    const QString now = GetTime(0);
     QString why;
     if (doc.m_bCKHtml) {
         if (CFileTarget::write(doc.m_strHtmlFileName, HtmlReport(list, doc.rowCount(), now), &why))

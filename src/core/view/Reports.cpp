@@ -1,13 +1,13 @@
 #include "view/Reports.h"
 
 #include "app/FileTarget.h"
+#include "app/LocalTime.h"
 #include "app/TextConvert.h"
 
 #include "app/Product.h"
 
 #include "app/AppPaths.h"
 #include "app/MessageBox.h"
-#include "run/GetInfoThread.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -189,7 +189,7 @@ QByteArray JsonReport(const CSessionList& list) {
 }
 
 int CreateReport(const CSessionList& list, const QString& fileName, int overwrite, QString* error) {
-    const QByteArray bytes = TextReport(list, CGetInfoThread::GetTime(0));
+    const QByteArray bytes = TextReport(list, GetTime(0));
     QString why;
     const bool ok = overwrite ? CFileTarget::write(fileName, bytes, &why)
                               : CFileTarget::append(fileName, bytes, &why);
@@ -206,7 +206,7 @@ int CreateReport(const CSessionList& list, const QString& fileName, int overwrit
 }
 
 int DumpHtml(const CSessionList& list, const QString& fileName, int tableRowCount, QString* error) {
-    const QByteArray bytes = HtmlReport(list, tableRowCount, CGetInfoThread::GetTime(0));
+    const QByteArray bytes = HtmlReport(list, tableRowCount, GetTime(0));
     QString why;
     if (CFileTarget::write(fileName, bytes, &why))
         return 1;
@@ -239,8 +239,8 @@ QString StatLogFileName(const QString& fileName, const QString& daySuffix) {
 int DumpStatLog(const QString& fileName, const QStringList& statUnit, const QStringList& statCount,
                 int total, QString* error, const QStringList& incomplete) {
     const QByteArray line =
-        StatLogLine(CGetInfoThread::GetTime(1), statUnit, statCount, total, incomplete).toUtf8();
-    return CFileTarget::append(StatLogFileName(fileName, CGetInfoThread::GetTime(2)), line, error)
+        StatLogLine(GetTime(1), statUnit, statCount, total, incomplete).toUtf8();
+    return CFileTarget::append(StatLogFileName(fileName, GetTime(2)), line, error)
                ? 1
                : 0;
 }

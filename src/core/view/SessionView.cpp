@@ -4,8 +4,8 @@
 
 #include "app/HostParams.h"
 #include "app/MessageBox.h"
+#include "collect/HostLookup.h"
 #include "document/QuorviaDoc.h"
-#include "run/GetInfoThread.h"
 #include "view/LoginAnalysis.h"
 
 #include <algorithm>
@@ -147,7 +147,7 @@ int CSessionView::ResolveAddress(CHostParams& hostParams,
     if (!f.resolveNeeded)
         return f.resolved;
     if (!f.host.isEmpty() && f.host.at(0).isLetter()) {
-        const QString address = resolve ? resolve(f.host) : CGetInfoThread::ResolveIP(f.host);
+        const QString address = resolve ? resolve(f.host) : LookUpHost(f.host);
         if (address == QLatin1String("NONE")) {
             f.resolved = 0;
             hostParams.set(f);

@@ -49,7 +49,7 @@ public:
     // Turns the host bar's host text into the address a run polls, when the host bar says it
     // must be resolved again: a text starting with a letter is looked up (":port" kept), any
     // other is the address itself. 1 on success; 0 after "Host Not defined in DNS". The
-    // resolver (CGetInfoThread::ResolveIP when none is given) returns "NONE" for a name it
+    // resolver (LookUpHost when none is given) returns "NONE" for a name it
     // cannot find.
     static int ResolveAddress(CHostParams& hostParams,
                               const std::function<QString(const QString&)>& resolve = {});

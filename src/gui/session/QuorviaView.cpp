@@ -1,5 +1,6 @@
 #include "session/QuorviaView.h"
 
+#include "app/LocalTime.h"
 #include "dialogs/RefQuery.h"
 #include "dialogs/RefreshDialog.h"
 #include "dialogs/RootDialog.h"
@@ -18,7 +19,6 @@
 #include "hangup/TelnetLaunch.h"
 #include "print/ListPrinter.h"
 #include "print/ReportTitle.h"
-#include "run/GetInfoThread.h"
 #include "view/ListSettings.h"
 #include "view/RefreshOptions.h"
 #include "view/Reports.h"
@@ -718,7 +718,7 @@ void CQuorviaView::OnExportPdf() {
     if (polled.isEmpty() && !path.isEmpty())
         polled = RecordedText(QFileInfo(path).lastModified().toSecsSinceEpoch());
     if (polled.isEmpty())
-        polled = CGetInfoThread::GetTime(0);
+        polled = GetTime(0);
     CListPrinter::ExportPdf(
         shownList(), file,
         ReportTitleLine(title(), polled,

@@ -1,10 +1,10 @@
 #include "MessageRecorder.h"
 #include "TestFiles.h"
 #include "app/FileTarget.h"
+#include "app/LocalTime.h"
 #include "app/MessageBox.h"
 #include "document/QuorviaDoc.h"
 #include "groups/GroupsFile.h"
-#include "run/GetInfoThread.h"
 #include "view/Reports.h"
 
 #include <QDir>
@@ -66,7 +66,7 @@ QMap<QString, Writer> writers() {
             const QStringList counts(big ? 4000 : 1, "1");
             return DumpStatLog(p, units, counts, 1, e) == 1;
         },
-        [](const QString& p) { return StatLogFileName(p, CGetInfoThread::GetTime(2)); }};
+        [](const QString& p) { return StatLogFileName(p, GetTime(2)); }};
     w["groups file"] = {[](const QString& p, bool big, QString* e) {
         return WriteConfigFile(p, QByteArray(big ? 200000 : 10, 'x'), e) == 1;
     }};

@@ -2,8 +2,8 @@
 #include "TestFiles.h"
 #include "Testbed.h"
 #include "app/AppPaths.h"
+#include "app/LocalTime.h"
 #include "app/MessageBox.h"
-#include "run/GetInfoThread.h"
 #include "view/Reports.h"
 
 #include <QDir>
@@ -99,10 +99,10 @@ private Q_SLOTS:
         const QByteArray old = "earlier line\r\n";
         QVERIFY(WriteFile(path, old));
         const CSessionList list = bobList();
-        const QString before = CGetInfoThread::GetTime(0);
+        const QString before = GetTime(0);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(CreateReport(list, path, overwrite), 1);
-        const QString after = CGetInfoThread::GetTime(0);
+        const QString after = GetTime(0);
 
         const QByteArray written = ReadFile(path);
         const QStringList times = recordedTimes(written);
@@ -179,10 +179,10 @@ private Q_SLOTS:
     void dumpHtmlTruncatesAndUsesTheClock() {
         const QString path = m_dir.filePath("out.htm");
         QVERIFY(WriteFile(path, QByteArray(10000, 'x')));
-        const QString before = CGetInfoThread::GetTime(0);
+        const QString before = GetTime(0);
         QCOMPARE(DumpHtml(bobList(), path, 2), 1);
         QCOMPARE(DumpHtml(bobList(), path, 2), 1);
-        const QString after = CGetInfoThread::GetTime(0);
+        const QString after = GetTime(0);
         const QByteArray written = ReadFile(path);
         const QStringList times = recordedTimes(written);
         QCOMPARE(times.size(), 1);
@@ -268,11 +268,11 @@ private Q_SLOTS:
     }
 
     void dumpStatLogAppendsToTheDaysFile() {
-        const QString day = CGetInfoThread::GetTime(2);
+        const QString day = GetTime(2);
         QCOMPARE(DumpStatLog(m_dir.filePath("Quorvia.log"), {"unitA", "unitB"}, {"23", "17"}, 40),
                  1);
         QCOMPARE(DumpStatLog(m_dir.filePath("Quorvia.log"), {"solo"}, {"5"}, 5), 1);
-        if (CGetInfoThread::GetTime(2) != day)
+        if (GetTime(2) != day)
             QSKIP("the day changed during the test");
 
         const QStringList files = QDir(m_dir.path()).entryList(QDir::Files);
