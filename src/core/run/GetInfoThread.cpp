@@ -94,10 +94,8 @@ QString CGetInfoThread::unitName() const {
 int CGetInfoThread::threadProc() {
     m_hStop.store(false);
     m_stopSeen.store(false);
-    m_strStatLogError.clear();
     m_csaIncompleteUnits.clear();
     m_csaIncompleteTexts.clear();
-    m_nFailedUnits = 0;
     {
         std::lock_guard lock(m_outcomeLock);
         ++m_nRun;
@@ -159,6 +157,30 @@ void CGetInfoThread::threadDone() {
     }
     Q_EMIT runOutcome(run);
     Q_EMIT runEnded();
+}
+
+int CGetInfoThread::start(const Request& request) {
+    if (isRunning())
+        return 0;
+    m_bDryRun = request.dryRun ? 1 : 0;
+    return CThreadWrapper::start(nullptr, request.kind);
+}
+
+CRunOutcome CGetInfoThread::outcome() const {
+    std::lock_guard lock(m_outcomeLock);
+    return m_outcome;
+}
+
+void CGetInfoThread::noteSystemInfo(bool answered, int make) {
+    std::lock_guard lock(m_outcomeLock);
+    CRunOutcome::SystemInfo& info = m_outcome.system;
+    info.answered = answered;
+    info.make = make;
+    info.descr = m_strSysDescr;
+    info.upTime = m_strSysUpTime;
+    info.contact = m_strSysContact;
+    info.name = m_strSysName;
+    info.location = m_strSysLocation;
 }
 
 void CGetInfoThread::noteUnit(CRunOutcome::Unit unit) {
@@ -320,6 +342,7 @@ bool CGetInfoThread::mergeUnit(const CUnitJob& job, const CUnitOutcome& o, bool 
         m_strSysName = o.sysName;
         m_strSysLocation = o.sysLocation;
         m_nUnitType = o.make;
+        noteSystemInfo(true, m_nUnitType);
         if (!killed())
             Q_EMIT systemInfoRead({"System Name:", "Contact:", "Location:", "Uptime:",
                                    "Description:", "------------"},
@@ -343,7 +366,6 @@ bool CGetInfoThread::mergeUnit(const CUnitJob& job, const CUnitOutcome& o, bool 
     if (o.read != ReadComplete) {
         m_csaIncompleteUnits.append(unitName());
         m_csaIncompleteTexts.append(o.readText);
-        m_nFailedUnits += o.read == ReadFailed ? 1 : 0;
         withDoc([&](CQuorviaDoc& d) { d.m_csaIncomplete.append(o.readText); });
         // The last word on the unit, so it stays in the status pane.
         if (!stopped)
@@ -386,7 +408,6 @@ int CGetInfoThread::GetInfo() {
     m_bResolveHosts = hp.list.resolveHosts;
     m_nWalkMaxRows = Value(Setting::WalkMaxRows);
     m_nWalkMaxMs = Value(Setting::WalkMaxSeconds) * 1000;
-    ClearCSAArrays();
 
     QString host, community, alias;
     CSnmpCredentials snmp;
@@ -463,7 +484,6 @@ int CGetInfoThread::GetMQUORInfo() {
             d.m_polledSnmp.clear();
         }))
         return 0;
-    m_bGroupsFileFailed = readOk ? 0 : 1;
     if (!readOk) {
         m_outcome.end = CRunOutcome::End::GroupsFileUnreadable;
         m_outcome.message = syntaxError;
@@ -575,7 +595,6 @@ void CGetInfoThread::writeStatLog() {
         file = Value(Setting::RefreshLogFileName);
     QString error;
     if (!DumpStatLog(file, m_csaStatUnit, m_csaStatCount, rows, &error, m_csaIncompleteUnits)) {
-        m_strStatLogError = error;
         m_outcome.statLogError = error;
         sendStatus(QStringLiteral("Unable to write the statistics log ") + error);
     }
@@ -593,11 +612,12 @@ int CGetInfoThread::GetSystemInfo(const QString& host, const CSnmpCredentials& s
     sendStatus(QStringLiteral("Retrieving System Information . . ."));
     if (killed())
         return 0;
-    bool ok = false, stopped = false;
+    bool ok = false, stopped = false, heard = false;
     const UnitMake make = ReadUnitMake(
         host, snmp, DecimalTextToInt(timeout), DecimalTextToInt(retries),
         {&m_strSysDescr, &m_strSysUpTime, &m_strSysContact, &m_strSysName, &m_strSysLocation},
         MakeRule::LastWord, &m_hKill, &ok, [&](bool answered) {
+            heard = answered;
             if (answered) {
                 m_strStatus = QStringLiteral("System Information Retrieved");
             } else {
@@ -626,8 +646,10 @@ int CGetInfoThread::GetSystemInfo(const QString& host, const CSnmpCredentials& s
     if (stopped)
         return 0;
     // On a failed read this is the make of the last description read: callers that need to
-    // know whether the unit answered look at m_bUnreachable.
-    return ok ? int(make) : UnitMakeFromDescription(m_strSysDescr);
+    // know whether the unit answered look at the outcome.
+    const int result = ok ? int(make) : UnitMakeFromDescription(m_strSysDescr);
+    noteSystemInfo(heard, result);
+    return result;
 }
 
 int CGetInfoThread::DoAutoHangUp() {

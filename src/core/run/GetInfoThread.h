@@ -1,7 +1,6 @@
 #pragma once
 
 #include "collect/UnitCollector.h"
-#include "document/SessionTable.h"
 #include "run/RunOutcome.h"
 #include "run/ThreadWrapper.h"
 #include "snmp/Snmp.h"
@@ -22,7 +21,7 @@ class CUnitCoordinator;
 // The collection worker of a session window. Run kinds: 0 one unit, 1 a group of units from
 // the groups file, 2 the system information of one unit. It reports to its owner by signals,
 // which reach the owner's thread queued.
-class CGetInfoThread : public QObject, public CThreadWrapper, public CSessionTable {
+class CGetInfoThread : public QObject, public CThreadWrapper {
     Q_OBJECT
 public:
     enum RunKind { RunUnit = 0, RunGroup = 1, RunSystemInfo = 2 };
@@ -30,8 +29,19 @@ public:
     // answering, or a walk hit its bounds), or not at all though the unit answered.
     enum UnitRead { ReadComplete = 0, ReadIncomplete = 1, ReadFailed = 2 };
 
+    // What a run is asked to do besides its kind.
+    struct Request {
+        int kind = RunUnit;
+        // The automatic hang-up pass after a group run only finds the sessions.
+        bool dryRun = false;
+    };
+
     CGetInfoThread(CHostParams* hostParams, CQuorviaDoc* doc, QObject* parent = nullptr);
     ~CGetInfoThread() override;
+
+    // 1 when the run was started, 0 while the previous one still runs.
+    int start(const Request& request);
+    using CThreadWrapper::start;
 
     // Stop: seen once by each unit under way, at its first check after it is set; no unit
     // starts after it. Kill: stays set; once Kill has returned, the worker touches the
@@ -45,7 +55,8 @@ public:
     std::mutex& tableLock() { return m_docAccess; }
 
     // Reads the five system objects in one get; returns the make code, 0 when none is
-    // recognised, no description was ever read or the run was killed.
+    // recognised, no description was ever read or the run was killed. The values read go into
+    // the outcome (CRunOutcome::system).
     int GetSystemInfo(const QString& host, const QString& community, const QString& timeout,
                       const QString& retries);
     // The same for a unit of any SNMP version; a unit whose description names no make is
@@ -53,46 +64,12 @@ public:
     int GetSystemInfo(const QString& host, const CSnmpCredentials& snmp, const QString& timeout,
                       const QString& retries);
 
-    // One unit (run kind 0).
-    int GetInfo();
-    // A group from the groups file, its units polled up to "ConcurrentUnits" at a time and
-    // merged in file order; 1 when the file could not be read. A unit that does not answer
-    // gives no rows and the run goes on; a name the file does not hold ends the run
-    // (CRunOutcome::End::UnknownGroup) with no completion.
-    int GetMQUORInfo();
-
-    // The automatic hang-up pass over the document's table after a group run: 0 when it ran,
-    // 1 when the rules file gave no usable rules. With m_bDryRun it only finds the sessions.
-    // What it did goes into the run's outcome.
-    int DoAutoHangUp();
-    int m_bDryRun = 0;
-
-    void ClearCSAArrays() { clearAll(); }
-    void FreeCSAArrays() { freeSpare(); }
-
-    int m_nUnitType = 0;
-    int m_bGroupsFileFailed = 0; // the last group run could not read the groups file
-    int m_bMulti = 0;
-    int m_bUseStored = 0;
-    QString m_strHost, m_strCommunity, m_strTimeout, m_strRetries, m_strAlias;
-    // Per finished unit of the run: its alias (or the window title) and its row count.
-    QStringList m_csaStatUnit, m_csaStatCount;
-    int m_bUnreachable = 0;
-    QString m_strStatus;
-    // Why the statistics log of the last run could not be written ("FILE: reason"), or empty.
-    QString m_strStatLogError;
-    // Units of the run whose tables were not read whole (their alias, or the window title in
-    // a single-unit run) and what was said about each; the hang-up pass leaves their rows.
-    QStringList m_csaIncompleteUnits, m_csaIncompleteTexts;
-    int m_nFailedUnits = 0;
-    // What the run did so far; whole once the thread body has ended. Other threads read it
-    // through the two calls below, which copy under a lock.
-    CRunOutcome m_outcome;
+    // What the current (or last) run did so far; whole once the thread body has ended.
+    CRunOutcome outcome() const;
     // Unit `index` of run `run` as merged; false when that run is no longer the current one.
     bool outcomeUnit(int run, int index, CRunOutcome::Unit* unit) const;
     // The outcome of run `run` once it has ended; false when a later run has ended since.
     bool finishedOutcome(int run, CRunOutcome* outcome) const;
-    QString m_strSysDescr, m_strSysUpTime, m_strSysContact, m_strSysName, m_strSysLocation;
 
 Q_SIGNALS:
     // Identification line of the unit (second status pane).
@@ -123,6 +100,18 @@ Q_SIGNALS:
     void runOutcome(int run);
 
 protected:
+    // One unit (run kind 0).
+    int GetInfo();
+    // A group from the groups file, its units polled up to "ConcurrentUnits" at a time and
+    // merged in file order; 1 when the file could not be read. A unit that does not answer
+    // gives no rows and the run goes on; a name the file does not hold ends the run
+    // (CRunOutcome::End::UnknownGroup) with no completion.
+    int GetMQUORInfo();
+    // The automatic hang-up pass over the document's table after a group run: 0 when it ran,
+    // 1 when the rules file gave no usable rules. With m_bDryRun it only finds the sessions.
+    // What it did goes into the run's outcome.
+    int DoAutoHangUp();
+
     int threadProc() override;
     void threadDone() override;
 
@@ -165,6 +154,28 @@ protected:
     int settingsRetries() const;
     int m_bResolveHosts = 0;
     int m_nWalkMaxRows = 0, m_nWalkMaxMs = 0;
+
+    int m_bDryRun = 0;
+    int m_nUnitType = 0;
+    int m_bMulti = 0;
+    int m_bUseStored = 0;
+    QString m_strHost, m_strCommunity, m_strTimeout, m_strRetries, m_strAlias;
+    // Per finished unit of the run: its alias (or the window title) and its row count, for
+    // the statistics log.
+    QStringList m_csaStatUnit, m_csaStatCount;
+    int m_bUnreachable = 0;
+    // The last status text said.
+    QString m_strStatus;
+    // Units of the run whose tables were not read whole (their alias, or the window title in
+    // a single-unit run) and what was said about each; the hang-up pass leaves their rows.
+    QStringList m_csaIncompleteUnits, m_csaIncompleteTexts;
+    // The system objects last read; a failed read keeps them.
+    QString m_strSysDescr, m_strSysUpTime, m_strSysContact, m_strSysName, m_strSysLocation;
+    // Copies the system objects last read into the run's outcome.
+    void noteSystemInfo(bool answered, int make);
+    // What the run did so far. Other threads read it through the calls above, which copy
+    // under a lock.
+    CRunOutcome m_outcome;
 
     CHostParams* m_pHostParams;
     CQuorviaDoc* m_pDoc;

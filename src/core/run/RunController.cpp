@@ -43,9 +43,11 @@ bool CRunController::start(int kind, const Options& options) {
         return false;
     if (options.autoHangUp)
         m_pDoc->m_bAutoHangup = *options.autoHangUp ? 1 : 0;
-    m_pWorker->m_bDryRun = options.dryRun ? 1 : 0;
     m_nKind = kind;
-    m_bGoing = m_pWorker->start(nullptr, kind) == 1;
+    CGetInfoThread::Request request;
+    request.kind = kind;
+    request.dryRun = options.dryRun;
+    m_bGoing = m_pWorker->start(request) == 1;
     return m_bGoing;
 }
 

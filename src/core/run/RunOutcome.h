@@ -49,6 +49,14 @@ struct CRunOutcome {
         int hungUp = 0;
     };
 
+    // The system objects of the last unit that answered them (a system information read, or a
+    // unit of a collection).
+    struct SystemInfo {
+        bool answered = false; // the last read of them was answered
+        int make = 0; // the make read; after a failed read, that of the last description read
+        QString descr, upTime, contact, name, location;
+    };
+
     int kind = 0; // CGetInfoThread::RunKind
     End end = End::Completed;
     QList<Unit> units;
@@ -58,6 +66,7 @@ struct CRunOutcome {
     // groups file's syntax error); the owner shows it.
     QString message;
     Pass pass;
+    SystemInfo system;
 
     // The units that did not answer (or whose names did not resolve), in file order.
     int unreachableUnits() const {

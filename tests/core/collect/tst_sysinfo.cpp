@@ -30,7 +30,9 @@ private Q_SLOTS:
         QSignalSpy status(&w, &CGetInfoThread::status);
         QSignalSpy rows(&w, &CGetInfoThread::systemInfoRead);
         QCOMPARE(w.GetSystemInfo(m_tb.endpoint(unit), unit, "1000", "1"), make);
-        QCOMPARE(w.m_bUnreachable, 0);
+        const CRunOutcome::SystemInfo info = w.outcome().system;
+        QVERIFY(info.answered);
+        QCOMPARE(info.make, make);
         QCOMPARE(status.size(), 2);
         QCOMPARE(status.at(0).at(0).toString(), QString("Retrieving System Information . . ."));
         QCOMPARE(status.at(1).at(0).toString(), QString("System Information Retrieved"));
@@ -39,26 +41,27 @@ private Q_SLOTS:
         const QStringList values = rows.at(0).at(1).toStringList();
         QCOMPARE(fields, QStringList({"System Name:", "Contact:", "Location:", "Uptime:",
                                       "Description:", "------------"}));
-        QCOMPARE(values.at(0), w.m_strSysName);
-        QCOMPARE(values.at(3), w.m_strSysUpTime);
-        QCOMPARE(values.at(4), w.m_strSysDescr);
+        QCOMPARE(values.at(0), info.name);
+        QCOMPARE(values.at(3), info.upTime);
+        QCOMPARE(values.at(4), info.descr);
         QCOMPARE(values.at(5), QString("------------------------"));
-        QVERIFY(!w.m_strSysName.isEmpty());
+        QVERIFY(!info.name.isEmpty());
     }
 
     void failedReadKeepsLastDescription() {
         CGetInfoThread w(&m_hp, &m_doc);
+        QSignalSpy said(&w, &CGetInfoThread::status);
         // A new worker that never read anything recognises nothing.
         QCOMPARE(w.GetSystemInfo(m_tb.endpoint("cisco"), "wrong", "200", "0"), 0);
-        QCOMPARE(w.m_bUnreachable, 1);
-        QCOMPARE(w.m_strStatus, QString("Error Retrieving System Information."));
+        QVERIFY(!w.outcome().system.answered);
+        QCOMPARE(said.last().at(0).toString(), QString("Error Retrieving System Information."));
         QCOMPARE(w.GetSystemInfo(m_tb.endpoint("cisco"), "cisco", "1000", "1"), 5);
-        const QString name = w.m_strSysName;
+        const QString name = w.outcome().system.name;
         QSignalSpy rows(&w, &CGetInfoThread::systemInfoRead);
         // The make now comes from the description read before.
         QCOMPARE(w.GetSystemInfo(m_tb.endpoint("cisco"), "wrong", "200", "0"), 5);
-        QCOMPARE(w.m_bUnreachable, 1);
-        QCOMPARE(w.m_strSysName, name);
+        QVERIFY(!w.outcome().system.answered);
+        QCOMPARE(w.outcome().system.name, name);
         QCOMPARE(rows.size(), 0);
     }
 
@@ -68,7 +71,7 @@ private Q_SLOTS:
         QSignalSpy status(&w, &CGetInfoThread::status);
         QCOMPARE(w.GetSystemInfo(m_tb.endpoint("ascend"), "ascend", "1000", "1"), 0);
         QCOMPARE(status.size(), 0);
-        QVERIFY(w.m_strSysDescr.isEmpty());
+        QVERIFY(w.outcome().system.descr.isEmpty());
     }
 
     void runKindTwo() {
@@ -83,7 +86,7 @@ private Q_SLOTS:
         QCOMPARE(w->start(nullptr, CGetInfoThread::RunSystemInfo), 1);
         QVERIFY(ended.waitFor(1));
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(w->m_nUnitType, 3);
+        QCOMPARE(w->outcome().units.at(0).make, 3);
         QCOMPARE(completions.size(), 0); // a system information run posts no completion
 
         // Without an address nothing is read.

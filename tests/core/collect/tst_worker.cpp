@@ -232,7 +232,7 @@ private Q_SLOTS:
             r.doc.m_bMulti = 1;
             QVERIFY(r.go(CGetInfoThread::RunGroup));
             QCOMPARE(r.completions, QList<bool>());
-            QCOMPARE(r.w->m_outcome.end, CRunOutcome::End::UnknownGroup);
+            QCOMPARE(r.w->outcome().end, CRunOutcome::End::UnknownGroup);
             QCOMPARE(r.statuses,
                      QStringList({"No group \"g\" in the groups file " + ConfigFilePath()}));
             QCOMPARE(r.doc.rowCount(), 0);
@@ -248,7 +248,7 @@ private Q_SLOTS:
                 "Host Not defined in DNS.\n\rCheck your hostname and try again."));
             QCOMPARE(r.completions, QList<bool>({false, true}));
             QCOMPARE(r.doc.m_csaPolledAlias, QStringList({"cisco"}));
-            QCOMPARE(r.w->m_outcome.problems(),
+            QCOMPARE(r.w->outcome().problems(),
                      QStringList({"nodns (bad host): host not defined in DNS"}));
         }
         {
@@ -272,13 +272,13 @@ private Q_SLOTS:
             QVERIFY(!r.statuses.contains("Stopped!"));
             QVERIFY(r.doc.m_csaAlias.contains("cisco"));
             QVERIFY(r.doc.m_csaAlias.contains("pm"));
-            QCOMPARE(r.w->m_outcome.end, CRunOutcome::End::Completed);
-            QCOMPARE(r.w->m_outcome.unreachableUnits(), 2);
+            QCOMPARE(r.w->outcome().end, CRunOutcome::End::Completed);
+            QCOMPARE(r.w->outcome().unreachableUnits(), 2);
             const QString patton = m_tb.endpoint("patton");
-            QCOMPARE(r.w->m_outcome.problems(), QStringList({"dead (" + patton + "): no answer",
+            QCOMPARE(r.w->outcome().problems(), QStringList({"dead (" + patton + "): no answer",
                                                              "dead2 (" + patton + "): no answer"}));
             // A silent unit is not taken for the make of the unit read before it.
-            QCOMPARE(r.w->m_outcome.units.at(2).make, 0);
+            QCOMPARE(r.w->outcome().units.at(2).make, 0);
         }
     }
 
@@ -388,7 +388,7 @@ private Q_SLOTS:
         QCOMPARE(r.completions, QList<bool>({false, false, false, true}));
         QCOMPARE(r.doc.m_bAbortGroup, 1);
         QVERIFY(r.statuses.contains("Stopped!"));
-        const CRunOutcome& o = r.w->m_outcome;
+        const CRunOutcome o = r.w->outcome();
         QCOMPARE(o.end, CRunOutcome::End::Stopped);
         QVERIFY(!o.pass.ran);
         QCOMPARE(o.units.size(), 3);
@@ -423,10 +423,9 @@ private Q_SLOTS:
         r.doc.m_bMulti = 1;
         QVERIFY(r.go(CGetInfoThread::RunGroup));
         QCOMPARE(r.completions.size(), 0);
-        QCOMPARE(r.w->m_bGroupsFileFailed, 1);
         QVERIFY(shown.messages.isEmpty());
-        QCOMPARE(r.w->m_outcome.end, CRunOutcome::End::GroupsFileUnreadable);
-        QCOMPARE(r.w->m_outcome.message, QString::fromLatin1(kGroupsFileSyntaxError));
+        QCOMPARE(r.w->outcome().end, CRunOutcome::End::GroupsFileUnreadable);
+        QCOMPARE(r.w->outcome().message, QString::fromLatin1(kGroupsFileSyntaxError));
         QVERIFY(!r.w->isBusy());
     }
 
