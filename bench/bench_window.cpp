@@ -385,11 +385,8 @@ CChildFrame* groupWindow(CMainFrame& frame) {
     doc.m_strTitle = kGroup;
     doc.m_nInitColumns = 1;
     for (const Unit& u : kUnits) {
-        doc.m_csaPolledAlias << u.alias;
-        doc.m_csaPolledHost << u.host;
-        doc.m_csaPolledCommunity << QStringLiteral("public");
-        doc.m_csaPolledPassword << QString();
-        doc.m_csaPolledAddress << u.host;
+        doc.m_polled << CPolledUnit{
+            u.alias, u.host, u.host, QStringLiteral("public"), QString(), CSnmpCredentials()};
     }
     view->setTitle(kGroup);
     child->setUnitsPaneWanted(true);

@@ -232,13 +232,15 @@ CQuorviaDoc::CQuorviaDoc(QObject* parent) : QObject(parent) {
 
 CQuorviaDoc::~CQuorviaDoc() = default;
 
+const CPolledUnit* CQuorviaDoc::polledUnit(const QString& alias) const {
+    for (const CPolledUnit& u : m_polled)
+        if (u.alias == alias)
+            return &u;
+    return nullptr;
+}
+
 int CQuorviaDoc::ReadMulti() {
-    m_csaPolledAlias.clear();
-    m_csaPolledHost.clear();
-    m_csaPolledCommunity.clear();
-    m_csaPolledPassword.clear();
-    m_csaPolledAddress.clear();
-    m_polledSnmp.clear();
+    m_polled.clear();
     return ReadGroupsFile(ConfigFilePath(), *this);
 }
 

@@ -16,6 +16,17 @@
 
 class QIODevice;
 
+// A unit polled in a group run: its alias and host as the groups file gives them, the
+// address it was asked at, and how it was asked.
+struct CPolledUnit {
+    QString alias, host, address;
+    QString community;
+    // PortMaster administrator password
+    QString password;
+    // How it was asked; its community is the one above.
+    CSnmpCredentials snmp = CSnmpCredentials();
+};
+
 // The data of one session window: the session table of the last collection, the unit or
 // group it shows, the groups file as last read, the units polled in the last group run, the
 // window's refresh settings and the state of its table walk.
@@ -53,9 +64,9 @@ public:
         m_bShowIpAddress = 1, m_bShowSession = 1, m_bShowService = 1, m_bAutoSize = 1;
 
     // Units polled in the last group run, in poll order
-    QStringList m_csaPolledAlias, m_csaPolledHost, m_csaPolledCommunity, m_csaPolledPassword,
-        m_csaPolledAddress;
-    QList<CSnmpCredentials> m_polledSnmp; // how each was asked (its community is the one above)
+    QList<CPolledUnit> m_polled;
+    // The first polled unit of that alias, or null.
+    const CPolledUnit* polledUnit(const QString& alias) const;
 
     // Refresh settings of the window
     int m_nAutoRefreshSecs = 30;

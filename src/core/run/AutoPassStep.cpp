@@ -10,10 +10,8 @@ int CAutoPassStep::run(CRunOutcome::Pass* outcome) const {
         },
         CAutoHangUpPass::Settings::Read(timeoutMs, retries));
     if (!withDoc([&pass](CQuorviaDoc& d) {
-            for (qsizetype u = 0; u < d.m_csaPolledAlias.size(); ++u)
-                pass.polled.append({d.m_csaPolledAlias.at(u), d.m_csaPolledAddress.value(u),
-                                    d.m_csaPolledCommunity.value(u), d.m_csaPolledPassword.value(u),
-                                    d.m_polledSnmp.value(u)});
+            for (const CPolledUnit& u : d.m_polled)
+                pass.polled.append({u.alias, u.address, u.community, u.password, u.snmp});
             pass.title = d.m_strTitle;
         }))
         return 0;

@@ -100,19 +100,20 @@ int CGetInfoThread::threadProc() {
         std::lock_guard lock(m_outcomeLock);
         ++m_nRun;
         m_outcome = CRunOutcome();
-        m_outcome.kind = m_nKind;
+        m_outcome.kind = RunKind(m_nKind);
     }
     int useStored = 0;
     if (!withDoc([&](CQuorviaDoc& d) { useStored = d.m_bUseStored; }))
         return 0;
-    switch (m_nKind) {
-    case RunUnit:
+    const RunKind kind = RunKind(m_nKind);
+    switch (kind) {
+    case RunKind::Unit:
         GetInfo();
         break;
-    case RunGroup:
+    case RunKind::Group:
         GetMQUORInfo();
         break;
-    case RunSystemInfo: {
+    case RunKind::SystemInfo: {
         const CHostParams::Fields hp = m_pHostParams->get();
         if (hp.polledAddress.isEmpty()) {
             m_outcome.end = CRunOutcome::End::NoHost;
@@ -134,14 +135,14 @@ int CGetInfoThread::threadProc() {
     default:
         break;
     }
-    if ((m_nKind == RunUnit || m_nKind == RunGroup) && !useStored && !killed())
+    if ((kind == RunKind::Unit || kind == RunKind::Group) && !useStored && !killed())
         Q_EMIT stopStatusTimer();
     m_csaStatUnit.clear();
     m_csaStatUnit.squeeze();
     m_csaStatCount.clear();
     m_csaStatCount.squeeze();
     // A system information run leaves the busy flag to the collection worker.
-    if (m_nKind != RunSystemInfo)
+    if (kind != RunKind::SystemInfo)
         m_bBusy.store(false);
     return 0;
 }
@@ -163,7 +164,7 @@ int CGetInfoThread::start(const Request& request) {
     if (isRunning())
         return 0;
     m_bDryRun = request.dryRun ? 1 : 0;
-    return CThreadWrapper::start(nullptr, request.kind);
+    return CThreadWrapper::start(nullptr, int(request.kind));
 }
 
 CRunOutcome CGetInfoThread::outcome() const {
@@ -476,12 +477,7 @@ int CGetInfoThread::GetMQUORInfo() {
     readOk = ReadGroupsFile(ConfigFilePath(), read, &syntaxError);
     if (!withDoc([&](CQuorviaDoc& d) {
             static_cast<CGroupLists&>(d) = read;
-            d.m_csaPolledAlias.clear();
-            d.m_csaPolledHost.clear();
-            d.m_csaPolledCommunity.clear();
-            d.m_csaPolledPassword.clear();
-            d.m_csaPolledAddress.clear();
-            d.m_polledSnmp.clear();
+            d.m_polled.clear();
         }))
         return 0;
     if (!readOk) {
@@ -523,12 +519,7 @@ int CGetInfoThread::GetMQUORInfo() {
     const auto polled = [&](int unit) {
         const CGroupUnit& u = read.m_units.at(fileIndex.at(unit));
         return withDoc([&](CQuorviaDoc& d) {
-            d.m_csaPolledAlias.append(u.alias);
-            d.m_csaPolledHost.append(u.host);
-            d.m_csaPolledCommunity.append(u.community);
-            d.m_csaPolledPassword.append(u.password);
-            d.m_csaPolledAddress.append(d.m_strHost);
-            d.m_polledSnmp.append(u.snmp);
+            d.m_polled.append({u.alias, u.host, d.m_strHost, u.community, u.password, u.snmp});
         });
     };
     if (!runUnits(jobs, int(Value(Setting::ConcurrentUnits)), polled))

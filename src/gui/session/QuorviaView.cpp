@@ -480,8 +480,8 @@ void CQuorviaView::sizeColumns(bool autoSize) {
             const QModelIndex at = viewIndex(g.row);
             for (int c = 0; c < columns; ++c)
                 if (g.columns & (quint32(1) << qMin(c, 31)))
-                    wanted[size_t(c)] = qMax(wanted[size_t(c)],
-                                             sizeHintForIndex(at.siblingAtColumn(c)).width() + grid);
+                    wanted[size_t(c)] = qMax(
+                        wanted[size_t(c)], sizeHintForIndex(at.siblingAtColumn(c)).width() + grid);
         }
         for (int c = 0; c < columns; ++c) {
             if (isColumnHidden(c) || wanted[size_t(c)] <= columnWidth(c))
@@ -784,9 +784,8 @@ void CQuorviaView::OnSessionTelnet() {
         aliases << list().cell(r, aliasColumn);
     QList<CTelnetUnit> units;
     const CQuorviaDoc& d = doc();
-    for (qsizetype u = 0; u < d.m_csaPolledAlias.size(); ++u)
-        units.append({d.m_csaPolledAlias.at(u), d.m_csaPolledAddress.value(u),
-                      d.m_csaPolledPassword.value(u)});
+    for (const CPolledUnit& u : d.m_polled)
+        units.append({u.alias, u.address, u.password});
     QStringList unknown;
     const QList<CTelnetLaunch> launches =
         TelnetLaunches(Value(Setting::TelCMD), Value(Setting::TelPort), d.m_bMulti != 0,
