@@ -94,12 +94,12 @@ private Q_SLOTS:
         // Half of a long list replaced, the rest changed: too much to follow row by row.
         const int many = CSessionModel::kResetAbove * 3;
         const QStringList before = numbered(0, many);
-        const QStringList after = numbered(many / 2, many / 2, "00:03:00") + numbered(many, many / 2);
-        QTest::newRow("many gone and new")
-            << before << after
-            << QStringList{QString::number(1000 + many - 10), "1003",
-                           QString::number(1000 + many / 2 + 1)}
-            << true;
+        const QStringList after =
+            numbered(many / 2, many / 2, "00:03:00") + numbered(many, many / 2);
+        QTest::newRow("many gone and new") << before << after
+                                           << QStringList{QString::number(1000 + many - 10), "1003",
+                                                          QString::number(1000 + many / 2 + 1)}
+                                           << true;
         QTest::newRow("emptied") << forty << QStringList{} << QStringList{"1001"} << false;
         QTest::newRow("filled from empty") << QStringList{} << forty << QStringList{} << false;
     }

@@ -5,7 +5,6 @@
 #include "view/ListSettings.h"
 #include "view/SessionList.h"
 
-
 #include <algorithm>
 #include <vector>
 

@@ -73,6 +73,22 @@ QStringList CSessionModel::keysOf(const QStringList& headers, const QList<CListR
     return keys;
 }
 
+bool CSessionModel::sameKeyCells(const QList<CListRow>& a, const QList<CListRow>& b) const {
+    if (a.size() != b.size())
+        return false;
+    const int key[3] = {int(m_headers.indexOf(QStringLiteral("Alias"))),
+                        int(m_headers.indexOf(QStringLiteral("Username"))),
+                        int(m_headers.indexOf(QStringLiteral("Session #")))};
+    const auto at = [](const CListRow& row, int c) {
+        return c >= 0 && c < row.cells.size() ? QStringView(row.cells.at(c)) : QStringView();
+    };
+    for (qsizetype r = 0; r < a.size(); ++r)
+        for (int c : key)
+            if (at(a.at(r), c) != at(b.at(r), c))
+                return false;
+    return true;
+}
+
 quint32 CSessionModel::grew(const CListRow& before, const CListRow& now) {
     quint32 columns = 0;
     for (qsizetype c = 0; c < now.cells.size(); ++c)
@@ -94,8 +110,14 @@ void CSessionModel::sync() {
         return;
     }
     const QList<CListRow> next = m_list->rows;
-    QStringList nextKeys = keysOf(m_headers, next);
     m_refilled = m_rows.isEmpty() && !next.isEmpty();
+    // The same sessions in the same order (a refresh that only moved the counters on) have
+    // the keys they had: the key cells are compared in place instead of making keys anew.
+    if (sameKeyCells(m_rows, next)) {
+        changeInPlace(next, m_keys);
+        return;
+    }
+    QStringList nextKeys = keysOf(m_headers, next);
     if (nextKeys == m_keys) {
         changeInPlace(next, std::move(nextKeys));
         return;

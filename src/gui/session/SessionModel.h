@@ -52,6 +52,7 @@ public:
 
 private:
     static QStringList keysOf(const QStringList& headers, const QList<CListRow>& rows);
+    bool sameKeyCells(const QList<CListRow>& a, const QList<CListRow>& b) const;
     static quint32 grew(const CListRow& before, const CListRow& now);
     void takeOver(QStringList keys);
     // stays: whether each row of the model is still in the list.
