@@ -130,20 +130,20 @@ struct Result {
     int requests = 0, timeouts = 0, retries = 0;
 };
 
-Result runWorker(int kind, const QString& address, const QString& community, const QString& group,
+Result runWorker(RunKind kind, const QString& address, const QString& community, const QString& group,
                  const CSnmpCredentials& snmp = CSnmpCredentials()) {
     CHostParams hp;
     CHostParams::Fields f{address, address, community, group, kTimeout, kRetries};
     f.snmp = snmp;
     hp.set(f);
     CQuorviaDoc doc;
-    doc.m_bMulti = kind == CGetInfoThread::RunGroup ? 1 : 0;
+    doc.m_bMulti = kind == RunKind::Group ? 1 : 0;
     auto* w = new CGetInfoThread(&hp, &doc);
     Result r;
     QEventLoop loop;
     QObject::connect(w, &CGetInfoThread::runEnded, &loop, &QEventLoop::quit);
     QObject::connect(w, &CGetInfoThread::completion, &loop, [&r] { ++r.completions; });
-    w->start(nullptr, kind);
+    w->start(kind);
     loop.exec();
     r.rows = doc.rowCount();
     for (const CUnitPoll& p : doc.m_unitPolls) {
@@ -385,7 +385,7 @@ void accelCase(const QString& state, double delay, int relayPort) {
     v2c.version = CSnmpCredentials::Version::V2c;
     WriteProfileInt("QuorviaSettings", "UseGetBulk", 0);
     // A first poll starts the agent's table script and has it read the sessions file.
-    runWorker(CGetInfoThread::RunUnit, agent, "accel", {}, v2c);
+    runWorker(RunKind::Unit, agent, "accel", {}, v2c);
     const auto check = [&](const char* version, const Result& r) {
         if (r.rows != kSessions)
             std::fprintf(stderr, "bench: accel-ppp over %s read %d of %d sessions\n", version,
@@ -394,12 +394,12 @@ void accelCase(const QString& state, double delay, int relayPort) {
     Result r1, r2, r3;
     const double floor = seconds([&] { floorWalk(agent, "accel", kAccelColumns); });
     const double t1 =
-        seconds([&] { r1 = runWorker(CGetInfoThread::RunUnit, agent, "accel", {}, v1); });
+        seconds([&] { r1 = runWorker(RunKind::Unit, agent, "accel", {}, v1); });
     check("SNMPv1", r1);
     const double t2 =
-        seconds([&] { r2 = runWorker(CGetInfoThread::RunUnit, agent, "accel", {}, v2c); });
+        seconds([&] { r2 = runWorker(RunKind::Unit, agent, "accel", {}, v2c); });
     check("SNMPv2c", r2);
-    const double t3 = seconds([&] { r3 = runWorker(CGetInfoThread::RunUnit, agent, {}, {}, v3); });
+    const double t3 = seconds([&] { r3 = runWorker(RunKind::Unit, agent, {}, {}, v3); });
     check("SNMPv3", r3);
 
     const int bulk = GetProfileInt("QuorviaSettings", "BulkRepetitions", 10);
@@ -506,7 +506,7 @@ int main(int argc, char** argv) {
     double ours = 0, floor = 0;
     if (wanted("PortMaster")) {
         ours =
-            seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "portmaster1000", {}); });
+            seconds([&] { r = runWorker(RunKind::Unit, agent, "portmaster1000", {}); });
         floor = seconds([&] { floorWalk(agent, "portmaster1000", kPortColumns); });
         line(qPrintable(QStringLiteral("PortMaster, %1 sessions").arg(r.rows)), ours, floor,
              "<= 1.1 x", r);
@@ -516,7 +516,7 @@ int main(int argc, char** argv) {
         if (repetitions > 0)
             WriteProfileInt("QuorviaSettings", "BulkRepetitions", repetitions);
         ours =
-            seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "portmaster1000", {}); });
+            seconds([&] { r = runWorker(RunKind::Unit, agent, "portmaster1000", {}); });
         WriteProfileInt("QuorviaSettings", "UseGetBulk", 0);
         const QByteArray target = QStringLiteral("<= 1.1 x; %1 rows a GetBulk")
                                       .arg(GetProfileInt("QuorviaSettings", "BulkRepetitions", 10))
@@ -525,7 +525,7 @@ int main(int argc, char** argv) {
              floor, target.constData(), r);
     }
     if (wanted("Ascend")) {
-        ours = seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "ascend300", {}); });
+        ours = seconds([&] { r = runWorker(RunKind::Unit, agent, "ascend300", {}); });
         floor = seconds([&] { floorWalk(agent, "ascend300", kAscendColumns); });
         line(qPrintable(QStringLiteral("Ascend, %1 sessions").arg(r.rows)), ours, floor, "<= 1.3 x",
              r);
@@ -533,30 +533,30 @@ int main(int argc, char** argv) {
     // Every per-row get refused (noSuchName), as for ports without counters: each refusal is
     // an answer, so it costs a round trip, not a time-out.
     if (wanted("refused")) {
-        ours = seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "ascend300r", {}); });
+        ours = seconds([&] { r = runWorker(RunKind::Unit, agent, "ascend300r", {}); });
         floor = seconds([&] { floorWalk(agent, "ascend300r", kAscendColumns); });
         line(qPrintable(QStringLiteral("Ascend, %1 sessions, counters refused").arg(r.rows)), ours,
              floor, "<= 1.1 x", r);
-        ours = seconds([&] { r = runWorker(CGetInfoThread::RunUnit, agent, "versanet300r", {}); });
+        ours = seconds([&] { r = runWorker(RunKind::Unit, agent, "versanet300r", {}); });
         floor = seconds([&] { floorWalk(agent, "versanet300r", kVersaNetColumns); });
         line(qPrintable(QStringLiteral("VersaNet, %1 sessions, counters refused").arg(r.rows)),
              ours, floor, "<= 1.1 x", r);
     }
     if (wanted("group")) {
         writeGroups(agent, deadAgent);
-        ours = seconds([&] { r = runWorker(CGetInfoThread::RunGroup, {}, {}, "twenty"); });
+        ours = seconds([&] { r = runWorker(RunKind::Group, {}, {}, "twenty"); });
         floor = concurrentFloor(20, agent, "pm40");
         line(qPrintable(QStringLiteral("group, 20 units, %1 sessions").arg(r.rows)), ours, floor,
              "<= 1.2 x", r);
 
-        ours = seconds([&] { r = runWorker(CGetInfoThread::RunGroup, {}, {}, "twentyone"); });
+        ours = seconds([&] { r = runWorker(RunKind::Group, {}, {}, "twentyone"); });
         const double oneUnit = seconds([&] { floorWalk(agent, "pm40", kPortColumns); });
         floor = (atoi(kRetries) + 1) * atoi(kTimeout) / 1000.0 + oneUnit;
         line(qPrintable(QStringLiteral("group, 20 units + 1 dead, %1 sessions").arg(r.rows)), ours,
              floor, "<= 1.5 x", r);
 
         writeGroups(lossyAgent, deadAgent);
-        ours = seconds([&] { r = runWorker(CGetInfoThread::RunGroup, {}, {}, "twenty"); });
+        ours = seconds([&] { r = runWorker(RunKind::Group, {}, {}, "twenty"); });
         floor = concurrentFloor(20, lossyAgent, "pm40");
         line(qPrintable(
                  QStringLiteral("group, 20 units at %1% loss, %2 sessions").arg(loss).arg(r.rows)),

@@ -382,13 +382,13 @@ QByteArray dryRunReport(const CRunOutcome& outcome) {
 // (4); no unit answered (3); some units of a group did not answer (9); a unit's session table
 // could not be read, or a single unit's make is not read (8); a table was read in part (7).
 // A group unit whose make is not read is named but fails nothing: it is known not to be read.
-int exitStatus(int kind, const CRunOutcome& outcome, const CQuorviaDoc& doc) {
+int exitStatus(RunKind kind, const CRunOutcome& outcome, const CQuorviaDoc& doc) {
     if (outcome.end == CRunOutcome::End::Stopped) {
         PrintErr(QStringLiteral("Stopped!"));
         return ExitStopped;
     }
     const int units = int(outcome.units.size());
-    if (kind == CGetInfoThread::RunGroup && units == 0)
+    if (kind == RunKind::Group && units == 0)
         PrintErr(
             QStringLiteral("quorvia-cli: the group \"%1\" has no units").arg(doc.m_strGroupName));
     const int silent = outcome.unreachableUnits();
@@ -398,7 +398,7 @@ int exitStatus(int kind, const CRunOutcome& outcome, const CQuorviaDoc& doc) {
         return ExitSomeUnreachable;
     if (outcome.unitsRead(CUnitOutcome::ReadFailed))
         return ExitTableFailed;
-    if (kind == CGetInfoThread::RunUnit && !outcome.problems().isEmpty())
+    if (kind == RunKind::Unit && !outcome.problems().isEmpty())
         return ExitTableFailed;
     if (outcome.unitsRead(CUnitOutcome::ReadIncomplete))
         return ExitIncomplete;
@@ -408,7 +408,7 @@ int exitStatus(int kind, const CRunOutcome& outcome, const CQuorviaDoc& doc) {
 // One run, with its progress on standard error; the exit status follows from how it ended.
 // `after` runs once the run is over (not when the groups file could not be read); the
 // outcome goes to *ran when asked.
-int collect(CliContext& ctx, int kind, const Options& opt, CHostParams& hp, CQuorviaDoc& doc,
+int collect(CliContext& ctx, RunKind kind, const Options& opt, CHostParams& hp, CQuorviaDoc& doc,
             const std::function<int()>& after = {}, CRunOutcome* ran = nullptr) {
     const bool terminal = isatty(fileno(stderr));
     if (!opt.statsFile.isEmpty()) {
@@ -586,7 +586,7 @@ int RunView(CliContext& ctx) {
     doc.m_strTitle = opt.positional.at(0);
     doc.m_bMulti = 0;
     doc.ClearDataArrays();
-    return collect(ctx, CGetInfoThread::RunUnit, opt, hp, doc);
+    return collect(ctx, RunKind::Unit, opt, hp, doc);
 }
 
 int RunGroup(CliContext& ctx) {
@@ -609,7 +609,7 @@ int RunGroup(CliContext& ctx) {
     doc.m_strTitle = f.groupName;
     doc.m_bMulti = 1;
     doc.m_nInitColumns = 1; // the list of a group has the "Alias" column
-    return collect(ctx, CGetInfoThread::RunGroup, opt, hp, doc);
+    return collect(ctx, RunKind::Group, opt, hp, doc);
 }
 
 int RunShow(CliContext& ctx) {
@@ -728,7 +728,7 @@ int RunHangup(CliContext& ctx) {
             PrintErr(QStringLiteral("quorvia-cli hangup: no session of %1").arg(users.join(", ")));
         return failures || matched == 0 ? ExitFailure : ExitOk;
     };
-    return collect(ctx, multi ? CGetInfoThread::RunGroup : CGetInfoThread::RunUnit, opt, hp, doc,
+    return collect(ctx, multi ? RunKind::Group : RunKind::Unit, opt, hp, doc,
                    hangUp);
 }
 
@@ -856,7 +856,7 @@ int RunWatch(CliContext& ctx) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
 
-    const int kind = group.isEmpty() ? CGetInfoThread::RunUnit : CGetInfoThread::RunGroup;
+    const RunKind kind = group.isEmpty() ? RunKind::Unit : RunKind::Group;
     const qint64 intervalMs = qint64(seconds) * 1000;
     int result = ExitOk;
     qint64 nextStart = QDateTime::currentMSecsSinceEpoch();

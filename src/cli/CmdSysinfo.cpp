@@ -50,7 +50,7 @@ int RunSysinfo(CliContext& ctx) {
                      });
     QObject::connect(&run, &CRunController::finished, &loop, &QEventLoop::quit,
                      Qt::QueuedConnection);
-    run.start(CGetInfoThread::RunSystemInfo);
+    run.start(RunKind::SystemInfo);
     loop.exec();
     const CRunOutcome& outcome = run.outcome();
     const bool unreachable = outcome.units.isEmpty() || !outcome.units.first().reached;

@@ -100,19 +100,20 @@ int CGetInfoThread::threadProc() {
         std::lock_guard lock(m_outcomeLock);
         ++m_nRun;
         m_outcome = CRunOutcome();
-        m_outcome.kind = m_nKind;
+        m_outcome.kind = RunKind(m_nKind);
     }
     int useStored = 0;
     if (!withDoc([&](CQuorviaDoc& d) { useStored = d.m_bUseStored; }))
         return 0;
-    switch (m_nKind) {
-    case RunUnit:
+    const RunKind kind = RunKind(m_nKind);
+    switch (kind) {
+    case RunKind::Unit:
         GetInfo();
         break;
-    case RunGroup:
+    case RunKind::Group:
         GetMQUORInfo();
         break;
-    case RunSystemInfo: {
+    case RunKind::SystemInfo: {
         const CHostParams::Fields hp = m_pHostParams->get();
         if (hp.polledAddress.isEmpty()) {
             m_outcome.end = CRunOutcome::End::NoHost;
@@ -134,14 +135,14 @@ int CGetInfoThread::threadProc() {
     default:
         break;
     }
-    if ((m_nKind == RunUnit || m_nKind == RunGroup) && !useStored && !killed())
+    if ((kind == RunKind::Unit || kind == RunKind::Group) && !useStored && !killed())
         Q_EMIT stopStatusTimer();
     m_csaStatUnit.clear();
     m_csaStatUnit.squeeze();
     m_csaStatCount.clear();
     m_csaStatCount.squeeze();
     // A system information run leaves the busy flag to the collection worker.
-    if (m_nKind != RunSystemInfo)
+    if (kind != RunKind::SystemInfo)
         m_bBusy.store(false);
     return 0;
 }
@@ -163,7 +164,7 @@ int CGetInfoThread::start(const Request& request) {
     if (isRunning())
         return 0;
     m_bDryRun = request.dryRun ? 1 : 0;
-    return CThreadWrapper::start(nullptr, request.kind);
+    return CThreadWrapper::start(nullptr, int(request.kind));
 }
 
 CRunOutcome CGetInfoThread::outcome() const {

@@ -18,20 +18,18 @@ class CHostParams;
 class CQuorviaDoc;
 class CUnitCoordinator;
 
-// The collection worker of a session window. Run kinds: 0 one unit, 1 a group of units from
-// the groups file, 2 the system information of one unit. It reports to its owner by signals,
+// The collection worker of a session window, for runs of each RunKind. It reports to its owner by signals,
 // which reach the owner's thread queued.
 class CGetInfoThread : public QObject, public CThreadWrapper {
     Q_OBJECT
 public:
-    enum RunKind { RunUnit = 0, RunGroup = 1, RunSystemInfo = 2 };
     // How a unit's tables were read: every row to the end, only part of them (the unit stopped
     // answering, or a walk hit its bounds), or not at all though the unit answered.
     enum UnitRead { ReadComplete = 0, ReadIncomplete = 1, ReadFailed = 2 };
 
     // What a run is asked to do besides its kind.
     struct Request {
-        int kind = RunUnit;
+        RunKind kind = RunKind::Unit;
         // The automatic hang-up pass after a group run only finds the sessions.
         bool dryRun = false;
     };
@@ -41,7 +39,7 @@ public:
 
     // 1 when the run was started, 0 while the previous one still runs.
     int start(const Request& request);
-    using CThreadWrapper::start;
+    int start(RunKind kind) { return start(Request{kind, false}); }
 
     // Stop: seen once by each unit under way, at its first check after it is set; no unit
     // starts after it. Kill: stays set; once Kill has returned, the worker touches the
@@ -100,7 +98,7 @@ Q_SIGNALS:
     void runOutcome(int run);
 
 protected:
-    // One unit (run kind 0).
+    // One unit.
     int GetInfo();
     // A group from the groups file, its units polled up to "ConcurrentUnits" at a time and
     // merged in file order; 1 when the file could not be read. A unit that does not answer

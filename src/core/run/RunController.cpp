@@ -34,7 +34,7 @@ void CRunController::makeWorker() {
     connect(m_pWorker, &CGetInfoThread::runOutcome, this, &CRunController::onOutcome);
 }
 
-bool CRunController::start(int kind, const Options& options) {
+bool CRunController::start(RunKind kind, const Options& options) {
     if (!m_pWorker)
         makeWorker();
     // One run at a time, until its owner has been told how it ended: a run may end before
@@ -51,7 +51,7 @@ bool CRunController::start(int kind, const Options& options) {
     return m_bGoing;
 }
 
-bool CRunController::start(int kind) {
+bool CRunController::start(RunKind kind) {
     return start(kind, Options());
 }
 

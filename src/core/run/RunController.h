@@ -31,9 +31,9 @@ public:
     // Kills a run still going.
     ~CRunController() override;
 
-    // Starts a run of a kind of CGetInfoThread::RunKind; false while a run is going.
-    bool start(int kind, const Options& options);
-    bool start(int kind);
+    // Starts a run; false while a run is going.
+    bool start(RunKind kind, const Options& options);
+    bool start(RunKind kind);
     // Stop: each unit under way ends what it is at and keeps what it read, units already
     // finished keep all of theirs, and a group starts no further unit. Only sets flags, so a
     // signal handler may call it; with no run it has no effect.
@@ -73,7 +73,7 @@ private:
     CQuorviaDoc* m_pDoc;
     CGetInfoThread* m_pWorker = nullptr;
     CRunOutcome m_last;
-    int m_nKind = 0;
+    RunKind m_nKind = RunKind::Unit;
     // A run was started and its finished has not been emitted yet.
     bool m_bGoing = false;
 };

@@ -8,6 +8,10 @@
 #include <QMetaType>
 #include <QString>
 
+// What a run of the collection worker reads: one unit, a group of units from the groups file,
+// or the system information of one unit.
+enum class RunKind { Unit = 0, Group = 1, SystemInfo = 2 };
+
 // How a run of the collection worker ended and what it did, as one value for the window and
 // quorvia-cli to decide from (never from a status text).
 struct CRunOutcome {
@@ -57,7 +61,7 @@ struct CRunOutcome {
         QString descr, upTime, contact, name, location;
     };
 
-    int kind = 0; // CGetInfoThread::RunKind
+    RunKind kind = RunKind::Unit;
     End end = End::Completed;
     QList<Unit> units;
     // Why the statistics log could not be written ("FILE: reason"), or empty.

@@ -136,7 +136,7 @@ void CSessionController::connectSystemInfo(CRunController* run) {
     connect(run, &CRunController::systemInfoRead, this, &CSessionController::systemInfoRead);
 }
 
-void CSessionController::startWorker(int kind) {
+void CSessionController::startWorker(RunKind kind) {
     if (!m_pWorker) {
         m_pWorker = new CRunController(m_pHostParams, m_pDoc.get(), this);
         connect(m_pWorker, &CRunController::status, this,
@@ -155,7 +155,7 @@ void CSessionController::startWorker(int kind) {
                 status(listStatus(), false);
             // A unit that did not answer, or whose make is not read, has no identification
             // line: the line of the unit polled before it would be taken for its own.
-            if (outcome.kind == CGetInfoThread::RunUnit && !outcome.problems().isEmpty())
+            if (outcome.kind == RunKind::Unit && !outcome.problems().isEmpty())
                 Q_EMIT identificationChanged(QString());
             if (!outcome.message.isEmpty())
                 tellRunMessage(outcome.message);
@@ -203,7 +203,7 @@ int CSessionController::runUnit() {
     if (!m_pDoc->m_bUseStored)
         setTitle(m_pHostParams->get().host);
     m_pDoc->ClearDataArrays();
-    startWorker(CGetInfoThread::RunUnit);
+    startWorker(RunKind::Unit);
     Q_EMIT runClockStarted();
     return 1;
 }
@@ -223,7 +223,7 @@ int CSessionController::runGroup() {
         m_pDoc->m_nInitColumns = 1;
     m_pDoc->m_bMulti = 1;
     m_pDoc->m_bClearList = 1;
-    startWorker(CGetInfoThread::RunGroup);
+    startWorker(RunKind::Group);
     Q_EMIT runClockStarted();
     return 1;
 }
@@ -253,7 +253,7 @@ void CSessionController::readSystemInfo() {
     }
     // A read still going is given up for the new one.
     m_pInfoWorker->kill();
-    m_pInfoWorker->start(CGetInfoThread::RunSystemInfo);
+    m_pInfoWorker->start(RunKind::SystemInfo);
 }
 
 void CSessionController::redraw() {

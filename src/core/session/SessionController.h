@@ -1,5 +1,7 @@
 #pragma once
 
+#include "run/RunOutcome.h"
+
 #include "run/UnitPoll.h"
 #include "view/SessionView.h"
 
@@ -143,7 +145,7 @@ Q_SIGNALS:
     void messageNeeded(const QString& text, int icon);
 
 private:
-    void startWorker(int kind);
+    void startWorker(RunKind kind);
     void onCompletion(bool ending);
     void onRunEnded();
     void rebuild(bool ending);

@@ -188,7 +188,7 @@ class TestCollectors : public CTestbedSuite {
             connect(
                 &w, &CGetInfoThread::status, &ctx, [&w, hook](const QString& s) { hook(w, s); },
                 Qt::DirectConnection);
-        if (!w.start(nullptr, CGetInfoThread::RunUnit))
+        if (!w.start(RunKind::Unit))
             return r;
         // Keep the event loop going (the relay needs it) until the done event; a killed run
         // sends no runEnded to wait for.

@@ -75,9 +75,9 @@ private Q_SLOTS:
         CMessageRecorder messages(CMessageBox::IdOk); // the groups file's errors, answered
         CHostParams hp;
         CQuorviaDoc doc;
-        int kind = CGetInfoThread::RunGroup;
+        RunKind kind = RunKind::Group;
         if (setup == "unit") {
-            kind = CGetInfoThread::RunUnit;
+            kind = RunKind::Unit;
             hp.set({"pm", m_tb.endpoint("portmaster"), "portmaster", "", "300", "1"});
             doc.m_strTitle = "pm";
         } else {
@@ -159,7 +159,7 @@ private Q_SLOTS:
         CRunController run(&hp, &doc);
         QSignalSpy finished(&run, &CRunController::finished);
         QSignalSpy statuses(&run, &CRunController::status);
-        QVERIFY(run.start(CGetInfoThread::RunUnit));
+        QVERIFY(run.start(RunKind::Unit));
         QTRY_VERIFY(statuses.size() > 0); // under way
         run.kill();
         QCOMPARE(finished.size(), 1);

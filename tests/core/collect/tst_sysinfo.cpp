@@ -83,7 +83,7 @@ private Q_SLOTS:
         CRunWaiter ended(w);
         QSignalSpy rows(w, &CGetInfoThread::systemInfoRead);
         QSignalSpy completions(w, &CGetInfoThread::completion);
-        QCOMPARE(w->start(nullptr, CGetInfoThread::RunSystemInfo), 1);
+        QCOMPARE(w->start(RunKind::SystemInfo), 1);
         QVERIFY(ended.waitFor(1));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(w->outcome().units.at(0).make, 3);
@@ -93,7 +93,7 @@ private Q_SLOTS:
         f.polledAddress.clear();
         m_hp.set(f);
         QSignalSpy status(w, &CGetInfoThread::status);
-        QCOMPARE(w->start(nullptr, CGetInfoThread::RunSystemInfo), 1);
+        QCOMPARE(w->start(RunKind::SystemInfo), 1);
         QVERIFY(ended.waitFor(2));
         QCOMPARE(status.size(), 1);
         QCOMPARE(status.at(0).at(0).toString(), QString("Info Aborted. No Host Specified!"));

@@ -81,9 +81,9 @@ struct Run {
     QString logFile() const {
         return QDir(CurrentPath()).filePath("stats" + GetTime(2) + ".log");
     }
-    bool go(int kind) {
+    bool go(RunKind kind) {
         CRunWaiter ended(w);
-        if (!w->start(nullptr, kind))
+        if (!w->start(kind))
             return false;
         if (!ended.waitFor(1))
             return false;
@@ -101,7 +101,7 @@ private Q_SLOTS:
         r.hp.set({"pm", m_tb.endpoint("portmaster"), "portmaster", "", "300", "1"});
         r.doc.m_csaUsername = {"stale row"};
         r.doc.m_strTitle = "pm";
-        QVERIFY(r.go(CGetInfoThread::RunUnit));
+        QVERIFY(r.go(RunKind::Unit));
         QCOMPARE(r.completions, QList<bool>({false, true}));
         QCOMPARE(r.busyAtCompletion.last(), false);
         QCOMPARE(r.doc.m_strHost, m_tb.endpoint("portmaster"));
@@ -121,7 +121,7 @@ private Q_SLOTS:
         r.doc.m_csaUsername = {"kept?"};
         r.doc.ClearDataArrays(); // as the window does before every single-unit run
         QSignalSpy finished(r.w, &CGetInfoThread::unitFinished);
-        QVERIFY(r.go(CGetInfoThread::RunUnit));
+        QVERIFY(r.go(RunKind::Unit));
         QCOMPARE(r.completions, QList<bool>({false, true}));
         QCOMPARE(r.doc.rowCount(), 0);
         QCOMPARE(finished.size(), 1);
@@ -141,7 +141,7 @@ private Q_SLOTS:
         r.doc.m_bCKLog = 1;
         r.doc.m_strLogFileName = QDir(CurrentPath()).filePath("stats.log");
         QSignalSpy started(r.w, &CGetInfoThread::unitStarted);
-        QVERIFY(r.go(CGetInfoThread::RunGroup));
+        QVERIFY(r.go(RunKind::Group));
         // One completion per unit while busy, then the ending one after the flag cleared.
         QCOMPARE(r.completions, QList<bool>({false, false, false, true}));
         QCOMPARE(r.busyAtCompletion, QList<bool>({true, true, true, false}));
@@ -178,7 +178,7 @@ private Q_SLOTS:
         r.hp.set({"", "", "", "Other", "300", "1"});
         r.doc.m_bUseStored = 1;
         r.completions.clear();
-        QVERIFY(r.go(CGetInfoThread::RunGroup));
+        QVERIFY(r.go(RunKind::Group));
         QCOMPARE(r.completions.size(), 4);
         QCOMPARE(polledField(r.doc, &CPolledUnit::alias), QStringList({"pm", "3c", "vn"}));
     }
@@ -193,7 +193,7 @@ private Q_SLOTS:
         Run r;
         r.hp.set({"", "", "", "Health", "200", "1"});
         r.doc.m_bMulti = 1;
-        QVERIFY(r.go(CGetInfoThread::RunGroup));
+        QVERIFY(r.go(RunKind::Group));
         QCOMPARE(r.doc.m_unitPolls.size(), 4);
         const CUnitPoll pm = r.doc.m_unitPolls.at(0), tc = r.doc.m_unitPolls.at(1),
                         dead = r.doc.m_unitPolls.at(2);
@@ -222,7 +222,7 @@ private Q_SLOTS:
         // A poll that takes longer than the slow mark is slow; the last answer is kept.
         Store(Setting::SlowPollMs, 1);
         r.doc.m_bUseStored = 1;
-        QVERIFY(r.go(CGetInfoThread::RunGroup));
+        QVERIFY(r.go(RunKind::Group));
         Store(Setting::SlowPollMs, 5000);
         QCOMPARE(r.doc.m_unitPolls.size(), 4);
         QCOMPARE(r.doc.m_unitPolls.at(0).state, CUnitPoll::State::Slow);
@@ -239,7 +239,7 @@ private Q_SLOTS:
             Run r;
             r.hp.set({"", "", "", "g", "300", "1"});
             r.doc.m_bMulti = 1;
-            QVERIFY(r.go(CGetInfoThread::RunGroup));
+            QVERIFY(r.go(RunKind::Group));
             QCOMPARE(r.completions, QList<bool>());
             QCOMPARE(r.w->outcome().end, CRunOutcome::End::UnknownGroup);
             QCOMPARE(r.statuses,
@@ -252,7 +252,7 @@ private Q_SLOTS:
             Run r;
             r.hp.set({"", "", "", "G", "300", "1"});
             r.doc.m_bMulti = 1;
-            QVERIFY(r.go(CGetInfoThread::RunGroup));
+            QVERIFY(r.go(RunKind::Group));
             QVERIFY(r.statuses.contains(
                 "Host Not defined in DNS.\n\rCheck your hostname and try again."));
             QCOMPARE(r.completions, QList<bool>({false, true}));
@@ -274,7 +274,7 @@ private Q_SLOTS:
             r.doc.m_bMulti = 1;
             r.doc.m_bAutoHangup = 1;
             r.doc.m_nSesLimit = 1000; // the pass is due, but finds too few rows to run
-            QVERIFY(r.go(CGetInfoThread::RunGroup));
+            QVERIFY(r.go(RunKind::Group));
             QCOMPARE(polledField(r.doc, &CPolledUnit::alias),
                      QStringList({"dead", "cisco", "dead2", "pm"}));
             QCOMPARE(r.doc.m_bAbortGroup, 0);
@@ -319,7 +319,7 @@ private Q_SLOTS:
             QObject::connect(r.w, &CGetInfoThread::identification, &r.doc,
                              [&ids](const QString& s) { ids << s; });
             Seen seen;
-            if (!r.go(CGetInfoThread::RunGroup))
+            if (!r.go(RunKind::Group))
                 return seen;
             for (int i = 0; i < r.doc.rowCount(); ++i) {
                 QStringList cells;
@@ -373,7 +373,7 @@ private Q_SLOTS:
             Run r;
             r.hp.set({"", "", "", "Whole", "300", "1"});
             r.doc.m_bMulti = 1;
-            QVERIFY(r.go(CGetInfoThread::RunGroup));
+            QVERIFY(r.go(RunKind::Group));
             for (const QString alias : {"pm", "pt"})
                 whole[alias] = int(r.doc.m_csaAlias.count(alias));
             QVERIFY(whole["pm"] > 0 && whole["pt"] > 0);
@@ -394,7 +394,7 @@ private Q_SLOTS:
                     r.w->Stop();
             },
             Qt::DirectConnection);
-        QVERIFY(r.go(CGetInfoThread::RunGroup));
+        QVERIFY(r.go(RunKind::Group));
         QCOMPARE(polled.load(), 2);
         QCOMPARE(r.completions, QList<bool>({false, false, false, true}));
         QCOMPARE(r.doc.m_bAbortGroup, 1);
@@ -432,7 +432,7 @@ private Q_SLOTS:
         Run r;
         r.hp.set({"", "", "", "G", "300", "1"});
         r.doc.m_bMulti = 1;
-        QVERIFY(r.go(CGetInfoThread::RunGroup));
+        QVERIFY(r.go(RunKind::Group));
         QCOMPARE(r.completions.size(), 0);
         QVERIFY(shown.messages.isEmpty());
         QCOMPARE(r.w->outcome().end, CRunOutcome::End::GroupsFileUnreadable);
@@ -446,8 +446,8 @@ private Q_SLOTS:
         r.hp.set({"dead", "127.0.0.1:9", "x", "", "1500", "2"});
         QSignalSpy ended(r.w, &CGetInfoThread::runEnded);
         r.w->Stop(); // no run: nothing to stop, and the next run is not affected
-        QCOMPARE(r.w->start(nullptr, CGetInfoThread::RunUnit), 1);
-        QCOMPARE(r.w->start(nullptr, CGetInfoThread::RunUnit), 0); // one run at a time
+        QCOMPARE(r.w->start(RunKind::Unit), 1);
+        QCOMPARE(r.w->start(RunKind::Unit), 0); // one run at a time
         QTRY_VERIFY(r.w->isBusy());
         // Killing: nothing more reaches the document or the owner.
         r.doc.m_csaUsername = {"untouched"};
@@ -488,7 +488,7 @@ private Q_SLOTS:
                     w->Kill();
             },
             Qt::DirectConnection);
-        QCOMPARE(w->start(nullptr, CGetInfoThread::RunUnit), 1);
+        QCOMPARE(w->start(RunKind::Unit), 1);
         QVERIFY(w->waitDone(15000));
         QCoreApplication::processEvents();
         QCOMPARE(users, 2);

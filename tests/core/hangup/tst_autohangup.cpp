@@ -128,14 +128,14 @@ private Q_SLOTS:
         doc.m_nSesLimit = 4; // the Patton has three sessions
         auto* w = new CGetInfoThread(&hp, &doc);
         CRunWaiter ended(w);
-        QVERIFY(w->start(nullptr, CGetInfoThread::RunGroup));
+        QVERIFY(w->start(RunKind::Group));
         QVERIFY(ended.waitFor(1));
         QCOMPARE(doc.rowCount(), 3);
         QVERIFY(!QFile::exists(QDir(CurrentPath()).filePath("AHErr.log")));
         // At the limit the pass runs, and "0" hangs every session up.
         doc.m_nSesLimit = 3;
         doc.m_bUseStored = 1;
-        QVERIFY(w->start(nullptr, CGetInfoThread::RunGroup));
+        QVERIFY(w->start(RunKind::Group));
         QVERIFY(ended.waitFor(2));
         QCOMPARE(doc.rowCount(), 0);
         w->Kill();
@@ -183,7 +183,7 @@ private Q_SLOTS:
             Qt::DirectConnection);
         CRunWaiter ended(w);
         QSignalSpy status(w, &CGetInfoThread::status);
-        QVERIFY(w->start(nullptr, CGetInfoThread::RunGroup));
+        QVERIFY(w->start(RunKind::Group));
         QVERIFY(ended.waitFor(1, 60000));
         // The run's outcome tells what the pass did.
         CRunOutcome outcome;
