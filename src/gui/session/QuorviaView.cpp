@@ -480,8 +480,8 @@ void CQuorviaView::sizeColumns(bool autoSize) {
             const QModelIndex at = viewIndex(g.row);
             for (int c = 0; c < columns; ++c)
                 if (g.columns & (quint32(1) << qMin(c, 31)))
-                    wanted[size_t(c)] = qMax(wanted[size_t(c)],
-                                             sizeHintForIndex(at.siblingAtColumn(c)).width() + grid);
+                    wanted[size_t(c)] = qMax(
+                        wanted[size_t(c)], sizeHintForIndex(at.siblingAtColumn(c)).width() + grid);
         }
         for (int c = 0; c < columns; ++c) {
             if (isColumnHidden(c) || wanted[size_t(c)] <= columnWidth(c))
