@@ -130,8 +130,8 @@ struct Result {
     int requests = 0, timeouts = 0, retries = 0;
 };
 
-Result runWorker(RunKind kind, const QString& address, const QString& community, const QString& group,
-                 const CSnmpCredentials& snmp = CSnmpCredentials()) {
+Result runWorker(RunKind kind, const QString& address, const QString& community,
+                 const QString& group, const CSnmpCredentials& snmp = CSnmpCredentials()) {
     CHostParams hp;
     CHostParams::Fields f{address, address, community, group, kTimeout, kRetries};
     f.snmp = snmp;
@@ -393,11 +393,9 @@ void accelCase(const QString& state, double delay, int relayPort) {
     };
     Result r1, r2, r3;
     const double floor = seconds([&] { floorWalk(agent, "accel", kAccelColumns); });
-    const double t1 =
-        seconds([&] { r1 = runWorker(RunKind::Unit, agent, "accel", {}, v1); });
+    const double t1 = seconds([&] { r1 = runWorker(RunKind::Unit, agent, "accel", {}, v1); });
     check("SNMPv1", r1);
-    const double t2 =
-        seconds([&] { r2 = runWorker(RunKind::Unit, agent, "accel", {}, v2c); });
+    const double t2 = seconds([&] { r2 = runWorker(RunKind::Unit, agent, "accel", {}, v2c); });
     check("SNMPv2c", r2);
     const double t3 = seconds([&] { r3 = runWorker(RunKind::Unit, agent, {}, {}, v3); });
     check("SNMPv3", r3);
@@ -505,8 +503,7 @@ int main(int argc, char** argv) {
 
     double ours = 0, floor = 0;
     if (wanted("PortMaster")) {
-        ours =
-            seconds([&] { r = runWorker(RunKind::Unit, agent, "portmaster1000", {}); });
+        ours = seconds([&] { r = runWorker(RunKind::Unit, agent, "portmaster1000", {}); });
         floor = seconds([&] { floorWalk(agent, "portmaster1000", kPortColumns); });
         line(qPrintable(QStringLiteral("PortMaster, %1 sessions").arg(r.rows)), ours, floor,
              "<= 1.1 x", r);
@@ -515,8 +512,7 @@ int main(int argc, char** argv) {
         WriteProfileInt("QuorviaSettings", "UseGetBulk", 1);
         if (repetitions > 0)
             WriteProfileInt("QuorviaSettings", "BulkRepetitions", repetitions);
-        ours =
-            seconds([&] { r = runWorker(RunKind::Unit, agent, "portmaster1000", {}); });
+        ours = seconds([&] { r = runWorker(RunKind::Unit, agent, "portmaster1000", {}); });
         WriteProfileInt("QuorviaSettings", "UseGetBulk", 0);
         const QByteArray target = QStringLiteral("<= 1.1 x; %1 rows a GetBulk")
                                       .arg(GetProfileInt("QuorviaSettings", "BulkRepetitions", 10))

@@ -396,11 +396,11 @@ int exitStatus(RunKind kind, const CRunOutcome& outcome, const CQuorviaDoc& doc)
         return ExitUnreachable;
     if (silent > 0)
         return ExitSomeUnreachable;
-    if (outcome.unitsRead(CUnitOutcome::ReadFailed))
+    if (outcome.unitsRead(ReadState::Failed))
         return ExitTableFailed;
     if (kind == RunKind::Unit && !outcome.problems().isEmpty())
         return ExitTableFailed;
-    if (outcome.unitsRead(CUnitOutcome::ReadIncomplete))
+    if (outcome.unitsRead(ReadState::Incomplete))
         return ExitIncomplete;
     return ExitOk;
 }
@@ -491,7 +491,7 @@ int collect(CliContext& ctx, RunKind kind, const Options& opt, CHostParams& hp, 
     for (const QString& line : outcome.problems())
         PrintErr(line);
     for (const CRunOutcome::Unit& u : outcome.units)
-        if (u.read != CUnitOutcome::ReadComplete)
+        if (u.read != ReadState::Complete)
             PrintErr(VisibleText(u.readText));
     return exitStatus(kind, outcome, doc);
 }
@@ -728,8 +728,7 @@ int RunHangup(CliContext& ctx) {
             PrintErr(QStringLiteral("quorvia-cli hangup: no session of %1").arg(users.join(", ")));
         return failures || matched == 0 ? ExitFailure : ExitOk;
     };
-    return collect(ctx, multi ? RunKind::Group : RunKind::Unit, opt, hp, doc,
-                   hangUp);
+    return collect(ctx, multi ? RunKind::Group : RunKind::Unit, opt, hp, doc, hangUp);
 }
 
 int RunMailTest(CliContext& ctx) {

@@ -121,7 +121,7 @@ void CAscendCollector::collect() {
         // went silent counts as not answering.
         const CSnmpResult& why = SnmpLastResult();
         if (why.kind == CSnmpResult::Kind::AgentError) {
-            m_read = CUnitOutcome::ReadFailed;
+            m_read = ReadState::Failed;
             m_readText = QStringLiteral("Cannot read the session table from %1: its total time "
                                         "up was refused (%2)")
                              .arg(unitName(), SnmpErrorStatusName(why.status));

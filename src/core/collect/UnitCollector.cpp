@@ -73,7 +73,7 @@ CUnitOutcome CUnitCollector::poll(const CUnitJob& jobIn, CCollectorSink* sink,
         const QString text =
             SnmpNoAnswerText(name, job.address, job.credentials(), why, job.timeoutMs, cancel);
         if (!text.isEmpty()) {
-            out.read = CUnitOutcome::ReadFailed;
+            out.read = ReadState::Failed;
             out.readText = text;
             say(out.readText);
         }
@@ -102,8 +102,8 @@ CUnitOutcome CUnitCollector::poll(const CUnitJob& jobIn, CCollectorSink* sink,
                                                       std::chrono::milliseconds(job.walkMaxMs)
                                                 : std::chrono::steady_clock::time_point::max();
         c->collect();
-        if (c->m_rowGetsCut && c->m_read == CUnitOutcome::ReadComplete) {
-            c->m_read = CUnitOutcome::ReadIncomplete;
+        if (c->m_rowGetsCut && c->m_read == ReadState::Complete) {
+            c->m_read = ReadState::Incomplete;
             c->m_readText = QStringLiteral("Incomplete session table from %1: stopped at the "
                                            "limit of %2 seconds")
                                 .arg(c->unitName())
@@ -380,8 +380,8 @@ void CUnitCollector::noteWalk(const CSnmpWalk& walk, const QString& table, bool 
         failed ? QStringLiteral("Cannot read the %1 from %2: %3").arg(table, unitName(), why)
                : QStringLiteral("Incomplete %1 from %2: %3").arg(table, unitName(), why);
     // The first thing that went wrong is what the unit's result says.
-    if (m_read == CUnitOutcome::ReadComplete) {
-        m_read = failed ? CUnitOutcome::ReadFailed : CUnitOutcome::ReadIncomplete;
+    if (m_read == ReadState::Complete) {
+        m_read = failed ? ReadState::Failed : ReadState::Incomplete;
         m_readText = text;
     }
     sendStatus(text);

@@ -44,10 +44,13 @@ struct CUnitJob {
     int bulkRepetitions = 10;
 };
 
+// How a unit's tables were read: every row to the end, only part of them (the unit stopped
+// answering, or a walk hit its bounds), or not at all though the unit answered.
+enum class ReadState { Complete = 0, Incomplete = 1, Failed = 2 };
+
 // What a collector hands back.
 struct CUnitOutcome {
     enum class Reach { NoDns, Unreachable, Answered };
-    enum Read { ReadComplete = 0, ReadIncomplete = 1, ReadFailed = 2 };
     Reach reach = Reach::Unreachable;
     QString address;
     QString sysDescr, sysUpTime, sysContact, sysName, sysLocation;
@@ -57,7 +60,7 @@ struct CUnitOutcome {
     // Set when the unit did not answer: its system objects, or a read its collector cannot do
     // without.
     bool unreachable = true;
-    int read = ReadComplete;
+    ReadState read = ReadState::Complete;
     QString readText;
     QString lastStatus;
     CSnmpCounters counters;
@@ -155,7 +158,7 @@ protected:
     bool m_stopped = false;
     // The unit stopped answering after its system objects were read.
     bool m_unreachable = false;
-    int m_read = CUnitOutcome::ReadComplete;
+    ReadState m_read = ReadState::Complete;
     QString m_readText;
     QString m_strStatus;
     CSnmpWalk m_walk;

@@ -1,7 +1,7 @@
 // The automatic hang-up pass: after a group run, the sessions over the limits of the rules
 // file are warned, hung up on their units, logged and taken out of the session table.
-#include "app/LocalTime.h"
 #include "hangup/AutoHangUpPass.h"
+#include "app/LocalTime.h"
 
 #include "app/AppPaths.h"
 #include "app/FileTarget.h"
@@ -74,8 +74,7 @@ void CAutoHangUpPass::appendLine(const QString& file, const QString& text) {
     // A log that cannot be written is passed over for this line; the line goes in whole or not
     // at all.
     CFileTarget::append(
-        file, (GetTime(1) + QStringLiteral(": ") + text + QStringLiteral("\r\n"))
-                  .toUtf8());
+        file, (GetTime(1) + QStringLiteral(": ") + text + QStringLiteral("\r\n")).toUtf8());
 }
 
 void CAutoHangUpPass::AdminLog(const QString& text) {

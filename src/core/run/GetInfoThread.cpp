@@ -364,7 +364,7 @@ bool CGetInfoThread::mergeUnit(const CUnitJob& job, const CUnitOutcome& o, bool 
         }))
         return false;
     notePoll(job, o, unreachable);
-    if (o.read != ReadComplete) {
+    if (o.read != ReadState::Complete) {
         m_csaIncompleteUnits.append(unitName());
         m_csaIncompleteTexts.append(o.readText);
         withDoc([&](CQuorviaDoc& d) { d.m_csaIncomplete.append(o.readText); });
@@ -387,7 +387,7 @@ bool CGetInfoThread::mergeUnit(const CUnitJob& job, const CUnitOutcome& o, bool 
     unit.make = unreachable ? 0 : m_nUnitType;
     unit.rows = rows.rowCount();
     unit.read = o.read;
-    unit.readText = o.read != ReadComplete ? o.readText : QString();
+    unit.readText = o.read != ReadState::Complete ? o.readText : QString();
     unit.stopped = stopped;
     unit.counters = o.counters;
     unit.durationMs = o.durationMs;
@@ -556,11 +556,12 @@ void CGetInfoThread::notePoll(const CUnitJob& job, const CUnitOutcome& o, bool u
     poll.timeouts = o.counters.timeouts;
     poll.retries = o.counters.retries;
     const bool recognised = poll.make != 0 && poll.make != MakeThreeCom;
-    poll.state = UnitPollState(!unreachable, recognised, o.read != ReadComplete, poll.retries,
-                               poll.timeouts, o.durationMs, Value(Setting::SlowPollMs));
+    poll.state =
+        UnitPollState(!unreachable, recognised, o.read != ReadState::Complete, poll.retries,
+                      poll.timeouts, o.durationMs, Value(Setting::SlowPollMs));
     if (unreachable)
         poll.text = m_strStatus;
-    else if (o.read != ReadComplete)
+    else if (o.read != ReadState::Complete)
         poll.text = o.readText;
     withDoc([&](CQuorviaDoc& d) {
         const QString key = poll.alias + '\n' + poll.host;

@@ -18,15 +18,11 @@ class CHostParams;
 class CQuorviaDoc;
 class CUnitCoordinator;
 
-// The collection worker of a session window, for runs of each RunKind. It reports to its owner by signals,
-// which reach the owner's thread queued.
+// The collection worker of a session window, for runs of each RunKind. It reports to its owner by
+// signals, which reach the owner's thread queued.
 class CGetInfoThread : public QObject, public CThreadWrapper {
     Q_OBJECT
 public:
-    // How a unit's tables were read: every row to the end, only part of them (the unit stopped
-    // answering, or a walk hit its bounds), or not at all though the unit answered.
-    enum UnitRead { ReadComplete = 0, ReadIncomplete = 1, ReadFailed = 2 };
-
     // What a run is asked to do besides its kind.
     struct Request {
         RunKind kind = RunKind::Unit;
@@ -86,8 +82,9 @@ Q_SIGNALS:
     // Progress of a group run: unit `number` of `total` is being read.
     void unitStarted(const QString& alias, const QString& host, int number, int total);
     // A unit is done: whether it answered, the rows it gave and how its tables were read
-    // (UnitRead).
-    void unitFinished(const QString& alias, bool unreachable, int rows, int read = ReadComplete);
+    // (ReadState).
+    void unitFinished(const QString& alias, bool unreachable, int rows,
+                      ReadState read = ReadState::Complete);
     // Unit `index` (from 0, in file order) of the run has ended its poll, on the unit's own
     // thread and in any order; it is merged in file order later (unitFinished, unitMerged).
     void unitPolled(int index);

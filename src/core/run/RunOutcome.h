@@ -34,7 +34,7 @@ struct CRunOutcome {
         bool reached = false;  // it answered (its system objects and what its make needs)
         int make = 0;
         int rows = 0;
-        int read = CUnitOutcome::ReadComplete;
+        ReadState read = ReadState::Complete;
         QString readText;     // why the read was incomplete or failed
         bool stopped = false; // under way when the operator stopped the run
         CSnmpCounters counters;
@@ -89,7 +89,7 @@ struct CRunOutcome {
         }
         return lines;
     }
-    int unitsRead(int read) const {
+    int unitsRead(ReadState read) const {
         int n = 0;
         for (const Unit& u : units)
             n += u.read == read ? 1 : 0;

@@ -240,9 +240,7 @@ int DumpStatLog(const QString& fileName, const QStringList& statUnit, const QStr
                 int total, QString* error, const QStringList& incomplete) {
     const QByteArray line =
         StatLogLine(GetTime(1), statUnit, statCount, total, incomplete).toUtf8();
-    return CFileTarget::append(StatLogFileName(fileName, GetTime(2)), line, error)
-               ? 1
-               : 0;
+    return CFileTarget::append(StatLogFileName(fileName, GetTime(2)), line, error) ? 1 : 0;
 }
 
 QString NumberedFileName(const QString& baseName, int fileCounter) {

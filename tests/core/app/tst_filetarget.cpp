@@ -60,13 +60,12 @@ QMap<QString, Writer> writers() {
     }};
     w["HTML export"] = {
         [](const QString& p, bool big, QString* e) { return DumpHtml(listOf(big), p, 1, e) == 1; }};
-    w["statistics log"] = {
-        [](const QString& p, bool big, QString* e) {
-            const QStringList units(big ? 4000 : 1, "unit");
-            const QStringList counts(big ? 4000 : 1, "1");
-            return DumpStatLog(p, units, counts, 1, e) == 1;
-        },
-        [](const QString& p) { return StatLogFileName(p, GetTime(2)); }};
+    w["statistics log"] = {[](const QString& p, bool big, QString* e) {
+                               const QStringList units(big ? 4000 : 1, "unit");
+                               const QStringList counts(big ? 4000 : 1, "1");
+                               return DumpStatLog(p, units, counts, 1, e) == 1;
+                           },
+                           [](const QString& p) { return StatLogFileName(p, GetTime(2)); }};
     w["groups file"] = {[](const QString& p, bool big, QString* e) {
         return WriteConfigFile(p, QByteArray(big ? 200000 : 10, 'x'), e) == 1;
     }};

@@ -143,7 +143,7 @@ private Q_SLOTS:
             QCOMPARE(bulk.readText, v1.readText);
         } else {
             QCOMPARE(bulk.rows.rowCount(), 0);
-            QCOMPARE(bulk.read, int(CUnitOutcome::ReadFailed));
+            QCOMPARE(bulk.read, ReadState::Failed);
             QVERIFY2(bulk.readText.startsWith("Cannot read the session table"),
                      qPrintable(bulk.readText));
         }

@@ -38,7 +38,7 @@ QString describe(const CRunOutcome::Unit& u) {
         .arg(u.hostFound ? "found" : "nodns")
         .arg(u.reached ? "reached" : "down")
         .arg(u.rows > 0 ? "rows" : "0")
-        .arg(u.read)
+        .arg(int(u.read))
         .arg(u.stopped ? "stopped" : "-");
 }
 } // namespace

@@ -223,7 +223,7 @@ private Q_SLOTS:
         const CUnitOutcome o = CUnitCollector::poll(job, &sink, nullptr);
         QCOMPARE(o.reach, CUnitOutcome::Reach::Unreachable);
         QCOMPARE(o.rows.rowCount(), 0);
-        QCOMPARE(o.read, int(CUnitOutcome::ReadFailed));
+        QCOMPARE(o.read, ReadState::Failed);
         QVERIFY2(o.readText.startsWith("Cannot read accel1 (SNMPv3 authPriv): "),
                  qPrintable(o.readText));
         QVERIFY2(o.readText.contains(reason), qPrintable(o.readText));
@@ -270,7 +270,7 @@ private Q_SLOTS:
         QuietSink sink;
         const CUnitOutcome o = CUnitCollector::poll(job, &sink, nullptr);
         QCOMPARE(o.make, 7);
-        QCOMPARE(o.read, int(CUnitOutcome::ReadComplete));
+        QCOMPARE(o.read, ReadState::Complete);
         QCOMPARE(o.rows.rowCount(), 3);
         const CSessionTable& t = o.rows;
         const QStringList first = {

@@ -78,9 +78,7 @@ struct Run {
         w->Kill();
         CThreadWrapper::dispose(w);
     }
-    QString logFile() const {
-        return QDir(CurrentPath()).filePath("stats" + GetTime(2) + ".log");
-    }
+    QString logFile() const { return QDir(CurrentPath()).filePath("stats" + GetTime(2) + ".log"); }
     bool go(RunKind kind) {
         CRunWaiter ended(w);
         if (!w->start(kind))
