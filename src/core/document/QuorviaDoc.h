@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QIODevice;
 
@@ -35,6 +36,10 @@ class CQuorviaDoc : public QObject, public CSessionTable, public CGroupLists {
 public:
     explicit CQuorviaDoc(QObject* parent = nullptr);
     ~CQuorviaDoc() override;
+
+    // Held while a run writes the table and the run's fields; readers that look at them while
+    // a run goes on take it too.
+    std::mutex& tableLock() const { return m_tableLock; }
 
     // Unit and run fields
     QString m_strHost;
@@ -110,4 +115,5 @@ private:
     // pipe (or a file that tells no length) whole.
     int readSessionFile(QIODevice& file, const std::function<void(qint64)>& progress);
     std::shared_ptr<CSnmpWalk> m_walk = std::make_shared<CSnmpWalk>();
+    mutable std::mutex m_tableLock;
 };

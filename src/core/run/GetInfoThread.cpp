@@ -55,6 +55,7 @@ bool CGetInfoThread::withDoc(const std::function<void(CQuorviaDoc&)>& f) {
     std::lock_guard lock(m_docAccess);
     if (killed() || !m_pDoc)
         return false;
+    std::lock_guard table(m_pDoc->tableLock());
     f(*m_pDoc);
     return true;
 }

@@ -44,9 +44,6 @@ public:
     void Kill();
     // The owner's busy flag: set from the start of a collection to the end of the run.
     bool isBusy() const { return m_bBusy.load(); }
-    // Held while the worker writes the document's table; readers that look at the table
-    // while a run goes on take it too.
-    std::mutex& tableLock() { return m_docAccess; }
 
     // Reads the five system objects in one get; returns the make code, 0 when none is
     // recognised, no description was ever read or the run was killed. The values read go into
@@ -177,6 +174,8 @@ protected:
     std::atomic<bool> m_hStop{false};
     std::atomic<bool> m_hKill{false};
     std::atomic<bool> m_bBusy{false};
+    // Held around every use of the document, so that once Kill has returned no use is under
+    // way and none begins; the document's own table lock is taken inside it.
     std::mutex m_docAccess;
     // The coordinator of the units under way, woken when a stop or a kill is set.
     void wakeCoordinator();

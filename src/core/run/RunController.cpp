@@ -86,9 +86,7 @@ bool CRunController::isRunning() const {
 }
 
 std::mutex& CRunController::tableLock() {
-    if (!m_pWorker)
-        makeWorker();
-    return m_pWorker->tableLock();
+    return m_pDoc->tableLock();
 }
 
 void CRunController::onUnit(int run, int index) {

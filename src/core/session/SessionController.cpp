@@ -336,9 +336,7 @@ void CSessionController::rebuild(bool ending) {
     CRebuildResult result;
     QStringList unread;
     {
-        std::unique_lock<std::mutex> lock;
-        if (m_pWorker)
-            lock = std::unique_lock(m_pWorker->tableLock());
+        std::lock_guard lock(m_pDoc->tableLock());
         result = m_session.Rebuild(*m_pDoc, m_pHostParams->get().list);
         for (const CUnitPoll& poll : std::as_const(m_pDoc->m_unitPolls)) {
             const QString line = UnitProblemText(poll);
@@ -413,9 +411,7 @@ void CSessionController::writeRefreshExports() {
 }
 
 QList<CUnitPoll> CSessionController::unitPolls(QList<QPair<QString, QString>>* groupUnits) const {
-    std::unique_lock<std::mutex> lock;
-    if (m_pWorker)
-        lock = std::unique_lock(m_pWorker->tableLock());
+    std::lock_guard lock(m_pDoc->tableLock());
     const CQuorviaDoc& d = *m_pDoc;
     if (groupUnits) {
         groupUnits->clear();
