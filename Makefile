@@ -6,7 +6,7 @@
 #               (the plain run also builds the Debian package and checks it)
 #   make package  the Debian package, with CPack
 #   make format-check  lists the C++ sources that are not formatted as .clang-format says
-#               (make test runs it first with FORMAT_CHECK=1)
+#               (make test runs it first; FORMAT_CHECK=0 skips it)
 
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
@@ -63,8 +63,8 @@ test-tsan-workers: deps $(BUILD_TSAN)/build.ninja
 	cmake --build $(BUILD_TSAN) -j$(JOBS) --target quorvia-cli $(TSAN_TESTS)
 	cd $(BUILD_TSAN) && ctest $(CTEST_ARGS) -R '^($(subst $(space),|,$(TSAN_TESTS)))$$'
 
-# The format check runs first when FORMAT_CHECK=1 (off until the tree has been formatted once).
-FORMAT_CHECK ?= 0
+# The format check runs first (FORMAT_CHECK=0 skips it).
+FORMAT_CHECK ?= 1
 test: $(if $(filter 1,$(FORMAT_CHECK)),format-check) test-plain test-asan test-tsan-workers
 
 # The Debian package quorvia_VERSION_ARCH.deb, in the build tree.
@@ -104,7 +104,7 @@ fuzz:
 # is changed. Lists each file that make format would change, and fails if there is one.
 FORMAT_SOURCES = git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' \
   'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h'
-format-check:
+format-check: deps
 	@command -v clang-format >/dev/null || { echo "format-check: clang-format is not installed" >&2; exit 1; }
 	@bad=$$($(FORMAT_SOURCES) | while read -r f; do \
 	  clang-format --dry-run -Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done); \

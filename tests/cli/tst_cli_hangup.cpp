@@ -22,12 +22,13 @@ private Q_SLOTS:
         Store(Setting::MailDomain, "isp.example");
         QFile cfg(ConfigFilePath());
         QVERIFY(cfg.open(QIODevice::WriteOnly));
-        cfg.write(("[ZivavUzoz]\r\n[Group]\r\nGroupname=G\r\nAlias=pt\r\nHost=" +
-                   m_tb.endpoint("patton") + "\r\nCommunity=patton\r\nPortmaster=\r\nAlias=pm\r\nHost=" +
-                   m_tb.endpoint("portmaster") + "\r\nCommunity=portmaster\r\nPortmaster=" +
-                   m_tb.community("portmaster-console") + ":" +
-                   m_tb.endpoint("portmaster-console").section(':', 1) + "\r\n[EndZivavUzoz]\r\n")
-                      .toUtf8());
+        cfg.write(
+            ("[ZivavUzoz]\r\n[Group]\r\nGroupname=G\r\nAlias=pt\r\nHost=" +
+             m_tb.endpoint("patton") + "\r\nCommunity=patton\r\nPortmaster=\r\nAlias=pm\r\nHost=" +
+             m_tb.endpoint("portmaster") +
+             "\r\nCommunity=portmaster\r\nPortmaster=" + m_tb.community("portmaster-console") +
+             ":" + m_tb.endpoint("portmaster-console").section(':', 1) + "\r\n[EndZivavUzoz]\r\n")
+                .toUtf8());
     }
 
     QStringList cli(const QStringList& args) const {

@@ -91,8 +91,7 @@ private Q_SLOTS:
             QVERIFY2(ReadFile(dir.filePath(name)).contains("Username;"), qPrintable(name));
         QVERIFY(!QFile::exists(dir.filePath("net2.txt")));
         QVERIFY(ReadFile(dir.filePath("net.htm")).contains("<table border=1>"));
-        const QByteArray log =
-            ReadFile(StatLogFileName(dir.filePath("stats.log"), GetTime(2)));
+        const QByteArray log = ReadFile(StatLogFileName(dir.filePath("stats.log"), GetTime(2)));
         QCOMPARE(log.count("Total;"), 2);
 
         QProcess parse;

@@ -30,8 +30,8 @@ inline bool WriteGroupsFile(const QList<QPair<QString, QList<CGuiUnit>>>& groups
         text += "[Group]\r\nGroupname=" + g.first.toUtf8() + "\r\n";
         for (const CGuiUnit& u : g.second)
             text += "Alias=" + u.alias.toUtf8() + "\r\nHost=" + u.host.toUtf8() +
-                    "\r\nCommunity=" + u.community.toUtf8() + "\r\nPortmaster=" +
-                    u.password.toUtf8() + "\r\n";
+                    "\r\nCommunity=" + u.community.toUtf8() +
+                    "\r\nPortmaster=" + u.password.toUtf8() + "\r\n";
         text += "\r\n";
     }
     text += "[EndZivavUzoz]\r\n\r\n[DropDown]\r\n";

@@ -72,7 +72,8 @@ CTelnet::~CTelnet() {
 void CTelnet::SetTimeouts(int connectTimeoutMs, int replyTimeoutMs) {
     m_nConnectTimeout =
         connectTimeoutMs >= 0 ? connectTimeoutMs : timeoutSetting(Setting::TelnetConnectTimeout);
-    m_nReplyTimeout = replyTimeoutMs >= 0 ? replyTimeoutMs : timeoutSetting(Setting::TelnetReplyTimeout);
+    m_nReplyTimeout =
+        replyTimeoutMs >= 0 ? replyTimeoutMs : timeoutSetting(Setting::TelnetReplyTimeout);
 }
 
 int CTelnet::Connect(const QString& host, unsigned port) {

@@ -8,8 +8,7 @@ void CSessionList::InitColumns() {
     headers.clear();
     rows.clear();
     // An empty order reads as the default one.
-    const QStringList names =
-        Value(Setting::ColOrder).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const QStringList names = Value(Setting::ColOrder).split(QLatin1Char(':'), Qt::SkipEmptyParts);
     for (const QString& name : names.mid(0, 12)) {
         const QString key = VisibilityKey(name);
         // A name outside the known twelve is shown unless its own key says otherwise.

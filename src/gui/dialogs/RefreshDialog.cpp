@@ -110,11 +110,9 @@ CRefreshOptions CRefreshDialog::options() const {
 }
 
 void CRefreshDialog::accept() {
-    if (!COptionPage::CheckNumber(ui->interval,
-                                  QStringLiteral("Auto-Refresh Timeout Interval [Secs]"), 5,
-                                  86500) ||
-        !COptionPage::CheckNumber(ui->sesLimit, QStringLiteral("Start at Session #"), 0,
-                                  999999))
+    if (!COptionPage::CheckNumber(
+            ui->interval, QStringLiteral("Auto-Refresh Timeout Interval [Secs]"), 5, 86500) ||
+        !COptionPage::CheckNumber(ui->sesLimit, QStringLiteral("Start at Session #"), 0, 999999))
         return;
     const CRefreshOptions o = options();
     bool missing = false;
@@ -131,9 +129,9 @@ void CRefreshDialog::accept() {
     require(o.ckLog, o.logFileName,
             "You must specify a filename to use Automatic export to Log File.");
     QStringList names;
-    for (const auto& [on, name] : {std::pair{o.ckHtml, o.htmlFileName},
-                                   std::pair{o.ckText, o.textFileName},
-                                   std::pair{o.ckLog, o.logFileName}})
+    for (const auto& [on, name] :
+         {std::pair{o.ckHtml, o.htmlFileName}, std::pair{o.ckText, o.textFileName},
+          std::pair{o.ckLog, o.logFileName}})
         if (on == 1 && !name.isEmpty())
             names << name;
     if (names.removeDuplicates() > 0) {
