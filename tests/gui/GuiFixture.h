@@ -6,14 +6,21 @@
 #include "TestFiles.h"
 #include "Testbed.h"
 #include "app/AppPaths.h"
+#include "snmp/SnmpCredentials.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QList>
 #include <QPair>
 #include <QStringList>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
 
 #include <functional>
 #include <memory>
@@ -60,3 +67,31 @@ private:
     QTimer m_timer;
     QDialog* m_last = nullptr;
 };
+
+// Every field of two SNMP settings alike (the community aside).
+inline void CompareSnmp(const CSnmpCredentials& got, const CSnmpCredentials& want) {
+    QCOMPARE(got.version, want.version);
+    QCOMPARE(got.securityName, want.securityName);
+    QCOMPARE(got.level, want.level);
+    QCOMPARE(got.auth, want.auth);
+    QCOMPARE(got.authPassphrase, want.authPassphrase);
+    QCOMPARE(got.priv, want.priv);
+    QCOMPARE(got.privPassphrase, want.privPassphrase);
+    QCOMPARE(got.context, want.context);
+}
+
+// The controls under root an operator reaches that a screen reader cannot name.
+inline QStringList UnnamedControls(QWidget* root) {
+    QStringList unnamed;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                             qobject_cast<QAbstractButton*>(w) || qobject_cast<QTreeWidget*>(w);
+        // an editable box's own line is named by its box
+        if (!control || qobject_cast<QComboBox*>(w->parentWidget()))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << w->objectName() + " (" + w->metaObject()->className() + ")";
+    }
+    return unnamed;
+}

@@ -61,33 +61,6 @@ QStringList visibleItems(const CMainFrame& frame, const QString& menu) {
     return texts;
 }
 
-// Every field of two SNMP settings alike (the community aside).
-void compareSnmp(const CSnmpCredentials& got, const CSnmpCredentials& want) {
-    QCOMPARE(got.describe(), want.describe());
-    QCOMPARE(got.securityName, want.securityName);
-    QCOMPARE(got.auth, want.auth);
-    QCOMPARE(got.authPassphrase, want.authPassphrase);
-    QCOMPARE(got.priv, want.priv);
-    QCOMPARE(got.privPassphrase, want.privPassphrase);
-    QCOMPARE(got.context, want.context);
-}
-
-// The controls under root that a screen reader cannot name.
-QStringList unnamedControls(QWidget* root) {
-    QStringList unnamed;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        const bool control = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
-                             qobject_cast<QAbstractButton*>(w);
-        // an editable box's own line is named by its box
-        if (!control || qobject_cast<QComboBox*>(w->parentWidget()))
-            continue;
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
-            unnamed << w->objectName() + " (" + w->metaObject()->className() + ")";
-    }
-    return unnamed;
-}
-
 } // namespace
 
 // Receives the links the program opens instead of a browser.
@@ -361,7 +334,7 @@ private Q_SLOTS:
             CMainFrame frame;
             CHostBar* bar = frame.hostBar();
             bar->LoadConfig();
-            QCOMPARE(unnamedControls(bar).join(","), QString());
+            QCOMPARE(UnnamedControls(bar).join(","), QString());
             QCOMPARE(HostParams().get().snmp.version, C::Version::V1);
             QCOMPARE(bar->snmpButton()->text(), QString("SNMPv1\u2026"));
 
@@ -370,7 +343,7 @@ private Q_SLOTS:
             bar->hostBox()->setEditText("v3.example");
             QStringList seen;
             CDialogAnswerer<CSnmpDialog> answerer([&](CSnmpDialog* d) {
-                seen << d->credentials().describe() << unnamedControls(d);
+                seen << d->credentials().describe() << UnnamedControls(d);
                 d->fields()->setCredentials(unnamed);
                 d->accept();
                 seen << (d->isVisible() ? "open" : "closed");
@@ -383,22 +356,22 @@ private Q_SLOTS:
             QCOMPARE(m_messages->messages,
                      QStringList({"Security Name cannot be left blank for SNMPv3"}));
             QCOMPARE(HostParams().get().host, QString("v3.example"));
-            compareSnmp(HostParams().get().snmp, v3);
+            CompareSnmp(HostParams().get().snmp, v3);
             QVERIFY(!bar->communityField()->isEnabled());
             QCOMPARE(bar->snmpButton()->text(), QString("SNMPv3\u2026"));
 
             // The other host of the history is asked as before, with its community.
             host(bar, "old.example");
-            compareSnmp(HostParams().get().snmp, C());
+            CompareSnmp(HostParams().get().snmp, C());
             QCOMPARE(HostParams().get().community, QString("oldcomm"));
             QVERIFY(bar->communityField()->isEnabled());
             host(bar, "v3.example");
-            compareSnmp(HostParams().get().snmp, v3);
+            CompareSnmp(HostParams().get().snmp, v3);
             QVERIFY(!bar->communityField()->isEnabled());
 
             bar->hostBox()->setEditText("fresh.example");
             bar->OnKillfocusHost();
-            compareSnmp(HostParams().get().snmp, C());
+            CompareSnmp(HostParams().get().snmp, C());
             QVERIFY(bar->communityField()->isEnabled());
             host(bar, "v3.example");
         }
@@ -407,10 +380,10 @@ private Q_SLOTS:
         CHostBar* bar = frame.hostBar();
         bar->LoadConfig();
         QCOMPARE(bar->hostBox()->currentText(), QString("v3.example"));
-        compareSnmp(HostParams().get().snmp, v3);
+        CompareSnmp(HostParams().get().snmp, v3);
         QVERIFY(!bar->communityField()->isEnabled());
         host(bar, "fresh.example");
-        compareSnmp(HostParams().get().snmp, C());
+        CompareSnmp(HostParams().get().snmp, C());
         host(bar, "old.example");
         QCOMPARE(HostParams().get().community, QString("oldcomm"));
         QCOMPARE(m_messages->messages.size(), 1);

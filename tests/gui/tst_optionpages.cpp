@@ -116,34 +116,6 @@ QStringList unitField(const CGroupLists& lists, QString CGroupUnit::*field) {
     return out;
 }
 
-// Every field of two SNMP settings alike (the community aside).
-void compareSnmp(const CSnmpCredentials& got, const CSnmpCredentials& want) {
-    QCOMPARE(got.version, want.version);
-    QCOMPARE(got.securityName, want.securityName);
-    QCOMPARE(got.level, want.level);
-    QCOMPARE(got.auth, want.auth);
-    QCOMPARE(got.authPassphrase, want.authPassphrase);
-    QCOMPARE(got.priv, want.priv);
-    QCOMPARE(got.privPassphrase, want.privPassphrase);
-    QCOMPARE(got.context, want.context);
-}
-
-// The controls under root an operator reaches that a screen reader cannot name.
-QStringList unnamedControls(QWidget* root) {
-    QStringList unnamed;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        const bool control = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
-                             qobject_cast<QAbstractButton*>(w) || qobject_cast<QTreeWidget*>(w);
-        // an editable box's own line is named by its box
-        if (!control || qobject_cast<QComboBox*>(w->parentWidget()))
-            continue;
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
-            unnamed << w->objectName() + " (" + w->metaObject()->className() + ")";
-    }
-    return unnamed;
-}
-
 void storeMailSettings(const QString& smtp) {
     Store(Setting::MailSMTP, smtp);
     Store(Setting::MailAdmin, "noc@isp.example");
@@ -441,10 +413,10 @@ private Q_SLOTS:
         page->ensureInitialised();
         const CGroupLists& lists = page->lists();
         QCOMPARE(unitField(lists, &CGroupUnit::alias), QStringList({"a", "v3", "v2", "ctx"}));
-        compareSnmp(lists.m_units.at(0).snmp, CSnmpCredentials());
-        compareSnmp(lists.m_units.at(1).snmp, v3);
-        compareSnmp(lists.m_units.at(2).snmp, v2c);
-        compareSnmp(lists.m_units.at(3).snmp, withContext);
+        CompareSnmp(lists.m_units.at(0).snmp, CSnmpCredentials());
+        CompareSnmp(lists.m_units.at(1).snmp, v3);
+        CompareSnmp(lists.m_units.at(2).snmp, v2c);
+        CompareSnmp(lists.m_units.at(3).snmp, withContext);
         QCOMPARE(unitField(lists, &CGroupUnit::community),
                  QStringList({"alpha-c", "", "accel", ""}));
 
@@ -475,17 +447,17 @@ private Q_SLOTS:
         units->setCurrentItem(units->topLevelItem(0));
         page->OnRemove();
         QCOMPARE(unitField(lists, &CGroupUnit::alias), QStringList({"a", "v2", "ctx"}));
-        compareSnmp(lists.m_units.at(1).snmp, v2c);
-        compareSnmp(F<CSnmpFields>(page, "snmp")->credentials(), v3);
+        CompareSnmp(lists.m_units.at(1).snmp, v2c);
+        CompareSnmp(F<CSnmpFields>(page, "snmp")->credentials(), v3);
         QVERIFY(!F<QLineEdit>(page, "community")->isEnabled());
         page->OnAdd();
         QCOMPARE(lists.m_units.last().alias, QString("v3"));
-        compareSnmp(lists.m_units.last().snmp, v3);
+        CompareSnmp(lists.m_units.last().snmp, v3);
         // Removing a group takes its units' settings with them.
         page->OnRemovegrp();
         QCOMPARE(unitField(lists, &CGroupUnit::alias), QStringList({"a", "v2", "ctx"}));
-        compareSnmp(lists.m_units.at(1).snmp, v2c);
-        compareSnmp(lists.m_units.at(2).snmp, withContext);
+        CompareSnmp(lists.m_units.at(1).snmp, v2c);
+        CompareSnmp(lists.m_units.at(2).snmp, withContext);
         QCOMPARE(m_messages->messages, QStringList());
     }
 
@@ -597,7 +569,7 @@ private Q_SLOTS:
         for (const char* name : {"community", "securityName", "securityLevel", "authProtocol",
                                  "authPassphrase", "privProtocol", "privPassphrase", "context"})
             QVERIFY2(F<QWidget>(page, name)->isEnabled() == enabled.contains(name), name);
-        QCOMPARE(unnamedControls(page), QStringList());
+        QCOMPARE(UnnamedControls(page), QStringList());
     }
 
     // --- Hang-up Config
