@@ -1,13 +1,12 @@
-// The make collectors, driven through whole unit runs of the collection worker against the
-// simulated network: rows, identification lines and status texts of every make, the fallback
-// and failure paths, "ShowAllLucent", and stopping or killing a run part way.
+// The make collectors, each reading one unit of the simulated network through
+// CUnitCollector::poll into a sink of the test's: rows, identification lines, status texts
+// and read states of every make, the fallback and failure paths, showing all ports, and
+// stopping or cancelling a unit part way.
 #include "SessionRows.h"
 #include "Testbed.h"
 #include "TestbedSuite.h"
-#include "app/HostParams.h"
 #include "app/SettingsStore.h"
-#include "document/QuorviaDoc.h"
-#include "run/GetInfoThread.h"
+#include "collect/UnitCollector.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -18,30 +17,71 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
-// What one run reported to its owner.
-struct RunReport {
-    QStringList statuses;
-    QStringList identifications;
-    int completions = 0;   // after the unit
-    int endings = 0;       // after the run
-    bool ended = false;    // runEnded
-    bool finished = false; // the run ended in time
-};
+// Records what a collector reports. A stop is handed out once, to the first asking after
+// stopAfter matched a status text.
+class TestSink : public CCollectorSink {
+public:
+    // Run on the collector's thread as each status text is reported.
+    std::function<void(const QString&)> onStatus;
+    std::function<bool(const QString&)> stopAfter;
 
-// Runs on the worker thread as each status text is sent.
-using StatusHook = std::function<void(CGetInfoThread&, const QString&)>;
-
-struct WorkerDisposer {
-    void operator()(CGetInfoThread* w) const {
-        w->Kill();
-        CThreadWrapper::dispose(w);
+    void report(int unit, Event kind, const QString& text) override {
+        {
+            std::lock_guard lock(m_lock);
+            units << unit;
+            (kind == Event::Status ? statuses : identifications) << text;
+        }
+        if (kind != Event::Status)
+            return;
+        if (stopAfter && stopAfter(text) && !m_stopGiven.exchange(true))
+            m_stop = true;
+        if (onStatus)
+            onStatus(text);
     }
+    bool takeStop(int) override { return m_stop.exchange(false); }
+
+    // Read once the poll has returned.
+    QStringList statuses, identifications;
+    QList<int> units;
+
+private:
+    std::mutex m_lock;
+    std::atomic<bool> m_stop{false}, m_stopGiven{false};
 };
-using WorkerPtr = std::unique_ptr<CGetInfoThread, WorkerDisposer>;
+
+// A job as a window's single-unit run makes it, with the settings' waits and request shape.
+CUnitJob unitJob(const QString& address, const QString& community) {
+    CUnitJob job;
+    job.host = job.address = address;
+    job.community = community;
+    job.timeoutMs = job.rowTimeoutMs = Value(Setting::Timeout).toInt();
+    job.retries = job.rowRetries = Value(Setting::Retries).toInt();
+    job.window = std::max(1, Value(Setting::RequestWindow));
+    job.useBulk = Value(Setting::UseGetBulk) != 0;
+    job.bulkRepetitions = std::max(1, Value(Setting::BulkRepetitions));
+    return job;
+}
+
+// Polls on a thread of its own while this one keeps its event loop going (the relay needs
+// it); returns once the poll has.
+CUnitOutcome pollUnit(const CUnitJob& job, TestSink& sink,
+                      const std::atomic<bool>* cancel = nullptr) {
+    CUnitOutcome out;
+    std::atomic<bool> done{false};
+    std::thread poller([&] {
+        out = CUnitCollector::poll(job, &sink, cancel);
+        done = true;
+    });
+    QTest::qWaitFor([&done] { return done.load(); }, 60000);
+    poller.join();
+    QCoreApplication::sendPostedEvents();
+    return out;
+}
 
 const QString kSysStart = "Retrieving System Information . . .";
 const QString kSysDone = "System Information Retrieved";
@@ -165,52 +205,21 @@ private:
 class TestCollectors : public CTestbedSuite {
     Q_OBJECT
 
-    CHostParams m_hp;
-
-    WorkerPtr newWorker(CQuorviaDoc& doc) { return WorkerPtr(new CGetInfoThread(&m_hp, &doc)); }
-
-    // One unit run of the worker, the way a window starts it; returns when the thread ended.
-    RunReport run(CGetInfoThread& w, const QString& address, const QString& community,
-                  const StatusHook& hook = {}) {
-        CHostParams::Fields f;
-        f.polledAddress = address;
-        f.community = community;
-        m_hp.set(f);
-        RunReport r;
-        QObject ctx;
-        connect(&w, &CGetInfoThread::status, &ctx, [&r](const QString& s) { r.statuses << s; });
-        connect(&w, &CGetInfoThread::identification, &ctx,
-                [&r](const QString& s) { r.identifications << s; });
-        connect(&w, &CGetInfoThread::completion, &ctx,
-                [&r](bool ending) { ++(ending ? r.endings : r.completions); });
-        connect(&w, &CGetInfoThread::runEnded, &ctx, [&r] { r.ended = true; });
-        if (hook)
-            connect(
-                &w, &CGetInfoThread::status, &ctx, [&w, hook](const QString& s) { hook(w, s); },
-                Qt::DirectConnection);
-        if (!w.start(RunKind::Unit))
-            return r;
-        // Keep the event loop going (the relay needs it) until the done event; a killed run
-        // sends no runEnded to wait for.
-        r.finished = QTest::qWaitFor([&w] { return w.waitDone(0); }, 30000);
-        QCoreApplication::sendPostedEvents();
-        return r;
-    }
-
     QString endpointFor(const QString& community) const {
         return m_tb.endpoint(community.section('-', 0, 0));
     }
 
 private Q_SLOTS:
-    void cleanup() { Store(Setting::ShowAllLucent, 0); }
-
     void unitRows_data() {
         QTest::addColumn<QString>("community");
         QTest::addColumn<int>("showAll");
         QTest::addColumn<QString>("identification");
         QTest::addColumn<QStringList>("statuses");
         QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<ReadState>("read");
+        QTest::addColumn<QString>("readText");
 
+        const auto complete = ReadState::Complete;
         const QString ascendId = "max-pop1:  [12 days, 3:04:05]  V:8.0.2";
         const QStringList ascendCalls = {
             "Retrieving Call Stats: [1001]", "Working . . . ",
@@ -222,7 +231,7 @@ private Q_SLOTS:
                                        kAscendUsers +
                                        QStringList{"Retrieving Call Status Information . . ."} +
                                        ascendCalls
-                                << kAscendRows;
+                                << kAscendRows << complete << QString();
         QTest::newRow("ascend older tables")
             << "ascend-fallback" << 0 << ascendId
             << QStringList{kSysStart, kSysDone, "Total Time Up Retrieved",
@@ -232,7 +241,7 @@ private Q_SLOTS:
                    QStringList{"Retrieving Call Status Information . . .",
                                "Retrieving Call Status Information . . ."} +
                    ascendCalls
-            << kAscendRows;
+            << kAscendRows << complete << QString();
         // Without call data the sessions keep only what the session table gave.
         QTest::newRow("ascend no call tables")
             << "ascend-nocalls" << 0 << ascendId
@@ -246,26 +255,30 @@ private Q_SLOTS:
                            "mjones|010.020.001.006|Multilink PPP|||0||||||||1002",
                            "pat.kelly|010.020.001.009|None|||0||||||||1004",
                            "termuser|000.000.000.000|Terminal Server|||0||||||||1005",
-                           "dsl-gw|010.020.001.012|PPP|||0||||||||1006"};
+                           "dsl-gw|010.020.001.012|PPP|||0||||||||1006"}
+            << complete << QString();
+        // The unit answers but refuses its total time up: no session can be read.
+        // %1: the unit's address, which names a single unit in texts.
         QTest::newRow("ascend no time up")
             << "ascend-notimeup" << 0 << ascendId
-            << QStringList{kSysStart, kSysDone, "Unable To Retrieve Total Time Up.",
-                           "Cannot read the session table from %1: its total time up was "
-                           "refused (noSuchName)"}
-            << QStringList{};
+            << QStringList{kSysStart, kSysDone, "Unable To Retrieve Total Time Up."}
+            << QStringList{} << ReadState::Failed
+            << "Cannot read the session table from %1: its total time up was refused "
+               "(noSuchName)";
 
         const QString pmId = "pm3-pop2:  [45 days, 3:00:00] OS 3.9.1";
         QTest::newRow("portmaster")
             << "portmaster" << 0 << pmId
             << QStringList{kSysStart, kSysDone, "Retrieving User Information . . ."} +
                    users({"Alice", "bob", "CarolW", "dave"})
-            << kPortMasterRows;
+            << kPortMasterRows << complete << QString();
         QTest::newRow("portmaster all ports")
             << "portmaster" << 1 << pmId
             << QStringList{kSysStart, kSysDone, "Retrieving User Information . . ."} +
                    users({"Alice", "", "bob", "", "CarolW", "dave"})
             << QStringList{kPortMasterRows[0], kPmIdle1,           kPortMasterRows[1],
-                           kPmIdle3,           kPortMasterRows[2], kPortMasterRows[3]};
+                           kPmIdle3,           kPortMasterRows[2], kPortMasterRows[3]}
+            << complete << QString();
 
         const QString pattonId = "ras-pop3:  [20 days, 7:45:12] Rev. 3.2.5";
         // The call total of 3 ends the walk before henry.
@@ -273,37 +286,39 @@ private Q_SLOTS:
                                 << QStringList{kSysStart, kSysDone, "Active Call Total Retrieved.",
                                                "Retrieving User Information . . ."} +
                                        users({"Eve", "FRANK", "grace"})
-                                << kPattonRows.mid(0, 3);
+                                << kPattonRows.mid(0, 3) << complete << QString();
         QTest::newRow("patton no call total")
             << "patton-nototal" << 0 << pattonId
             << QStringList{kSysStart, kSysDone, "Unable To Retrieve Active Call Total.",
                            "Retrieving User Information . . ."} +
                    users({"Eve", "FRANK", "grace", "henry"})
-            << kPattonRows;
+            << kPattonRows << complete << QString();
 
         const QString vnId = "vna-pop4:  [3 days, 22:10:05] ";
         QTest::newRow("versanet") << "versanet" << 0 << vnId
                                   << QStringList{kSysStart, kSysDone,
                                                  "Retrieving User Information . . ."} +
                                          users({"Ivan", "judy", " ", "Kim.Lee"})
-                                  << kVersaNetRows;
+                                  << kVersaNetRows << complete << QString();
         QTest::newRow("versanet all sessions")
             << "versanet" << 1 << vnId
             << QStringList{kSysStart, kSysDone, "Retrieving User Information . . ."} +
                    users({"Ivan", "", "judy", " ", "Kim.Lee"})
             << QStringList{kVersaNetRows[0], kVnEmpty, kVersaNetRows[1], kVersaNetRows[2],
-                           kVersaNetRows[3]};
+                           kVersaNetRows[3]}
+            << complete << QString();
 
         QTest::newRow("cisco") << "cisco" << 0 << "as5300-pop5:  [61 days, 4:12:40] IOS: 12.1(5)T9"
                                << QStringList{kSysStart, kSysDone,
                                               "Retrieving User Information . . ."} +
                                       users({"Lisa", "MIKE", "nina", "Oscar"})
-                               << kCiscoRows;
+                               << kCiscoRows << complete << QString();
 
         QTest::newRow("3com") << "threecom" << 0 << QString() << QStringList{kSysStart, kSysDone}
-                              << QStringList{};
+                              << QStringList{} << complete << QString();
         QTest::newRow("unknown make")
-            << "unknown" << 0 << QString() << QStringList{kSysStart, kSysDone} << QStringList{};
+            << "unknown" << 0 << QString() << QStringList{kSysStart, kSysDone} << QStringList{}
+            << complete << QString();
     }
 
     void unitRows() {
@@ -312,58 +327,59 @@ private Q_SLOTS:
         QFETCH(QString, identification);
         QFETCH(QStringList, statuses);
         QFETCH(QStringList, rows);
-        Store(Setting::ShowAllLucent, showAll);
+        QFETCH(ReadState, read);
+        QFETCH(QString, readText);
 
-        CQuorviaDoc doc;
-        WorkerPtr w = newWorker(doc);
-        const RunReport r = run(*w, endpointFor(community), community);
-        QVERIFY(r.ended);
-        QCOMPARE(r.identifications,
+        CUnitJob job = unitJob(endpointFor(community), community);
+        job.showAll = showAll;
+        job.index = 2; // texts are reported under the job's own place in the run
+        TestSink sink;
+        const CUnitOutcome out = pollUnit(job, sink);
+        QCOMPARE(out.reach, CUnitOutcome::Reach::Answered);
+        QVERIFY(!out.unreachable);
+        QVERIFY(!out.stopped);
+        QCOMPARE(out.address, job.address);
+        QCOMPARE(sink.identifications,
                  identification.isNull() ? QStringList{} : QStringList{identification});
-        // %1: the unit's address, which names a single unit in texts.
-        for (QString& s : statuses)
-            if (s.contains("%1"))
-                s = s.arg(endpointFor(community));
-        QCOMPARE(r.statuses, statuses);
-        QCOMPARE(sessionRowTexts(doc), rows);
-        QCOMPARE(r.completions, 1);
-        QCOMPARE(r.endings, 1);
+        QCOMPARE(sink.statuses, statuses);
+        QCOMPARE(out.lastStatus, statuses.last());
+        QCOMPARE(QSet<int>(sink.units.cbegin(), sink.units.cend()), QSet<int>{2});
+        QCOMPARE(sessionRowTexts(out.rows), rows);
+        QCOMPARE(out.read, read);
+        QCOMPARE(out.readText, readText.isNull() ? readText : readText.arg(job.address));
         // Host names are not looked up, and a single unit has no alias.
-        QCOMPARE(doc.m_csaHostName, QStringList(rows.size()));
-        QCOMPARE(doc.m_csaAlias, QStringList(rows.size()));
+        QCOMPARE(out.rows.m_csaHostName, QStringList(rows.size()));
+        QCOMPARE(out.rows.m_csaAlias, QStringList(rows.size()));
+        // Every request was answered at the first asking.
+        QVERIFY(out.counters.requests > 0);
+        QCOMPARE(out.counters.retries + out.counters.timeouts, 0);
     }
 
     // As one unit of a group, every Ascend row carries the unit's alias, and a session
     // without a call still gets its call reference as session number.
     void ascendAsGroupUnit() {
-        CQuorviaDoc doc;
-        doc.m_bMulti = 1;
-        doc.m_strHost = m_tb.endpoint("ascend");
-        doc.m_strCommunity = "ascend";
-        doc.m_strAlias = "pop1";
-        WorkerPtr w = newWorker(doc);
-        const RunReport r = run(*w, QString(), QString());
-        QVERIFY(r.ended);
-        QCOMPARE(doc.m_csaAlias, QStringList(5, "pop1"));
-        QCOMPARE(doc.m_csaSession, (QStringList{"1001", "1002", "1004", "1005", "1006"}));
-        QCOMPARE(doc.m_csaModem.at(2), QString());
+        CUnitJob job = unitJob(m_tb.endpoint("ascend"), "ascend");
+        job.alias = "pop1";
+        TestSink sink;
+        const CUnitOutcome out = pollUnit(job, sink);
+        QCOMPARE(out.rows.m_csaAlias, QStringList(5, "pop1"));
+        QCOMPARE(out.rows.m_csaSession, (QStringList{"1001", "1002", "1004", "1005", "1006"}));
+        QCOMPARE(out.rows.m_csaModem.at(2), QString());
     }
 
-    // Stop pressed at the first user: the rows read so far stay and "Stopped!" follows.
-    // For an Ascend unit that ends phase 1 only: the call walk still completes the row found,
-    // and ends as soon as that row has its call.
+    // Stop taken at the first user: the rows read so far stay, the unit is marked stopped
+    // and nothing more of its sessions is asked. For an Ascend unit that ends phase 1 only:
+    // the call walk still completes the row found, and ends as soon as that row has its call.
     void stopAtFirstUser_data() {
         QTest::addColumn<QString>("community");
         QTest::addColumn<QString>("row");
         QTest::addColumn<QStringList>("statusesAfterStop");
         QTest::newRow("ascend") << "ascend" << kAscendRows[0]
-                                << QStringList{"Retrieving Call Status Information . . .",
-                                               "Stopped!"};
-        QTest::newRow("portmaster")
-            << "portmaster" << kPortMasterRows[0] << QStringList{"Stopped!"};
-        QTest::newRow("patton") << "patton" << kPattonRows[0] << QStringList{"Stopped!"};
-        QTest::newRow("versanet") << "versanet" << kVersaNetRows[0] << QStringList{"Stopped!"};
-        QTest::newRow("cisco") << "cisco" << kCiscoRows[0] << QStringList{"Stopped!"};
+                                << QStringList{"Retrieving Call Status Information . . ."};
+        QTest::newRow("portmaster") << "portmaster" << kPortMasterRows[0] << QStringList{};
+        QTest::newRow("patton") << "patton" << kPattonRows[0] << QStringList{};
+        QTest::newRow("versanet") << "versanet" << kVersaNetRows[0] << QStringList{};
+        QTest::newRow("cisco") << "cisco" << kCiscoRows[0] << QStringList{};
     }
 
     void stopAtFirstUser() {
@@ -371,27 +387,22 @@ private Q_SLOTS:
         QFETCH(QString, row);
         QFETCH(QStringList, statusesAfterStop);
 
-        CQuorviaDoc doc;
-        WorkerPtr w = newWorker(doc);
-        std::atomic<bool> stopped{false};
-        const RunReport r =
-            run(*w, endpointFor(community), community,
-                [&stopped](CGetInfoThread& worker, const QString& s) {
-                    if (s.startsWith("Retrieving Users: [") && !stopped.exchange(true))
-                        worker.Stop();
-                });
-        QVERIFY(r.ended);
-        QCOMPARE(sessionRowTexts(doc), QStringList{row});
+        TestSink sink;
+        sink.stopAfter = [](const QString& s) { return s.startsWith("Retrieving Users: ["); };
+        const CUnitOutcome out = pollUnit(unitJob(endpointFor(community), community), sink);
+        QVERIFY(out.stopped);
+        QVERIFY(!out.unreachable);
+        QCOMPARE(sessionRowTexts(out.rows), QStringList{row});
         const auto first =
-            std::find_if(r.statuses.cbegin(), r.statuses.cend(),
+            std::find_if(sink.statuses.cbegin(), sink.statuses.cend(),
                          [](const QString& s) { return s.startsWith("Retrieving Users: ["); });
-        QVERIFY(first != r.statuses.cend());
-        QCOMPARE(QStringList(first + 1, r.statuses.cend()), statusesAfterStop);
-        QCOMPARE(r.endings, 1);
+        QVERIFY(first != sink.statuses.cend());
+        QCOMPARE(QStringList(first + 1, sink.statuses.cend()), statusesAfterStop);
     }
 
-    // Killed mid-walk: the kill cancels the unit's sessions, so nothing more is sent, not even
-    // the rows' own gets; nothing more is reported and the window's table stays as it was.
+    // Cancelled mid-walk: the unit's sessions are cancelled, so nothing more is sent, not even
+    // the rows' own gets, nothing more is reported, and the poll returns at once. Every request
+    // that went out is in the outcome's counts.
     void killMidWalk_data() {
         QTest::addColumn<QString>("community");
         QTest::addColumn<QString>("killAt");
@@ -415,58 +426,46 @@ private Q_SLOTS:
 
         UdpRelay relay;
         QVERIFY(relay.start(quint16(m_tb.endpoint(community).section(':', 1).toUInt())));
-        CQuorviaDoc doc;
-        doc.m_csaUsername = {"earlier"};
-        doc.m_csaModem = {"[9:9]"};
-        WorkerPtr w = newWorker(doc);
-        const RunReport r =
-            run(*w, relay.endpoint(), community, [&](CGetInfoThread& worker, const QString& s) {
-                if (s == killAt) {
-                    worker.Kill();
-                    // Requests already on their way (pipelined gets, the other walk) reach
-                    // the relay before this mark; what comes after it was sent after the kill.
-                    relay.sendMark();
-                }
-            });
-        QVERIFY(r.finished);
-        // The worker's thread has ended: all it ever sent comes before this second mark.
+        std::atomic<bool> cancel{false};
+        TestSink sink;
+        sink.onStatus = [&](const QString& s) {
+            if (s == killAt) {
+                cancel = true;
+                // Requests already on their way (pipelined gets, the other walk) reach the
+                // relay before this mark; what comes after it was sent after the cancel.
+                relay.sendMark();
+            }
+        };
+        const CUnitOutcome out = pollUnit(unitJob(relay.endpoint(), community), sink, &cancel);
+        QVERIFY(cancel.load());
+        // The poll has returned: all it ever sent comes before this second mark.
         relay.sendMark();
         QTRY_COMPARE(relay.marks.size(), 2);
-        QVERIFY(!r.ended);
-        QCOMPARE(r.completions + r.endings, 0);
-        QCOMPARE(r.statuses.last(), killAt);
-        QCOMPARE(doc.m_csaUsername, QStringList{"earlier"});
-        QCOMPARE(doc.m_csaModem, QStringList{"[9:9]"});
-        QVERIFY(doc.m_csaElapsed.isEmpty());
+        QCOMPARE(sink.statuses.last(), killAt);
         QCOMPARE(relay.marks.at(1) - relay.marks.at(0), 0);
+        QCOMPARE(out.counters.requests + out.counters.retries, relay.requests.load());
     }
 
-    // A unit that stops answering after an earlier run read it: nothing from that run is
-    // taken for it (make, identification, texts), and the run is not counted as stopped.
-    void unreachableUnit_data() {
-        QTest::addColumn<QString>("community");
-        QTest::newRow("ascend") << "ascend";
-        QTest::newRow("portmaster") << "portmaster";
-        QTest::newRow("patton") << "patton";
-        QTest::newRow("versanet") << "versanet";
-        QTest::newRow("cisco") << "cisco";
-    }
-
+    // A unit that does not answer its system objects: no make, no identification, no rows,
+    // and it is not taken as stopped.
     void unreachableUnit() {
-        QFETCH(QString, community);
-        const QStringList statuses = {kSysStart, "Error Retrieving System Information."};
-        CQuorviaDoc doc;
-        WorkerPtr w = newWorker(doc);
-        QVERIFY(run(*w, m_tb.endpoint(community), community).ended);
-        QVERIFY(doc.rowCount() > 0);
-        doc.ClearDataArrays();
+        UdpRelay relay;
+        QVERIFY(relay.start(quint16(m_tb.endpoint("cisco").section(':', 1).toUInt())));
+        TestSink sink;
         // Any other community gets no answer at all.
-        const RunReport r = run(*w, m_tb.endpoint(community), "silent");
-        QVERIFY(r.ended);
-        QVERIFY(r.identifications.isEmpty());
-        QCOMPARE(r.statuses, statuses);
-        QCOMPARE(doc.rowCount(), 0);
-        QCOMPARE(r.endings, 1);
+        const CUnitOutcome out = pollUnit(unitJob(relay.endpoint(), "silent"), sink);
+        QCOMPARE(out.reach, CUnitOutcome::Reach::Unreachable);
+        QVERIFY(out.unreachable);
+        QVERIFY(!out.stopped);
+        QCOMPARE(out.make, 0);
+        QVERIFY(sink.identifications.isEmpty());
+        QCOMPARE(sink.statuses, (QStringList{kSysStart, "Error Retrieving System Information."}));
+        QCOMPARE(out.rows.rowCount(), 0);
+        // The first request and its one retry, each waited for in vain.
+        QCOMPARE(relay.requests.load(), 2);
+        QCOMPARE(out.counters.requests, 1);
+        QCOMPARE(out.counters.retries, 1);
+        QCOMPARE(out.counters.timeouts, 1);
     }
 };
 

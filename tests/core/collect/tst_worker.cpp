@@ -109,22 +109,108 @@ private Q_SLOTS:
         QVERIFY(!r.doc.m_csaUsername.contains("stale row"));
         for (int c = 0; c < CSessionTable::kTextColumns; ++c)
             QCOMPARE(r.doc.textColumn(c).size(), r.doc.rowCount());
+        // A single unit has no alias.
+        QCOMPARE(r.doc.m_csaAlias, QStringList(r.doc.rowCount()));
         QCOMPARE(r.statuses.first(), QString("Retrieving System Information . . ."));
         QVERIFY(!r.w->isBusy());
     }
 
+    // A unit that stops answering after an earlier run of the same worker read it: nothing
+    // from that run is taken for it (make, identification, texts), and the run is not counted
+    // as stopped.
     void unreachableUnit() {
         Run r;
+        QStringList ids;
+        QObject::connect(r.w, &CGetInfoThread::identification, &r.doc,
+                         [&ids](const QString& s) { ids << s; });
+        r.hp.set({"x", m_tb.endpoint("cisco"), "cisco", "", "300", "1"});
+        QVERIFY(r.go(RunKind::Unit));
+        QVERIFY(r.doc.rowCount() > 0);
+        QCOMPARE(ids.size(), 1);
+
         r.hp.set({"x", m_tb.endpoint("cisco"), "wrong", "", "300", "1"});
-        r.doc.m_csaUsername = {"kept?"};
         r.doc.ClearDataArrays(); // as the window does before every single-unit run
+        r.statuses.clear();
+        r.completions.clear();
+        ids.clear();
         QSignalSpy finished(r.w, &CGetInfoThread::unitFinished);
         QVERIFY(r.go(RunKind::Unit));
         QCOMPARE(r.completions, QList<bool>({false, true}));
         QCOMPARE(r.doc.rowCount(), 0);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(1).toBool(), true);
-        QVERIFY(r.statuses.contains("Error Retrieving System Information."));
+        QVERIFY(ids.isEmpty());
+        QCOMPARE(r.statuses, QStringList({"Retrieving System Information . . .",
+                                          "Error Retrieving System Information."}));
+        const CRunOutcome o = r.w->outcome();
+        QCOMPARE(o.end, CRunOutcome::End::Completed);
+        QCOMPARE(o.units.size(), 1);
+        QCOMPARE(o.units.at(0).make, 0);
+        QVERIFY(!o.units.at(0).stopped);
+    }
+
+    // A unit that answers but whose table cannot be read: the reason is the last word on the
+    // unit in the status line, and it goes with the unit to the owner and the document.
+    void failedRead() {
+        Run r;
+        const QString ascend = m_tb.endpoint("ascend");
+        r.hp.set({"asc", ascend, "ascend-notimeup", "", "300", "1"});
+        QSignalSpy finished(r.w, &CGetInfoThread::unitFinished);
+        QVERIFY(r.go(RunKind::Unit));
+        const QString why = "Cannot read the session table from " + ascend +
+                            ": its total time up was refused (noSuchName)";
+        QCOMPARE(r.statuses.mid(r.statuses.size() - 2),
+                 QStringList({"Unable To Retrieve Total Time Up.", why}));
+        QCOMPARE(r.completions, QList<bool>({false, true}));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(1).toBool(), false);
+        QCOMPARE(finished.at(0).at(3).value<ReadState>(), ReadState::Failed);
+        const CRunOutcome o = r.w->outcome();
+        QCOMPARE(o.units.size(), 1);
+        QCOMPARE(o.units.at(0).read, ReadState::Failed);
+        QCOMPARE(o.units.at(0).readText, why);
+        QCOMPARE(r.doc.m_csaIncomplete, QStringList({why}));
+    }
+
+    // Stop pressed at a single unit's first user: the rows read so far reach the table,
+    // "Stopped!" follows and the run ends as stopped.
+    void stopMidUnit() {
+        Run r;
+        r.hp.set({"pm", m_tb.endpoint("portmaster"), "portmaster", "", "300", "1"});
+        std::atomic<bool> stopped{false};
+        CGetInfoThread* w = r.w;
+        QObject::connect(
+            w, &CGetInfoThread::status, w,
+            [w, &stopped](const QString& s) {
+                if (s.startsWith("Retrieving Users: [") && !stopped.exchange(true))
+                    w->Stop();
+            },
+            Qt::DirectConnection);
+        QVERIFY(r.go(RunKind::Unit));
+        QCOMPARE(r.doc.m_csaUsername, QStringList({"Alice"}));
+        const qsizetype first = r.statuses.indexOf("Retrieving Users: [Alice]");
+        QVERIFY(first >= 0);
+        QCOMPARE(r.statuses.mid(first + 1), QStringList({"Stopped!"}));
+        QCOMPARE(r.completions, QList<bool>({false, true}));
+        const CRunOutcome o = r.w->outcome();
+        QCOMPARE(o.end, CRunOutcome::End::Stopped);
+        QCOMPARE(o.units.size(), 1);
+        QVERIFY(o.units.at(0).stopped);
+    }
+
+    // A unit run of a group's unit polls the unit the document holds, whatever the host bar
+    // says, and every row carries its alias.
+    void unitOfGroup() {
+        Run r;
+        r.hp.set({"pm", m_tb.endpoint("portmaster"), "portmaster", "", "300", "1"});
+        r.doc.m_bMulti = 1;
+        r.doc.m_strHost = m_tb.endpoint("ascend");
+        r.doc.m_strCommunity = "ascend";
+        r.doc.m_strAlias = "pop1";
+        QVERIFY(r.go(RunKind::Unit));
+        QCOMPARE(r.doc.m_strHost, m_tb.endpoint("ascend"));
+        QCOMPARE(r.doc.m_csaAlias, QStringList(5, "pop1"));
+        QCOMPARE(r.doc.m_csaSession, QStringList({"1001", "1002", "1004", "1005", "1006"}));
     }
 
     void groupOfThree() {
@@ -490,6 +576,9 @@ private Q_SLOTS:
         QVERIFY(w->waitDone(15000));
         QCoreApplication::processEvents();
         QCOMPARE(users, 2);
+        // Nothing is reported after the kill.
+        QCOMPARE(r.statuses.filter("Retrieving Users: [").size(), 2);
+        QVERIFY(r.statuses.last().startsWith("Retrieving Users: ["));
         QCOMPARE(r.completions.size(), 0);
         QCOMPARE(ended.size(), 0);
         QCOMPARE(r.doc.m_csaUsername, QStringList({"untouched"}));
