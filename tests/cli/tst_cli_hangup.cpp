@@ -79,7 +79,7 @@ private Q_SLOTS:
         QCOMPARE(r.out, QString("Eve\t101\tIF-1:LNK-3:DSP-7\tHung up\n"));
         QString state;
         oid_var item[] = {{".1.3.6.1.4.1.1768.5.100.1.3.101", &state}};
-        QCOMPARE(SnmpGet(item, 1, m_tb.endpoint("patton"), "patton", 1000, 1), 1);
+        QVERIFY(SnmpGet(item, 1, m_tb.endpoint("patton"), "patton", 1000, 1).ok());
         QCOMPARE(state, QString("10"));
 
         // A read-only community cannot hang up; a name with no session is an error too.

@@ -76,7 +76,7 @@ void CAscendCollector::walkSessions(CSnmpSession& session, SessionWalk& out) {
     oid_var* items = first;
     say(QStringLiteral("Retrieving Session Information . . ."));
     prepareWalk(walk);
-    int more = SnmpGetNext(&session, walk, items, 5, 1);
+    bool more = SnmpGetNext(&session, walk, items, 5, 1).row();
     // The call walk starts once this first step has shown whether the unit answers GetBulk.
     out.firstStep.set_value();
     if (!more && goOn()) {
@@ -84,7 +84,7 @@ void CAscendCollector::walkSessions(CSnmpSession& session, SessionWalk& out) {
         say(QStringLiteral("Retrieving Session Information . . ."));
         items = fallback;
         prepareWalk(walk);
-        more = SnmpGetNext(&session, walk, items, 5, 1);
+        more = SnmpGetNext(&session, walk, items, 5, 1).row();
         if (!more)
             say(QStringLiteral("Unable To Retrieve SNMP Information."));
     }
@@ -100,7 +100,7 @@ void CAscendCollector::walkSessions(CSnmpSession& session, SessionWalk& out) {
             out.rows.append(row);
         }
         say(QStringLiteral("Retrieving Users: [") + VisibleText(user) + ']');
-        more = SnmpGetNext(&session, walk, items, 5, 3);
+        more = SnmpGetNext(&session, walk, items, 5, 3).row();
     }
     out.done.store(true);
 }
@@ -112,14 +112,14 @@ void CAscendCollector::walkSessions(CSnmpSession& session, SessionWalk& out) {
 // read one after the other: the same rows, the same texts in the same order.
 void CAscendCollector::collect() {
     oid_var timeUpItem[] = {{".1.3.6.1.4.1.529.9.2.0", &m_strTotalTimeUp}};
-    if (get(timeUpItem, 1)) {
+    const CSnmpResult why = get(timeUpItem, 1);
+    if (why.ok()) {
         sendStatus(QStringLiteral("Total Time Up Retrieved"));
     } else {
         sendStatus(QStringLiteral("Unable To Retrieve Total Time Up."));
         // Without it no time on line can be worked out, so no session is read. A unit that
         // refused it answered all the same: its table is what could not be read. One that
         // went silent counts as not answering.
-        const CSnmpResult& why = SnmpLastResult();
         if (why.kind == CSnmpResult::Kind::AgentError) {
             m_read = ReadState::Failed;
             m_readText = QStringLiteral("Cannot read the session table from %1: its total time "
@@ -187,14 +187,14 @@ void CAscendCollector::collect() {
     // A unit asks GetBulk once to learn whether it answers it, not once a walk.
     if (m_job.useBulk)
         sessions.firstStep.get_future().wait();
-    int more = walkNext(items, 10, 1);
+    bool more = walkNext(items, 10, 1).row();
     if (!more && !killed()) {
         walkNext(nullptr, 0, 2);
         say(QStringLiteral("Retrieving Call Status Information . . ."));
         items = fallback;
-        more = walkNext(items, 10, 1);
+        more = walkNext(items, 10, 1).row();
     }
-    const bool callTableRead = more != 0;
+    const bool callTableRead = more;
 
     // Rows of the call walk not yet taken in; each valid one has its counters asked at once.
     QList<CallStep> steps;
@@ -310,7 +310,7 @@ void CAscendCollector::collect() {
             goOn = takeSteps();
         if (!goOn)
             break;
-        more = walkNext(items, 10, 3);
+        more = walkNext(items, 10, 3).row();
     }
     if (!sessionsKnown && !killed())
         goOn = sessionsRead() && takeSteps();

@@ -146,9 +146,9 @@ QList<CMakeDescription> describeMakes() {
 
 // Reads the system objects with get, then the presence objects while the description names
 // no make.
-UnitMake readMake(const std::function<bool(oid_var* items, int count)>& get,
+UnitMake readMake(const std::function<CSnmpResult(oid_var* items, int count)>& get,
                   const CSystemObjects& objects, MakeRule rule, const std::atomic<bool>* cancel,
-                  bool* answered, const std::function<bool(bool)>& afterRead) {
+                  CSnmpResult* read, const std::function<bool(bool)>& afterRead) {
     const auto cancelled = [cancel] { return cancel && cancel->load(); };
     QString descr;
     oid_var items[5];
@@ -164,9 +164,11 @@ UnitMake readMake(const std::function<bool(oid_var* items, int count)>& get,
     for (const auto& w : wanted)
         if (w.value)
             items[count++] = {QString::fromLatin1(w.oid), w.value};
-    const bool ok = !cancelled() && get(items, count);
-    if (answered)
-        *answered = ok;
+    const CSnmpResult got =
+        cancelled() ? CSnmpResult{CSnmpResult::Kind::Cancelled} : get(items, count);
+    const bool ok = got.ok();
+    if (read)
+        *read = got;
     const bool goOn = !afterRead || afterRead(ok);
     if (!ok)
         return MakeNone;
@@ -178,7 +180,7 @@ UnitMake readMake(const std::function<bool(oid_var* items, int count)>& get,
             continue;
         QString value;
         oid_var presence{d.presenceOid, &value};
-        if (!cancelled() && get(&presence, 1) && !value.isEmpty())
+        if (!cancelled() && get(&presence, 1).ok() && !value.isEmpty())
             make = d.make;
     }
     return make;
@@ -216,19 +218,19 @@ UnitMake RecogniseMake(const QString& sysDescr, MakeRule rule) {
 }
 
 UnitMake ReadUnitMake(CSnmpSession& session, const CSystemObjects& objects, MakeRule rule,
-                      const std::atomic<bool>* cancel, bool* answered,
+                      const std::atomic<bool>* cancel, CSnmpResult* read,
                       const std::function<bool(bool)>& afterRead) {
     return readMake(
-        [&session](oid_var* items, int count) { return SnmpGet(session, items, count) == 1; },
-        objects, rule, cancel, answered, afterRead);
+        [&session](oid_var* items, int count) { return SnmpGet(session, items, count); }, objects,
+        rule, cancel, read, afterRead);
 }
 
 UnitMake ReadUnitMake(const QString& host, const CSnmpCredentials& snmp, int timeoutMs, int retries,
                       const CSystemObjects& objects, MakeRule rule, const std::atomic<bool>* cancel,
-                      bool* answered, const std::function<bool(bool)>& afterRead) {
+                      CSnmpResult* read, const std::function<bool(bool)>& afterRead) {
     return readMake(
         [&](oid_var* items, int count) {
-            return SnmpGet(items, count, host, snmp, timeoutMs, retries) == 1;
+            return SnmpGet(items, count, host, snmp, timeoutMs, retries);
         },
-        objects, rule, cancel, answered, afterRead);
+        objects, rule, cancel, read, afterRead);
 }

@@ -13,6 +13,7 @@
 
 class CCollectorSink;
 class CSnmpSession;
+struct CSnmpResult;
 class CUnitCollector;
 struct CUnitJob;
 
@@ -90,14 +91,15 @@ struct CSystemObjects {
 
 // Reads a unit's make: its description (with the other system objects given), recognised by
 // rule, and when it names no make, the presence object of each make that has one. Returns
-// MakeNone when the unit did not answer (answered says so when given). afterRead, when given,
-// runs once the system objects are read or failed, before anything else is asked; false
-// from it asks nothing more and gives the description's make. Nothing is asked once cancel
-// is set. Over the given session, or over a session of its own for each request.
+// MakeNone when the unit did not answer (read, when given, says how the read of the system
+// objects ended: ok when the unit answered, cancelled when nothing was asked). afterRead, when
+// given, runs once the system objects are read or failed, before anything else is asked; false from
+// it asks nothing more and gives the description's make. Nothing is asked once cancel is set. Over
+// the given session, or over a session of its own for each request.
 UnitMake ReadUnitMake(CSnmpSession& session, const CSystemObjects& objects, MakeRule rule,
-                      const std::atomic<bool>* cancel = nullptr, bool* answered = nullptr,
+                      const std::atomic<bool>* cancel = nullptr, CSnmpResult* read = nullptr,
                       const std::function<bool(bool answered)>& afterRead = {});
 UnitMake ReadUnitMake(const QString& host, const CSnmpCredentials& snmp, int timeoutMs, int retries,
                       const CSystemObjects& objects, MakeRule rule,
-                      const std::atomic<bool>* cancel = nullptr, bool* answered = nullptr,
+                      const std::atomic<bool>* cancel = nullptr, CSnmpResult* read = nullptr,
                       const std::function<bool(bool answered)>& afterRead = {});

@@ -17,7 +17,7 @@ void CPattonCollector::collect() {
     QString totalText;
     oid_var total[] = {{".1.3.6.1.4.1.1768.5.25", &totalText}};
     int callTotal = -1; // no row count reaches it: the walk goes to the end of the table
-    if (get(total, 1)) {
+    if (get(total, 1).ok()) {
         sendStatus(QStringLiteral("Active Call Total Retrieved."));
         callTotal = DecimalTextToInt(totalText);
     } else {

@@ -49,10 +49,11 @@ CUnitOutcome CUnitCollector::poll(const CUnitJob& jobIn, CCollectorSink* sink,
     say(QStringLiteral("Retrieving System Information . . ."));
     auto session = std::make_unique<CSnmpSession>(job.address, job.credentials(), job.timeoutMs,
                                                   job.retries, cancel);
-    bool answered = false, cancelledAtRead = false;
+    CSnmpResult read;
+    bool cancelledAtRead = false;
     const UnitMake make = ReadUnitMake(
         *session, {&out.sysDescr, &out.sysUpTime, &out.sysContact, &out.sysName, &out.sysLocation},
-        MakeRule::LastWord, cancel, &answered, [&](bool ok) {
+        MakeRule::LastWord, cancel, &read, [&](bool ok) {
             cancelledAtRead = cancel && cancel->load();
             if (ok && !cancelledAtRead)
                 say(QStringLiteral("System Information Retrieved"));
@@ -62,11 +63,11 @@ CUnitOutcome CUnitCollector::poll(const CUnitJob& jobIn, CCollectorSink* sink,
         out.counters = session->counters;
         return out;
     }
-    if (!answered) {
+    if (!read.ok()) {
         say(QStringLiteral("Error Retrieving System Information."));
         // An SNMPv3 unit that refused the user or the keys, or an SNMPv2c unit that speaks
         // SNMPv1 alone, is named with the reason.
-        const CSnmpResult why = session->isOpen() ? SnmpLastResult() : session->openResult();
+        const CSnmpResult why = session->isOpen() ? read : session->openResult();
         const QString name = !job.alias.isEmpty()   ? job.alias
                              : !job.title.isEmpty() ? job.title
                                                     : job.address;
@@ -157,9 +158,9 @@ CSnmpSession& CUnitCollector::rowSession() {
     return *m_rowSession;
 }
 
-int CUnitCollector::get(oid_var* items, int count) {
+CSnmpResult CUnitCollector::get(oid_var* items, int count) {
     if (killed())
-        return 0;
+        return CSnmpResult{CSnmpResult::Kind::Cancelled};
     return SnmpGet(*m_session, items, count);
 }
 
@@ -293,9 +294,9 @@ void CUnitCollector::drainRowGets() {
     m_rowGetsFlushing = false;
 }
 
-int CUnitCollector::walkNext(oid_var* items, int count, int mode) {
+CSnmpStep CUnitCollector::walkNext(oid_var* items, int count, int mode) {
     if (killed())
-        return 0;
+        return CSnmpStep{CSnmpStep::Kind::Failed, CSnmpResult{CSnmpResult::Kind::Cancelled}};
     if (mode == 1)
         prepareWalk(m_walk);
     return SnmpGetNext(m_session.get(), m_walk, items, count, mode);
@@ -311,7 +312,7 @@ void CUnitCollector::prepareWalk(CSnmpWalk& walk) {
 
 void CUnitCollector::walkRows(oid_var* items, int count, const std::function<bool()>& row) {
     sendStatus(QStringLiteral("Retrieving User Information . . ."));
-    int more = walkNext(items, count, 1);
+    bool more = walkNext(items, count, 1).row();
     if (!more) {
         sendStatus(QStringLiteral("Cannot Retrieve Call Status Information"));
         noteWalk(QStringLiteral("session table"), true);
@@ -325,7 +326,7 @@ void CUnitCollector::walkRows(oid_var* items, int count, const std::function<boo
         if (check == Halt)
             break;
         const bool goOn = row();
-        more = walkNext(items, count, 3);
+        more = walkNext(items, count, 3).row();
         if (!goOn)
             break;
     }

@@ -115,8 +115,9 @@ protected:
     void sendStatus(const QString& text);
     void sendIdentification(const QString& text);
 
-    // Get over the unit's session with the run's time-out.
-    int get(oid_var* items, int count);
+    // Get over the unit's session with the run's time-out; once the run is killed it asks
+    // nothing and says cancelled.
+    CSnmpResult get(oid_var* items, int count);
     // A per-row get sent while the unit's walk goes on: it rides on the walk's own waits, up to
     // the job's window in flight, later ones queued in turn. While the walk goes on, the gets of
     // a few rows wait to go out together in one request (when the agent refuses one row's names,
@@ -131,7 +132,7 @@ protected:
     void queueCounterGet(int row, const QStringList& names);
 
     // One walk step (modes of SnmpGetNext). Once the run is killed it asks nothing.
-    int walkNext(oid_var* items, int count, int mode);
+    CSnmpStep walkNext(oid_var* items, int count, int mode);
     // Sets a walk's bounds and how it asks, before it starts; every walk of the unit, on any
     // thread, shares what the unit has shown of GetBulk.
     void prepareWalk(CSnmpWalk& walk);

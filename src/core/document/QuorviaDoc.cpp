@@ -390,17 +390,17 @@ int CQuorviaDoc::LoadFile(const QString& path, const std::function<void(qint64)>
     return readSessionFile(file, progress);
 }
 
-int CQuorviaDoc::SnmpGet(oid_var* items, int count, const QString& agent, const QString& community,
-                         int timeout, int retries) {
+CSnmpResult CQuorviaDoc::SnmpGet(oid_var* items, int count, const QString& agent,
+                                 const QString& community, int timeout, int retries) {
     return ::SnmpGet(items, count, agent, community, timeout, retries);
 }
 
-int CQuorviaDoc::SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
-                         const QString& community, int timeout, int retries) {
+CSnmpResult CQuorviaDoc::SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
+                                 const QString& community, int timeout, int retries) {
     return ::SnmpSet(isInteger, items, count, agent, community, timeout, retries);
 }
 
-int CQuorviaDoc::SnmpGetNext(oid_var* items, int count, int mode, const QString& agent,
-                             const QString& community, int timeout, int retries) {
+CSnmpStep CQuorviaDoc::SnmpGetNext(oid_var* items, int count, int mode, const QString& agent,
+                                   const QString& community, int timeout, int retries) {
     return ::SnmpGetNext(*m_walk, items, count, mode, agent, community, timeout, retries);
 }

@@ -100,12 +100,12 @@ public:
     QString m_strError;
 
     // SNMP requests; the table walk uses this document's walk state.
-    int SnmpGet(oid_var* items, int count, const QString& agent, const QString& community,
-                int timeout, int retries);
-    int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
-                const QString& community, int timeout, int retries);
-    int SnmpGetNext(oid_var* items, int count, int mode, const QString& agent,
-                    const QString& community, int timeout, int retries);
+    CSnmpResult SnmpGet(oid_var* items, int count, const QString& agent, const QString& community,
+                        int timeout, int retries);
+    CSnmpResult SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
+                        const QString& community, int timeout, int retries);
+    CSnmpStep SnmpGetNext(oid_var* items, int count, int mode, const QString& agent,
+                          const QString& community, int timeout, int retries);
 
     // The state of this document's table walk, shared with the worker that walks.
     std::shared_ptr<CSnmpWalk> walkState() const { return m_walk; }

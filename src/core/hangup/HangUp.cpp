@@ -14,7 +14,7 @@ int SetInteger(const QString& oid, const QString& value, const QString& host,
                const CSnmpCredentials& snmp, int timeoutMs, int retries) {
     QString text = value;
     oid_var item[] = {{oid, &text}};
-    return SnmpSet(1, item, 1, host, snmp, timeoutMs, retries);
+    return SnmpSet(1, item, 1, host, snmp, timeoutMs, retries).ok();
 }
 
 bool IsMissing(const QString& text) {
@@ -33,14 +33,14 @@ int HangUpAccelPpp(const QString& session, const QString& user, const QString& h
         return 0;
     QString sid = session;
     oid_var item[] = {{QStringLiteral(".1.3.6.1.4.1.8072.100.3.1.1.0"), &sid}};
-    return SnmpSet(0, item, 1, host, snmp, timeoutMs, retries);
+    return SnmpSet(0, item, 1, host, snmp, timeoutMs, retries).ok();
 }
 
 HangUpEnd HangUpAscendSession(const QString& session, const QString& host,
                               const CSnmpCredentials& snmp, int timeoutMs, int retries) {
     QString index;
     oid_var get[] = {{QStringLiteral(".1.3.6.1.4.1.529.12.3.1.2.") + session, &index}};
-    if (!SnmpGet(get, 1, host, snmp, timeoutMs, retries))
+    if (!SnmpGet(get, 1, host, snmp, timeoutMs, retries).ok())
         return HangUpEnd::ReadFailed;
     return SetInteger(QStringLiteral(".1.3.6.1.4.1.529.12.2.1.2.") + index, QStringLiteral("1"),
                       host, snmp, timeoutMs, retries)
@@ -69,7 +69,7 @@ int HangUpVersaNet(const QString& session, const QString& host, const CSnmpCrede
     // Empty parts go out as 0, the way the set converts any text without digits.
     oid_var select[] = {{QStringLiteral(".1.3.6.1.4.1.2180.1.5.2"), &first},
                         {QStringLiteral(".1.3.6.1.4.1.2180.1.5.3"), &second}};
-    if (!SnmpSet(1, select, 2, host, snmp, timeoutMs, retries))
+    if (!SnmpSet(1, select, 2, host, snmp, timeoutMs, retries).ok())
         return 0;
     return SetInteger(QStringLiteral(".1.3.6.1.4.1.2180.1.5.1"), QStringLiteral("1"), host, snmp,
                       timeoutMs, retries);
@@ -122,7 +122,7 @@ int ReadSessionUser(UnitMake make, const QString& session, const QString& host,
     QString now;
     const QString index = d.sessionIndex ? d.sessionIndex(session.trimmed()) : session.trimmed();
     oid_var item[] = {{d.userColumn + index, &now}};
-    if (!SnmpGet(item, 1, host, snmp, timeoutMs, retries))
+    if (!SnmpGet(item, 1, host, snmp, timeoutMs, retries).ok())
         return 0;
     *user = now;
     return 1;

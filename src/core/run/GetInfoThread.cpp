@@ -605,11 +605,12 @@ int CGetInfoThread::GetSystemInfo(const QString& host, const CSnmpCredentials& s
     sendStatus(QStringLiteral("Retrieving System Information . . ."));
     if (killed())
         return 0;
-    bool ok = false, stopped = false, heard = false;
+    CSnmpResult read;
+    bool stopped = false, heard = false;
     const UnitMake make = ReadUnitMake(
         host, snmp, DecimalTextToInt(timeout), DecimalTextToInt(retries),
         {&m_strSysDescr, &m_strSysUpTime, &m_strSysContact, &m_strSysName, &m_strSysLocation},
-        MakeRule::LastWord, &m_hKill, &ok, [&](bool answered) {
+        MakeRule::LastWord, &m_hKill, &read, [&](bool answered) {
             heard = answered;
             if (answered) {
                 m_strStatus = QStringLiteral("System Information Retrieved");
@@ -618,8 +619,8 @@ int CGetInfoThread::GetSystemInfo(const QString& host, const CSnmpCredentials& s
                 m_bUnreachable = 1;
                 // A unit that refused the user or the keys, or speaks another version, says
                 // why.
-                const QString why = SnmpNoAnswerText(host, host, snmp, SnmpLastResult(),
-                                                     DecimalTextToInt(timeout), &m_hKill);
+                const QString why =
+                    SnmpNoAnswerText(host, host, snmp, read, DecimalTextToInt(timeout), &m_hKill);
                 if (!why.isEmpty()) {
                     m_strStatus = why;
                     m_outcome.message = why;
@@ -640,7 +641,7 @@ int CGetInfoThread::GetSystemInfo(const QString& host, const CSnmpCredentials& s
         return 0;
     // On a failed read this is the make of the last description read: callers that need to
     // know whether the unit answered look at the outcome.
-    const int result = ok ? int(make) : UnitMakeFromDescription(m_strSysDescr);
+    const int result = read.ok() ? int(make) : UnitMakeFromDescription(m_strSysDescr);
     noteSystemInfo(heard, result);
     return result;
 }

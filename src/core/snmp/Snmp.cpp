@@ -66,6 +66,11 @@ int bindingCount(const variable_list* v) {
     return n;
 }
 
+// The result of a request that brought no answer: never ok, even when nothing said why.
+CSnmpResult failed(const CSnmpResult& why) {
+    return why.ok() ? CSnmpResult{CSnmpResult::Kind::BadRequest} : why;
+}
+
 bool inside(const variable_list* v, const std::vector<oid>& root) {
     return v->name_length > root.size() &&
            std::memcmp(v->name, root.data(), root.size() * sizeof(oid)) == 0;
@@ -96,11 +101,6 @@ void CVarBindList::setHead(variable_list* head) {
 CSnmpCounters& SnmpThreadCounters() {
     thread_local CSnmpCounters counters;
     return counters;
-}
-
-CSnmpResult& SnmpLastResult() {
-    thread_local CSnmpResult result;
-    return result;
 }
 
 void SnmpInitialize() {
@@ -252,37 +252,36 @@ void SnmpPrettyPrint(QString& out, const variable_list* v) {
     }
 }
 
-int SnmpGet(CSnmpSession& session, oid_var* items, int count) {
-    CSnmpResult& why = SnmpLastResult();
-    why = CSnmpResult{CSnmpResult::Kind::BadRequest};
+CSnmpResult SnmpGet(CSnmpSession& session, oid_var* items, int count) {
+    CSnmpResult why{CSnmpResult::Kind::BadRequest};
     CVarBindList list;
     for (int i = 0; i < count; ++i)
         if (!AddVariableBindingList(list, items[i].oid))
-            return 0;
+            return why;
     if (!session.isOpen()) {
         if (!session.openResult().ok())
             why = session.openResult();
-        return 0;
+        return why;
     }
     PduGuard response{
         session.request(SNMP_MSG_GET, list.head(), CSnmpSession::exactAnswer(list.head()), &why)};
     if (!response.pdu)
-        return 0;
+        return failed(why);
     int i = 0;
     for (variable_list* v = response.pdu->variables; v && i < count; v = v->next_variable, ++i)
         if (items[i].value)
             SnmpPrettyPrint(*items[i].value, v);
-    return 1;
+    return why;
 }
 
-int SnmpGet(oid_var* items, int count, const QString& agent, const QString& community, int timeout,
-            int retries) {
+CSnmpResult SnmpGet(oid_var* items, int count, const QString& agent, const QString& community,
+                    int timeout, int retries) {
     Session session(agent, community, timeout, retries);
     return SnmpGet(session, items, count);
 }
 
-int SnmpGet(oid_var* items, int count, const QString& agent, const CSnmpCredentials& credentials,
-            int timeout, int retries) {
+CSnmpResult SnmpGet(oid_var* items, int count, const QString& agent,
+                    const CSnmpCredentials& credentials, int timeout, int retries) {
     Session session(agent, credentials, timeout, retries);
     return SnmpGet(session, items, count);
 }
@@ -303,50 +302,47 @@ QString SnmpNoAnswerText(const QString& name, const QString& address,
     Session session(address, v1, timeoutMs, 0);
     QString descr;
     oid_var item{".1.3.6.1.2.1.1.1.0", &descr};
-    const CSnmpResult kept = SnmpLastResult();
-    const bool answers = SnmpGet(session, &item, 1) == 1;
-    SnmpLastResult() = kept;
+    const bool answers = SnmpGet(session, &item, 1).ok();
     return answers ? head + QStringLiteral("it answers SNMPv1 only") : QString();
 }
 
-int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
-            const QString& community, int timeout, int retries) {
+CSnmpResult SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
+                    const QString& community, int timeout, int retries) {
     CSnmpCredentials credentials;
     credentials.community = community;
     return SnmpSet(isInteger, items, count, agent, credentials, timeout, retries);
 }
 
-int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
-            const CSnmpCredentials& credentials, int timeout, int retries) {
-    CSnmpResult& why = SnmpLastResult();
-    why = CSnmpResult{CSnmpResult::Kind::BadRequest};
+CSnmpResult SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
+                    const CSnmpCredentials& credentials, int timeout, int retries) {
+    CSnmpResult why{CSnmpResult::Kind::BadRequest};
     CVarBindList list;
     for (int i = 0; i < count; ++i) {
         const QString value = items[i].value ? *items[i].value : QString();
-        // Nothing is sent; the reason stays with the thread's last result (a set runs on a
-        // worker, which puts no question before the user).
+        // Nothing is sent; the result says so (a set runs on a worker, which puts no question
+        // before the user).
         if (!AddVariableBindingListSet(isInteger, list, items[i].oid, value))
-            return 0;
+            return why;
     }
     Session session(agent, credentials, timeout, retries);
     if (!session.isOpen()) {
         if (!session.openResult().ok())
             why = session.openResult();
-        return 0;
+        return why;
     }
     PduGuard response{
         session.request(SNMP_MSG_SET, list.head(), CSnmpSession::exactAnswer(list.head()), &why)};
     if (!response.pdu)
-        return 0;
+        return failed(why);
     int i = 0;
     for (variable_list* v = response.pdu->variables; v && i < count; v = v->next_variable, ++i)
         if (items[i].value)
             SnmpPrettyPrint(*items[i].value, v);
-    return 1;
+    return why;
 }
 
-int SnmpGetNext(CSnmpWalk& walk, oid_var* items, int count, int mode, const QString& agent,
-                const QString& community, int timeout, int retries) {
+CSnmpStep SnmpGetNext(CSnmpWalk& walk, oid_var* items, int count, int mode, const QString& agent,
+                      const QString& community, int timeout, int retries) {
     // Only a step that asks needs a session.
     if (mode == 2 || (mode != 1 && !walk.active))
         return SnmpGetNext(nullptr, walk, items, count, mode);
@@ -407,7 +403,7 @@ BulkStep bulkStep(CSnmpSession* session, CSnmpWalk& walk, int count) {
             reps = std::max(1, std::min(reps, walk.maxRows - walk.rows));
         // A v1-only agent drops the request without a word: the first one gets one time-out.
         const bool probe = unit.load() == Bulk::Unknown;
-        CSnmpResult& why = SnmpLastResult();
+        CSnmpResult why;
         PduGuard response{session->request(SNMP_MSG_GETBULK, walk.list.head(),
                                            CSnmpSession::bulkAnswer(walk.list.head()), &why, 0,
                                            reps, probe)};
@@ -482,17 +478,23 @@ BulkStep bulkStep(CSnmpSession* session, CSnmpWalk& walk, int count) {
 
 } // namespace
 
-int SnmpGetNext(CSnmpSession* session, CSnmpWalk& walk, oid_var* items, int count, int mode) {
+CSnmpStep SnmpGetNext(CSnmpSession* session, CSnmpWalk& walk, oid_var* items, int count, int mode) {
     using End = CSnmpWalk::End;
-    auto finish = [&walk](End why) {
+    using Kind = CSnmpResult::Kind;
+    const CSnmpStep row{CSnmpStep::Kind::Row, {}};
+    // result: why a walk that ends before its table does failed (ok when a bound stopped it).
+    auto finish = [&walk](End why, const CSnmpResult& result = {}) {
         walk.list.clear();
         walk.buffered.clear();
         walk.bufferedEnd = End::None;
         walk.active = false;
         if (why != End::None)
             walk.end = why;
-        return 0;
+        if (why == End::None || why == End::EndOfTable)
+            return CSnmpStep{CSnmpStep::Kind::Ended, {}};
+        return CSnmpStep{CSnmpStep::Kind::Failed, result};
     };
+    const CSnmpResult badRequest{Kind::BadRequest};
 
     if (mode == 1) {
         walk.list.clear();
@@ -505,9 +507,9 @@ int SnmpGetNext(CSnmpSession* session, CSnmpWalk& walk, oid_var* items, int coun
         walk.started = std::chrono::steady_clock::now();
         for (int i = 0; i < count; ++i)
             if (!AddVariableBindingList(walk.list, items[i].oid))
-                return finish(End::Failed);
+                return finish(End::Failed, badRequest);
         if (!walk.list.head())
-            return finish(End::Failed);
+            return finish(End::Failed, badRequest);
         for (const variable_list* v = walk.list.head(); v; v = v->next_variable)
             walk.roots.emplace_back(v->name, v->name + v->name_length);
         walk.active = true;
@@ -515,7 +517,7 @@ int SnmpGetNext(CSnmpSession* session, CSnmpWalk& walk, oid_var* items, int coun
         return finish(End::None);
     }
     if (!walk.active)
-        return 0;
+        return CSnmpStep{CSnmpStep::Kind::Ended, {}};
 
     // The bounds: an agent whose table never ends must not take the run with it.
     if (mode != 1) {
@@ -530,32 +532,32 @@ int SnmpGetNext(CSnmpSession* session, CSnmpWalk& walk, oid_var* items, int coun
     // Rows a GetBulk brought in go out one per step, as get-next would have read them.
     if (!walk.buffered.empty()) {
         handOut(walk, items, count);
-        return 1;
+        return row;
     }
     if (walk.bufferedEnd != End::None)
-        return finish(walk.bufferedEnd);
+        return finish(walk.bufferedEnd, failed(walk.result));
 
     if (!session || !session->isOpen())
-        return finish(End::Failed);
+        return finish(End::Failed, session ? failed(session->openResult()) : badRequest);
     const std::atomic<CSnmpWalk::Bulk>& unit = walk.unitBulk ? *walk.unitBulk : walk.ownBulk;
     if (walk.bulk && unit.load() != CSnmpWalk::Bulk::V1Only) {
         switch (bulkStep(session, walk, count)) {
         case BulkStep::Rows:
             handOut(walk, items, count);
-            return 1;
+            return row;
         case BulkStep::Ended:
-            return finish(walk.bufferedEnd);
+            return finish(walk.bufferedEnd, failed(walk.result));
         case BulkStep::AskNext:
             break; // the same step, asked as v1
         }
     }
 
-    CSnmpResult& why = SnmpLastResult();
+    CSnmpResult why;
     PduGuard response{session->request(SNMP_MSG_GETNEXT, walk.list.head(),
                                        CSnmpSession::nextAnswer(walk.list.head()), &why)};
     walk.result = why;
     if (!response.pdu)
-        return finish(why.kind == CSnmpResult::Kind::TimedOut ? End::NoAnswer : End::Failed);
+        return finish(why.kind == Kind::TimedOut ? End::NoAnswer : End::Failed, failed(why));
     // noSuchName (SNMPv1) or endOfMibView (SNMPv2c/v3) is the end of the agent's tables.
     if (response.pdu->errstat == SNMP_ERR_NOSUCHNAME)
         return finish(End::EndOfTable);
@@ -577,8 +579,8 @@ int SnmpGetNext(CSnmpSession* session, CSnmpWalk& walk, oid_var* items, int coun
     // Next step asks for the successors of the names just returned.
     variable_list* next = namesOf(got, walk.list.size());
     if (!next)
-        return finish(End::Failed);
+        return finish(End::Failed, badRequest);
     walk.list.setHead(next);
     ++walk.rows;
-    return 1;
+    return row;
 }

@@ -75,10 +75,20 @@ struct CSnmpWalk {
     End bufferedEnd = End::None;
 };
 
+// How one step of a table walk ended: a row was read into the items; no row, as the walk
+// is over without a failure (the table has ended, or its caller ended the walk); or no row,
+// as the walk ended before the table did. A failed step's result says why when a request
+// failed or could not be built; it is ok when a bound of the walk stopped it. walk.end tells
+// which end it was.
+struct CSnmpStep {
+    enum class Kind { Row, Ended, Failed };
+    Kind kind = Kind::Ended;
+    CSnmpResult result;
+    bool row() const { return kind == Kind::Row; }
+};
+
 // Requests this thread has sent through the helpers that open a session of their own.
 CSnmpCounters& SnmpThreadCounters();
-// Why the last request of this thread ended as it did.
-CSnmpResult& SnmpLastResult();
 
 // Prepares the SNMP library; safe to call from any thread, any number of times.
 void SnmpInitialize();
@@ -105,30 +115,31 @@ QString SnmpNoAnswerText(const QString& name, const QString& address,
                          const CSnmpCredentials& credentials, const CSnmpResult& why, int timeoutMs,
                          const std::atomic<bool>* cancel = nullptr);
 
-// Get of several objects in one request; 1 on success, 0 leaving the values untouched.
-int SnmpGet(oid_var* items, int count, const QString& agent, const QString& community, int timeout,
-            int retries);
+// Get of several objects in one request; on failure the values are left untouched and the
+// result says why.
+CSnmpResult SnmpGet(oid_var* items, int count, const QString& agent, const QString& community,
+                    int timeout, int retries);
 // The same to a unit of any SNMP version.
-int SnmpGet(oid_var* items, int count, const QString& agent, const CSnmpCredentials& credentials,
-            int timeout, int retries);
+CSnmpResult SnmpGet(oid_var* items, int count, const QString& agent,
+                    const CSnmpCredentials& credentials, int timeout, int retries);
 // The same over a session the caller keeps.
-int SnmpGet(CSnmpSession& session, oid_var* items, int count);
+CSnmpResult SnmpGet(CSnmpSession& session, oid_var* items, int count);
 // Set of several objects of one kind (integer switch nonzero: INTEGER, else OCTET STRING);
 // on success the values are replaced with what the agent echoed.
-int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
-            const QString& community, int timeout, int retries);
+CSnmpResult SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
+                    const QString& community, int timeout, int retries);
 // The same to a unit of any SNMP version.
-int SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
-            const CSnmpCredentials& credentials, int timeout, int retries);
-// Table walk, row by row: mode 1 starts, 2 ends, any other value continues. Returns 1 when a
-// row was read into the items, 0 at the end of the table or on any failure; walk.end tells
-// which. A walk that reaches walk.maxRows rows or runs walk.maxMs ends there as incomplete.
-// With walk.bulk set the rows come from GetBulk answers, still one row a step.
-int SnmpGetNext(CSnmpWalk& walk, oid_var* items, int count, int mode, const QString& agent,
-                const QString& community, int timeout, int retries);
+CSnmpResult SnmpSet(int isInteger, oid_var* items, int count, const QString& agent,
+                    const CSnmpCredentials& credentials, int timeout, int retries);
+// Table walk, row by row: mode 1 starts, 2 ends, any other value continues. Each step says
+// whether a row was read into the items, or how the walk ended; walk.end tells more. A walk
+// that reaches walk.maxRows rows or runs walk.maxMs ends there as incomplete. With walk.bulk
+// set the rows come from GetBulk answers, still one row a step.
+CSnmpStep SnmpGetNext(CSnmpWalk& walk, oid_var* items, int count, int mode, const QString& agent,
+                      const QString& community, int timeout, int retries);
 
 // The same step over a session the caller keeps (none needed to end a walk).
-int SnmpGetNext(CSnmpSession* session, CSnmpWalk& walk, oid_var* items, int count, int mode);
+CSnmpStep SnmpGetNext(CSnmpSession* session, CSnmpWalk& walk, oid_var* items, int count, int mode);
 
 // Splits a unit's host text ("name", "a.b.c.d", either with ":port") into the transport
 // address the library takes ("udp:HOST:PORT"); empty when the text is not usable.

@@ -142,12 +142,12 @@ private Q_SLOTS:
         const CSnmpCredentials snmp = snmpOf(unit);
 
         QString descr;
-        bool answered = false;
+        CSnmpResult read{CSnmpResult::Kind::BadRequest};
         const int before = requestsSent();
         QCOMPARE(int(ReadUnitMake(host, snmp, kTimeout, kRetries, {&descr}, MakeRule::LastWord,
-                                  nullptr, &answered)),
+                                  nullptr, &read)),
                  lastWord);
-        QVERIFY(answered);
+        QVERIFY(read.ok());
         QVERIFY(!descr.isEmpty());
         QVERIFY(requestsSent() > before);
         QCOMPARE(int(ReadUnitMake(host, snmp, kTimeout, kRetries, {&descr}, MakeRule::FirstWord)),
@@ -228,25 +228,25 @@ private Q_SLOTS:
         const QString host = m_tb.endpoint("unknown");
         const CSnmpCredentials snmp = snmpOf("unknown");
         QString descr = "Ascend MAX kept";
-        bool answered = true;
+        CSnmpResult read;
         QList<bool> told;
         const auto tell = [&told](bool ok) {
             told << ok;
             return true;
         };
         QCOMPARE(int(ReadUnitMake(host, CSnmpCredentials::Community("wrong"), 200, 0, {&descr},
-                                  MakeRule::LastWord, nullptr, &answered, tell)),
+                                  MakeRule::LastWord, nullptr, &read, tell)),
                  int(MakeNone));
-        QVERIFY(!answered);
+        QCOMPARE(read.kind, CSnmpResult::Kind::TimedOut);
         QCOMPARE(descr, QString("Ascend MAX kept"));
         QCOMPARE(told, QList<bool>{false});
 
         std::atomic<bool> cancel{true};
         int sent = requestsSent();
         QCOMPARE(int(ReadUnitMake(host, snmp, kTimeout, kRetries, {&descr}, MakeRule::LastWord,
-                                  &cancel, &answered)),
+                                  &cancel, &read)),
                  int(MakeNone));
-        QVERIFY(!answered);
+        QCOMPARE(read.kind, CSnmpResult::Kind::Cancelled);
         QCOMPARE(requestsSent(), sent);
 
         // The unit names no make: one request for its description, one for the presence
@@ -256,12 +256,12 @@ private Q_SLOTS:
         QCOMPARE(requestsSent() - sent, 2);
         sent = requestsSent();
         told.clear();
-        ReadUnitMake(host, snmp, kTimeout, kRetries, {&descr}, MakeRule::LastWord, nullptr,
-                     &answered, [&told](bool ok) {
+        ReadUnitMake(host, snmp, kTimeout, kRetries, {&descr}, MakeRule::LastWord, nullptr, &read,
+                     [&told](bool ok) {
                          told << ok;
                          return false;
                      });
-        QVERIFY(answered);
+        QVERIFY(read.ok());
         QCOMPARE(told, QList<bool>{true});
         QCOMPARE(requestsSent() - sent, 1);
     }

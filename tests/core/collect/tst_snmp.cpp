@@ -26,7 +26,7 @@ private Q_SLOTS:
         oid_var items[] = {{".1.3.6.1.2.1.1.1.0", &descr},
                            {".1.3.6.1.2.1.1.3.0", &uptime},
                            {".1.3.6.1.2.1.1.5.0", &name}};
-        QCOMPARE(SnmpGet(items, 3, m_tb.endpoint("ascend"), "ascend", 1000, 1), 1);
+        QVERIFY(SnmpGet(items, 3, m_tb.endpoint("ascend"), "ascend", 1000, 1).ok());
         QVERIFY(descr.contains("Ascend"));
         QVERIFY(uptime.contains(':'));
         QVERIFY(!name.isEmpty() && name != "untouched");
@@ -34,7 +34,7 @@ private Q_SLOTS:
         QString viaName;
         oid_var one[] = {{".1.3.6.1.2.1.1.1.0", &viaName}};
         const QString port = m_tb.endpoint("ascend").section(':', 1);
-        QCOMPARE(SnmpGet(one, 1, "localhost:" + port, "ascend", 1000, 1), 1);
+        QVERIFY(SnmpGet(one, 1, "localhost:" + port, "ascend", 1000, 1).ok());
         QCOMPARE(viaName, descr);
     }
 
@@ -42,51 +42,56 @@ private Q_SLOTS:
         QString a = "keep", b = "keep";
         // One missing object fails the whole get (noSuchName).
         oid_var items[] = {{".1.3.6.1.2.1.1.1.0", &a}, {".1.3.6.1.2.1.1.99.0", &b}};
-        QCOMPARE(SnmpGet(items, 2, m_tb.endpoint("ascend"), "ascend", 1000, 1), 0);
+        const CSnmpResult refused = SnmpGet(items, 2, m_tb.endpoint("ascend"), "ascend", 1000, 1);
+        QCOMPARE(refused.kind, CSnmpResult::Kind::AgentError);
+        QCOMPARE(refused.status, 2L);
+        QCOMPARE(refused.index, 2L);
         QCOMPARE(a, QString("keep"));
         // A wrong community gets no answer: the request fails once its retries are spent.
-        QCOMPARE(SnmpGet(items, 1, m_tb.endpoint("ascend"), "nosuchcommunity", 200, 1), 0);
+        QCOMPARE(SnmpGet(items, 1, m_tb.endpoint("ascend"), "nosuchcommunity", 200, 1).kind,
+                 CSnmpResult::Kind::TimedOut);
         QCOMPARE(a, QString("keep"));
         // A unit that never answers is asked once, then once more for each retry.
         QUdpSocket silent;
         QVERIFY(silent.bind(QHostAddress::LocalHost, 0));
         const QString mute = "127.0.0.1:" + QString::number(silent.localPort());
-        QCOMPARE(SnmpGet(items, 1, mute, "ascend", 200, 1), 0);
+        QCOMPARE(SnmpGet(items, 1, mute, "ascend", 200, 1).kind, CSnmpResult::Kind::TimedOut);
         int requests = 0;
         for (; silent.hasPendingDatagrams(); ++requests)
             silent.receiveDatagram();
         QCOMPARE(requests, 2);
         QCOMPARE(a, QString("keep"));
         // Host texts that cannot name a unit.
-        QCOMPARE(SnmpGet(items, 1, "127.0.0.1:99999", "ascend", 200, 0), 0);
-        QCOMPARE(SnmpGet(items, 1, "", "ascend", 200, 0), 0);
+        QCOMPARE(SnmpGet(items, 1, "127.0.0.1:99999", "ascend", 200, 0).kind,
+                 CSnmpResult::Kind::BadRequest);
+        QCOMPARE(SnmpGet(items, 1, "", "ascend", 200, 0).kind, CSnmpResult::Kind::BadRequest);
     }
 
     void setAndReadBack() {
         const QString oid = ".1.3.6.1.4.1.1768.5.100.1.3.104";
         QString value = "3";
         oid_var items[] = {{oid, &value}};
-        QCOMPARE(SnmpSet(1, items, 1, m_tb.endpoint("patton"), "patton", 1000, 1), 1);
+        QVERIFY(SnmpSet(1, items, 1, m_tb.endpoint("patton"), "patton", 1000, 1).ok());
         QCOMPARE(value, QString("3")); // the echo of the agent
         QString read;
         oid_var get[] = {{oid, &read}};
-        QCOMPARE(SnmpGet(get, 1, m_tb.endpoint("patton"), "patton", 1000, 1), 1);
+        QVERIFY(SnmpGet(get, 1, m_tb.endpoint("patton"), "patton", 1000, 1).ok());
         QCOMPARE(read, QString("3"));
 
         // The read-only community refuses: the set fails and the value stays.
         QString other = "9";
         oid_var ro[] = {{oid, &other}};
-        QCOMPARE(SnmpSet(1, ro, 1, m_tb.endpoint("patton"), "patton-ro", 1000, 1), 0);
-        QCOMPARE(SnmpGet(get, 1, m_tb.endpoint("patton"), "patton", 1000, 1), 1);
+        QVERIFY(!SnmpSet(1, ro, 1, m_tb.endpoint("patton"), "patton-ro", 1000, 1).ok());
+        QVERIFY(SnmpGet(get, 1, m_tb.endpoint("patton"), "patton", 1000, 1).ok());
         QCOMPARE(read, QString("3"));
 
         // A binding that cannot be built fails the set as a bad request, with no question put
         // before the user (sets run on workers).
         CMessageRecorder shown(CMessageBox::IdOk);
         oid_var bad[] = {{"1.3.6", &other}};
-        QCOMPARE(SnmpSet(1, bad, 1, m_tb.endpoint("patton"), "patton", 1000, 1), 0);
+        QCOMPARE(SnmpSet(1, bad, 1, m_tb.endpoint("patton"), "patton", 1000, 1).kind,
+                 CSnmpResult::Kind::BadRequest);
         QVERIFY(shown.messages.isEmpty());
-        QVERIFY(SnmpLastResult().kind == CSnmpResult::Kind::BadRequest);
     }
 
     void walkDeliversRowsOfFirstColumn() {
@@ -95,8 +100,8 @@ private Q_SLOTS:
         oid_var items[] = {{".1.3.6.1.4.1.99999.1.1", &a}, {".1.3.6.1.4.1.99999.1.3", &b}};
         QStringList rows;
         const QString host = m_tb.endpoint("unknown");
-        for (int r = doc.SnmpGetNext(items, 2, 1, host, "unknown", 1000, 1); r == 1;
-             r = doc.SnmpGetNext(items, 2, 3, host, "unknown", 1000, 1))
+        for (bool r = doc.SnmpGetNext(items, 2, 1, host, "unknown", 1000, 1).row(); r;
+             r = doc.SnmpGetNext(items, 2, 3, host, "unknown", 1000, 1).row())
             rows << a + "/" + b;
         doc.SnmpGetNext(nullptr, 0, 2, host, "unknown", 1000, 1);
         // The second row's other column fails at the agent, which cuts the walk there.
@@ -144,15 +149,24 @@ private Q_SLOTS:
         oid_var items[] = {{column, &v}};
         const QString host = m_tb.endpoint(unit.section('-', 0, 0));
         int n = 0;
-        for (int r = doc.SnmpGetNext(items, 1, 1, host, unit, 300, 0); r == 1 && n < 100;
-             r = doc.SnmpGetNext(items, 1, 0, host, unit, 300, 0))
+        CSnmpStep step = doc.SnmpGetNext(items, 1, 1, host, unit, 300, 0);
+        for (; step.row() && n < 100; step = doc.SnmpGetNext(items, 1, 0, host, unit, 300, 0))
             ++n;
         QCOMPARE(n, rows);
         QCOMPARE(int(doc.walkState()->end), end);
         QCOMPARE(doc.walkState()->rows, rows);
+        // The last step says how the walk ended; a failed one says why.
+        if (end == int(CSnmpWalk::End::EndOfTable)) {
+            QCOMPARE(step.kind, CSnmpStep::Kind::Ended);
+            QVERIFY(step.result.ok());
+        } else {
+            QCOMPARE(step.kind, CSnmpStep::Kind::Failed);
+            QCOMPARE(step.result.kind, doc.walkState()->result.kind);
+            QVERIFY(!step.result.ok());
+        }
         // A further step after the end asks nothing and reads nothing.
-        QCOMPARE(doc.SnmpGetNext(items, 1, 3, host, unit, 300, 0), 0);
-        QCOMPARE(doc.SnmpGetNext(items, 1, 2, host, unit, 300, 0), 0);
+        QCOMPARE(doc.SnmpGetNext(items, 1, 3, host, unit, 300, 0).kind, CSnmpStep::Kind::Ended);
+        QCOMPARE(doc.SnmpGetNext(items, 1, 2, host, unit, 300, 0).kind, CSnmpStep::Kind::Ended);
     }
 
     void errorStatuses_data() {
@@ -170,13 +184,24 @@ private Q_SLOTS:
         const QString host = QStringLiteral("127.0.0.1:%1").arg(agent.port());
         QString v = "keep";
         oid_var items[] = {{".1.3.6.1.2.1.1.1.0", &v}};
-        QCOMPARE(SnmpGet(items, 1, host, "any", 1000, 0), 0);
+        const CSnmpResult got = SnmpGet(items, 1, host, "any", 1000, 0);
+        QCOMPARE(got.kind, CSnmpResult::Kind::AgentError);
+        QCOMPARE(got.status, long(status));
         QCOMPARE(v, QString("keep"));
-        QCOMPARE(SnmpSet(1, items, 1, host, "any", 1000, 0), 0);
+        const CSnmpResult set = SnmpSet(1, items, 1, host, "any", 1000, 0);
+        QCOMPARE(set.kind, CSnmpResult::Kind::AgentError);
+        QCOMPARE(set.status, long(status));
         CQuorviaDoc doc;
         oid_var col[] = {{".1.3.6.1.2.1.2.2.1.1", &v}};
-        QCOMPARE(doc.SnmpGetNext(col, 1, 1, host, "any", 1000, 0), 0);
-        QCOMPARE(doc.SnmpGetNext(col, 1, 3, host, "any", 1000, 0), 0);
+        const CSnmpStep first = doc.SnmpGetNext(col, 1, 1, host, "any", 1000, 0);
+        if (status == 2) {
+            QCOMPARE(first.kind, CSnmpStep::Kind::Ended);
+        } else {
+            QCOMPARE(first.kind, CSnmpStep::Kind::Failed);
+            QCOMPARE(first.result.kind, CSnmpResult::Kind::AgentError);
+            QCOMPARE(first.result.status, long(status));
+        }
+        QCOMPARE(doc.SnmpGetNext(col, 1, 3, host, "any", 1000, 0).kind, CSnmpStep::Kind::Ended);
         QCOMPARE(v, QString("keep"));
         QCOMPARE(agent.requests(), 3);
     }
@@ -250,13 +275,13 @@ private Q_SLOTS:
                 for (int i = 0; i < 10; ++i) {
                     QString d;
                     oid_var items[] = {{".1.3.6.1.2.1.1.1.0", &d}};
-                    if (SnmpGet(items, 1, m_tb.endpoint(u), u, 2000, 2) == 1 && !d.isEmpty())
+                    if (SnmpGet(items, 1, m_tb.endpoint(u), u, 2000, 2).ok() && !d.isEmpty())
                         ++ok;
                     QString ifd;
                     oid_var walk[] = {{".1.3.6.1.2.1.2.2.1.1", &ifd}};
                     int n = 0;
-                    for (int r = doc.SnmpGetNext(walk, 1, 1, m_tb.endpoint(u), u, 2000, 2); r == 1;
-                         r = doc.SnmpGetNext(walk, 1, 3, m_tb.endpoint(u), u, 2000, 2))
+                    for (bool r = doc.SnmpGetNext(walk, 1, 1, m_tb.endpoint(u), u, 2000, 2).row();
+                         r; r = doc.SnmpGetNext(walk, 1, 3, m_tb.endpoint(u), u, 2000, 2).row())
                         ++n;
                     if (n > 0)
                         ++ok;

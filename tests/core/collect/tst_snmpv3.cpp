@@ -57,8 +57,8 @@ Walked walk(CSnmpSession& session, const QStringList& columns, bool bulk) {
     QList<oid_var> items;
     for (int i = 0; i < columns.size(); ++i)
         items.append({columns.at(i), &values[i]});
-    for (int more = SnmpGetNext(&session, w, items.data(), int(items.size()), 1); more;
-         more = SnmpGetNext(&session, w, items.data(), int(items.size()), 3)) {
+    for (bool more = SnmpGetNext(&session, w, items.data(), int(items.size()), 1).row(); more;
+         more = SnmpGetNext(&session, w, items.data(), int(items.size()), 3).row()) {
         // A list of its own: the items write into values' shared array.
         QStringList row;
         for (const QString& v : values)
@@ -174,7 +174,7 @@ private Q_SLOTS:
         QVERIFY2(session.isOpen(), qPrintable(session.openResult().text()));
         QString name;
         oid_var sys{kSysName, &name};
-        QCOMPARE(SnmpGet(session, &sys, 1), 1);
+        QVERIFY(SnmpGet(session, &sys, 1).ok());
         QCOMPARE(name, QStringLiteral("accel1"));
         const Walked w = walk(session, allColumns(), bulk);
         QCOMPARE(w.rows, kShown);
@@ -234,7 +234,7 @@ private Q_SLOTS:
             CSnmpSession right(m_agent.endpoint(), m_agent.user(user), 2000, 1);
             QString name;
             oid_var sys{kSysName, &name};
-            QCOMPARE(SnmpGet(right, &sys, 1), 1);
+            QVERIFY(SnmpGet(right, &sys, 1).ok());
             QCOMPARE(name, QStringLiteral("accel1"));
         }
     }
@@ -330,13 +330,12 @@ private Q_SLOTS:
         QString value = "untouched";
         oid_var item{rx, &value};
         CSnmpSession v2(m_agent.endpoint(), v2c(), 2000, 1);
-        QCOMPARE(SnmpGet(v2, &item, 1), 1);
+        QVERIFY(SnmpGet(v2, &item, 1).ok());
         QCOMPARE(value, QStringLiteral("5000000000"));
         value = "untouched";
         CSnmpSession v1(m_agent.endpoint(), m_agent.community(), 2000, 1);
-        QCOMPARE(SnmpGet(v1, &item, 1), 0);
+        QCOMPARE(SnmpGet(v1, &item, 1).kind, CSnmpResult::Kind::AgentError);
         QCOMPARE(value, QStringLiteral("untouched"));
-        QCOMPARE(SnmpLastResult().kind, CSnmpResult::Kind::AgentError);
     }
 
     // SNMPv2c exceptions are no values: a missing instance is an empty cell, the end of the
@@ -346,7 +345,7 @@ private Q_SLOTS:
         QString missing = "untouched", name;
         oid_var items[2] = {{kTable + "3." + indexOf("ffffffffffffffff"), &missing},
                             {kSysName, &name}};
-        QCOMPARE(SnmpGet(session, items, 2), 1);
+        QVERIFY(SnmpGet(session, items, 2).ok());
         QCOMPARE(missing, QString());
         QCOMPARE(name, QStringLiteral("accel1"));
         for (bool bulk : {false, true}) {
@@ -389,7 +388,7 @@ private Q_SLOTS:
             c.community = QStringLiteral("accel-ro");
         QString sent = value;
         oid_var item{QStringLiteral(".1.3.6.1.4.1.8072.100.3.1.%1.0").arg(object), &sent};
-        QCOMPARE(SnmpSet(0, &item, 1, m_agent.endpoint(), c, 2000, 1), who == "ro" ? 0 : 1);
+        QCOMPARE(SnmpSet(0, &item, 1, m_agent.endpoint(), c, 2000, 1).ok(), who != "ro");
         QCOMPARE(m_agent.sessionIds(), left);
         CSnmpSession session(m_agent.endpoint(), v2c(), 2000, 1);
         QCOMPARE(walk(session, {kTable + "1"}, true).rows.size(), left.size());

@@ -220,10 +220,10 @@ private Q_SLOTS:
         // The units really let go: the Patton call is set to 10, the console cleared the port.
         QString state, user = "x";
         oid_var patton[] = {{".1.3.6.1.4.1.1768.5.100.1.3.103", &state}};
-        QCOMPARE(SnmpGet(patton, 1, tb.endpoint("patton"), "patton", 1000, 1), 1);
+        QVERIFY(SnmpGet(patton, 1, tb.endpoint("patton"), "patton", 1000, 1).ok());
         QCOMPARE(state, QString("10"));
         oid_var port[] = {{".1.3.6.1.4.1.307.3.2.1.1.1.4.5", &user}};
-        QCOMPARE(SnmpGet(port, 1, tb.endpoint("portmaster"), "portmaster", 1000, 1), 1);
+        QVERIFY(SnmpGet(port, 1, tb.endpoint("portmaster"), "portmaster", 1000, 1).ok());
         QCOMPARE(user.trimmed(), QString());
 
         const QByteArray log = ReadFile(admin);

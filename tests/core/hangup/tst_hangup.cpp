@@ -319,7 +319,7 @@ private:
     QString read(const QString& unit, const QString& oid) {
         QString value;
         oid_var item[] = {{oid, &value}};
-        if (!SnmpGet(item, 1, m_tb.endpoint(unit), unit, kTimeout, kRetries))
+        if (!SnmpGet(item, 1, m_tb.endpoint(unit), unit, kTimeout, kRetries).ok())
             return "<none>";
         return value;
     }

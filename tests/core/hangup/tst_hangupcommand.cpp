@@ -17,7 +17,7 @@ const QStringList kHeaders{"Username", "Session #", "Modem", "Alias"};
 QString readValue(const QString& host, const QString& community, const QString& oid) {
     QString value;
     oid_var item[] = {{oid, &value}};
-    return SnmpGet(item, 1, host, community, kTimeout, kRetries) ? value : QStringLiteral("-");
+    return SnmpGet(item, 1, host, community, kTimeout, kRetries).ok() ? value : QStringLiteral("-");
 }
 
 // What the operator saw of one command.
