@@ -406,6 +406,59 @@ private Q_SLOTS:
     }
 
 private:
+    // A later rebuild shows the table as it stands, whatever the list showed before: cells
+    // that changed, sessions gone above the others, an entry emptied, an empty user name, a
+    // control character. A cell that did not change shares its text with the last list.
+    void laterRebuildShowsTheTableAsItStands() {
+        const QList<Row> before = {{"gone", "1"},
+                                   {"amy", "2", "0:01:00", "28800", "10.0.0.2"},
+                                   {"bob", "3", "0:02:00", "33600", "10.0.0.3"},
+                                   {"cy", "4", "0:03:00", "31200", "10.0.0.4"}};
+        const QList<Row> after = {{"amy", "2", "0:02:00", "28800", "10.0.0.2"},
+                                  {"", "3", "0:02:00", "33600", "10.0.0.3"},
+                                  {"cy", "4", "0:03:00", "", "10.0.0.4"},
+                                  {"dee", "5", "0:00:10", "26400", QString("10.0.0.5") + QChar(7)}};
+        CQuorviaDoc first;
+        for (const Row& r : before)
+            addRow(first, r);
+        CSessionView view;
+        view.list.InitColumns();
+        view.Rebuild(first, plainSettings());
+        const CSessionList last = view.list;
+
+        const auto fill = [&](CQuorviaDoc& doc) {
+            for (const Row& r : after)
+                addRow(doc, r);
+        };
+        CQuorviaDoc doc, same;
+        fill(doc);
+        fill(same);
+        view.Rebuild(doc, plainSettings());
+        CSessionView fresh;
+        fresh.list.InitColumns();
+        fresh.Rebuild(same, plainSettings());
+
+        QCOMPARE(view.list.headers, fresh.list.headers);
+        QCOMPARE(view.list.rowCount(), fresh.list.rowCount());
+        for (int r = 0; r < fresh.list.rowCount(); ++r) {
+            QCOMPARE(view.list.rows.at(r).cells, fresh.list.rows.at(r).cells);
+            QCOMPARE(view.list.rows.at(r).icon, fresh.list.rows.at(r).icon);
+        }
+        QCOMPARE(columnOf(view.list, "Username"), (QStringList{"dee", "cy", "", "amy"}));
+        QCOMPARE(columnOf(view.list, "Xmit"), (QStringList{"26400", "N/A", "33600", "28800"}));
+        QCOMPARE(columnOf(view.list, "IP Address").first(), QString("10.0.0.5\\x07"));
+        QCOMPARE(doc.m_csaXmit, (QStringList{"28800", "33600", "N/A", "26400"}));
+        QCOMPARE(doc.m_csaIpAddress.at(3), QString("10.0.0.5") + QChar(7));
+
+        // amy's address and bob's counters came out of rows one place further down the table.
+        const int amy = 3, amyBefore = 2, bob = 2, bobBefore = 1;
+        const int ip = view.list.column("IP Address"), xmit = view.list.column("Xmit");
+        QVERIFY(
+            view.list.rows.at(amy).cells.at(ip).isSharedWith(last.rows.at(amyBefore).cells.at(ip)));
+        QVERIFY(view.list.rows.at(bob).cells.at(xmit).isSharedWith(
+            last.rows.at(bobBefore).cells.at(xmit)));
+    }
+
     std::unique_ptr<CTestSettings> m_settings;
 };
 
