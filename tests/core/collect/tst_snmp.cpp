@@ -169,6 +169,31 @@ private Q_SLOTS:
         QCOMPARE(doc.SnmpGetNext(items, 1, 2, host, unit, 300, 0).kind, CSnmpStep::Kind::Ended);
     }
 
+    void walkBoundFailsTheStep_data() {
+        QTest::addColumn<bool>("bulk");
+        QTest::newRow("get-next") << false;
+        QTest::newRow("GetBulk") << true;
+    }
+    void walkBoundFailsTheStep() {
+        // A bound ends the walk before the table does: the step fails, with no request to
+        // blame, and the walk says which bound it was.
+        QFETCH(bool, bulk);
+        CQuorviaDoc doc;
+        CSnmpWalk& walk = *doc.walkState();
+        walk.maxRows = 1;
+        walk.bulk = bulk;
+        QString v;
+        oid_var items[] = {{".1.3.6.1.2.1.2.2.1.1", &v}};
+        const QString host = m_tb.endpoint("unknown");
+        QVERIFY(doc.SnmpGetNext(items, 1, 1, host, "unknown", 1000, 1).row());
+        QVERIFY(!v.isEmpty());
+        const CSnmpStep next = doc.SnmpGetNext(items, 1, 3, host, "unknown", 1000, 1);
+        QCOMPARE(next.kind, CSnmpStep::Kind::Failed);
+        QVERIFY(next.result.ok());
+        QCOMPARE(walk.end, CSnmpWalk::End::RowLimit);
+        QCOMPARE(walk.rows, 1);
+    }
+
     void errorStatuses_data() {
         QTest::addColumn<int>("status");
         QTest::newRow("tooBig") << 1;
