@@ -21,17 +21,8 @@ bool isChannelSpeed(const QString& text) {
 int CLoginAnalysis::RowIcon(const CSessionTable& table, int row, const CListSettings& settings) {
     int icon = IconOrdinary;
     const CSessionRowView r = table.row(row);
-    if (settings.showDigital) {
-        // A packed entry is read where it lies, without making a string of it.
-        const QLatin1String digital("[0:0]");
-        QByteArrayView bytes;
-        const bool isDigital =
-            row < table.m_csaModem.size() && table.m_csaModem.latin1At(row, &bytes)
-                ? QLatin1StringView(bytes).startsWith(digital)
-                : r.modem().startsWith(digital);
-        if (isDigital)
-            icon = IconDigitalCustomer;
-    }
+    if (settings.showDigital && r.modem().startsWith(QLatin1String("[0:0]")))
+        icon = IconDigitalCustomer;
     const qint64 hours = r.elapsedHours();
     if (settings.showExcess && hours >= settings.excessive)
         icon = IconExcessiveUser;

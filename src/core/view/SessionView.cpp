@@ -9,8 +9,6 @@
 #include "view/LoginAnalysis.h"
 
 #include <algorithm>
-#include <array>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -39,14 +37,6 @@ const ColumnSource kCatalogue[] = {
     {"Alias", &CSessionTable::m_csaAlias, nullptr},
 };
 
-constexpr int kColumns = int(std::size(kCatalogue));
-static_assert(kColumns == CSessionView::kCatalogueSize);
-// Places of "Username" and "Session #" in the catalogue.
-constexpr int kUserColumn = 0;
-constexpr int kSessionColumn = 10;
-// How far from where it stood a row's previous place is looked for.
-constexpr int kSearch = 8;
-
 const ColumnSource* findColumn(const QString& header) {
     for (const ColumnSource& c : kCatalogue)
         if (header == QLatin1String(c.header))
@@ -65,27 +55,6 @@ QString madeGood(CTextColumn& column, int row, bool keepEmpty = false) {
         column.set(row, text);
     }
     return text;
-}
-
-// The same for an entry whose text is not wanted: a packed non-empty entry is left as it is
-// without making a string of it.
-void makeGood(CTextColumn& column, int row) {
-    QByteArrayView bytes;
-    if (row < column.size() && column.latin1At(row, &bytes) && !bytes.isEmpty())
-        return;
-    madeGood(column, row);
-}
-
-// Whether a cell the list showed last time is what the table's entry shows now. A packed entry
-// is compared as it lies, without making a string of it; `text` gets the entry otherwise.
-// Text with control characters is shown escaped, so it never equals the entry and is made
-// afresh each time.
-bool sameAsShown(const CTextColumn& column, int row, const QString& shown, QString* text) {
-    QByteArrayView bytes;
-    if (column.latin1At(row, &bytes))
-        return !bytes.isEmpty() && !shown.isNull() && shown == QLatin1StringView(bytes);
-    *text = column.at(row);
-    return !text->isEmpty() && !shown.isNull() && shown == *text;
 }
 
 } // namespace
@@ -112,56 +81,10 @@ CRebuildResult CSessionView::Rebuild(CQuorviaDoc& doc, const CListSettings& sett
     for (int p = 0; p < walked; ++p)
         sources.push_back(findColumn(list.headers.at(p)));
 
-    // A cell whose entry is what the list showed last time shares that text: no string is
-    // made for it now, and none is freed with the list before. The previous row of a table
-    // row is found by its session (or user) cell, next to where the row before it was, so
-    // that sessions that came or went above it do not put the rest out of step.
-    std::array<std::vector<QString>, kColumns> shown;
-    std::vector<int> cached(size_t(walked), -1);
-    for (int p = 0; p < walked; ++p) {
-        const ColumnSource* source = sources[size_t(p)];
-        if (!source || (source->shown && doc.*(source->shown) != 1) ||
-            (settings.resolveHosts && source->member == &CSessionTable::m_csaIpAddress))
-            continue;
-        cached[size_t(p)] = int(source - kCatalogue);
-    }
-    int keyColumn = -1;
-    for (const int c : cached)
-        if (c >= 0 && (keyColumn < 0 || c == kSessionColumn ||
-                       (c == kUserColumn && keyColumn != kSessionColumn)))
-            keyColumn = c;
-
     const int n = doc.rowCount();
-    for (const int c : cached)
-        if (c >= 0)
-            shown[size_t(c)].resize(size_t(n));
-    const int before = keyColumn >= 0 ? int(m_shown[size_t(keyColumn)].size()) : 0;
-    const auto sameRow = [&](int r, int q) {
-        if (q < 0 || q >= before)
-            return false;
-        QString text;
-        return sameAsShown(doc.*(kCatalogue[keyColumn].member), r,
-                           m_shown[size_t(keyColumn)][size_t(q)], &text);
-    };
-
     list.rows.reserve(n);
-    int lastBefore = -1;
     for (int r = 0; r < n; ++r) {
-        makeGood(doc.m_csaModem, r);
-        int q = lastBefore + 1;
-        if (keyColumn >= 0 && r < (doc.*(kCatalogue[keyColumn].member)).size() && !sameRow(r, q)) {
-            for (int d = 1; d <= kSearch; ++d) {
-                if (sameRow(r, q + d)) {
-                    q += d;
-                    break;
-                }
-                if (sameRow(r, q - d)) {
-                    q -= d;
-                    break;
-                }
-            }
-        }
-        lastBefore = q;
+        madeGood(doc.m_csaModem, r);
         CListRow row;
         row.icon = CLoginAnalysis::RowIcon(doc, r, settings);
         row.cells.resize(width);
@@ -170,36 +93,17 @@ CRebuildResult CSessionView::Rebuild(CQuorviaDoc& doc, const CListSettings& sett
             if (!source)
                 continue;
             const bool isUser = source->member == &CSessionTable::m_csaUsername;
-            CTextColumn& column = doc.*(source->member);
-            if (const int c = cached[size_t(p)]; c >= 0) {
-                const std::vector<QString>& was = m_shown[size_t(c)];
-                QString text;
-                if (r < column.size() && q >= 0 && q < int(was.size()) &&
-                    sameAsShown(column, r, was[size_t(q)], &text)) {
-                    row.cells[p] = was[size_t(q)];
-                } else {
-                    // What the list shows (the window, exports, printing) has a unit's control
-                    // characters escaped; the table keeps them as they came.
-                    row.cells[p] = VisibleText(madeGood(column, r, isUser));
-                }
-                shown[size_t(c)][size_t(r)] = row.cells[p];
+            QString text = madeGood(doc.*(source->member), r, isUser);
+            if (source->shown && doc.*(source->shown) != 1)
                 continue;
-            }
-            if (source->shown && doc.*(source->shown) != 1) {
-                if (isUser)
-                    madeGood(column, r, true);
-                else
-                    makeGood(column, r);
-                continue;
-            }
-            QString text = madeGood(column, r, isUser);
             if (settings.resolveHosts && source->member == &CSessionTable::m_csaIpAddress)
                 text = hostNameCell(doc, r, text);
+            // What the list shows (the window, exports, printing) has a unit's control
+            // characters escaped; the table keeps them as they came.
             row.cells[p] = VisibleText(text);
         }
         list.rows.append(std::move(row));
     }
-    m_shown = std::move(shown);
     // Each row went in at the top of the list.
     std::reverse(list.rows.begin(), list.rows.end());
 

@@ -6,9 +6,7 @@
 
 #include <QString>
 
-#include <array>
 #include <functional>
-#include <vector>
 
 class CHostParams;
 class CQuorviaDoc;
@@ -56,16 +54,9 @@ public:
     static int ResolveAddress(CHostParams& hostParams,
                               const std::function<QString(const QString&)>& resolve = {});
 
-    // Number of table columns the list knows.
-    static constexpr int kCatalogueSize = 13;
-
 private:
     QString hostNameCell(CQuorviaDoc& doc, int row, const QString& address);
 
     std::function<void(const QString&)> m_status;
     ReverseLookupFn m_lookup = ReverseLookupName;
-    // The cells the last rebuild showed, by the column's place in the catalogue and table
-    // row (an empty vector for a column not shown): an entry that did not change shares its
-    // text with them.
-    std::array<std::vector<QString>, kCatalogueSize> m_shown;
 };

@@ -408,7 +408,7 @@ private Q_SLOTS:
 private:
     // A later rebuild shows the table as it stands, whatever the list showed before: cells
     // that changed, sessions gone above the others, an entry emptied, an empty user name, a
-    // control character. A cell that did not change shares its text with the last list.
+    // control character.
     void laterRebuildShowsTheTableAsItStands() {
         const QList<Row> before = {{"gone", "1"},
                                    {"amy", "2", "0:01:00", "28800", "10.0.0.2"},
@@ -424,7 +424,6 @@ private:
         CSessionView view;
         view.list.InitColumns();
         view.Rebuild(first, plainSettings());
-        const CSessionList last = view.list;
 
         const auto fill = [&](CQuorviaDoc& doc) {
             for (const Row& r : after)
@@ -449,14 +448,6 @@ private:
         QCOMPARE(columnOf(view.list, "IP Address").first(), QString("10.0.0.5\\x07"));
         QCOMPARE(doc.m_csaXmit, (QStringList{"28800", "33600", "N/A", "26400"}));
         QCOMPARE(doc.m_csaIpAddress.at(3), QString("10.0.0.5") + QChar(7));
-
-        // amy's address and bob's counters came out of rows one place further down the table.
-        const int amy = 3, amyBefore = 2, bob = 2, bobBefore = 1;
-        const int ip = view.list.column("IP Address"), xmit = view.list.column("Xmit");
-        QVERIFY(
-            view.list.rows.at(amy).cells.at(ip).isSharedWith(last.rows.at(amyBefore).cells.at(ip)));
-        QVERIFY(view.list.rows.at(bob).cells.at(xmit).isSharedWith(
-            last.rows.at(bobBefore).cells.at(xmit)));
     }
 
     std::unique_ptr<CTestSettings> m_settings;
