@@ -556,7 +556,8 @@ void CGetInfoThread::notePoll(const CUnitJob& job, const CUnitOutcome& o, bool u
     poll.requests = o.counters.requests;
     poll.timeouts = o.counters.timeouts;
     poll.retries = o.counters.retries;
-    const bool recognised = poll.make != 0 && poll.make != MakeThreeCom;
+    // a make whose sessions are read: one with a collector
+    const bool recognised = MakeDescription(poll.make).collector != nullptr;
     poll.state =
         UnitPollState(!unreachable, recognised, o.read != ReadState::Complete, poll.retries,
                       poll.timeouts, o.durationMs, Value(Setting::SlowPollMs));

@@ -1,6 +1,7 @@
 #include "run/UnitPoll.h"
 
 #include "app/TextConvert.h"
+#include "collect/Makes.h"
 #include "collect/UnitType.h"
 
 QString UnitPollStateText(CUnitPoll::State state) {
@@ -41,10 +42,12 @@ QString UnitProblemText(const QString& alias, const QString& host, bool hostFoun
     if (!answered)
         return name + (single ? QStringLiteral(": no answer (check the address and the community)")
                               : QStringLiteral(": no answer"));
-    if (make == MakeThreeCom)
-        return name + QStringLiteral(": make not read (") + UnitMakeName(make) + ')';
-    if (make <= MakeNone || make > MakeAccelPpp)
+    // A make without a collector is known but its sessions are not read.
+    const CMakeDescription& described = MakeDescription(make);
+    if (described.make == MakeNone)
         return name + QStringLiteral(": make not recognised");
+    if (!described.collector)
+        return name + QStringLiteral(": make not read (") + UnitMakeName(make) + ')';
     return QString();
 }
 
