@@ -72,7 +72,7 @@ struct Session {
 
 struct Unit {
     QString alias, host;
-    int make;
+    UnitMake make;
 };
 
 // A group of eight points of presence of different makes. The hosts are never asked.

@@ -54,7 +54,7 @@ int RunSysinfo(CliContext& ctx) {
     loop.exec();
     const CRunOutcome& outcome = run.outcome();
     const bool unreachable = outcome.units.isEmpty() || !outcome.units.first().reached;
-    const int make = unreachable ? 0 : outcome.units.first().make;
+    const UnitMake make = unreachable ? MakeNone : outcome.units.first().make;
 
     if (unreachable || fields.isEmpty()) {
         // The reason, when the unit refused the user or the keys or speaks another version.

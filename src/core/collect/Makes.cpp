@@ -193,7 +193,7 @@ const QList<CMakeDescription>& MakeDescriptions() {
     return makes;
 }
 
-const CMakeDescription& MakeDescription(int make) {
+const CMakeDescription& MakeDescription(UnitMake make) {
     const QList<CMakeDescription>& makes = MakeDescriptions();
     for (const CMakeDescription& d : makes)
         if (d.make == make)

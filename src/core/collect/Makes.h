@@ -68,7 +68,7 @@ struct CMakeDescription {
 // one description there and one collector).
 const QList<CMakeDescription>& MakeDescriptions();
 // The description of a make; the one of MakeNone for a code that names none.
-const CMakeDescription& MakeDescription(int make);
+const CMakeDescription& MakeDescription(UnitMake make);
 
 // The two rules that recognise a make from a unit's description.
 enum class MakeRule {

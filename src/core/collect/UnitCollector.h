@@ -54,7 +54,7 @@ struct CUnitOutcome {
     Reach reach = Reach::Unreachable;
     QString address;
     QString sysDescr, sysUpTime, sysContact, sysName, sysLocation;
-    int make = 0; // from this unit's own description; 0 when it did not answer
+    UnitMake make = MakeNone; // from this unit's own description; 0 when it did not answer
     CSessionTable rows;
     bool stopped = false;
     // Set when the unit did not answer: its system objects, or a read its collector cannot do

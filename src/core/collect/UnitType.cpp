@@ -2,7 +2,7 @@
 
 #include "collect/Makes.h"
 
-int UnitMakeFromDescription(const QString& d) {
+UnitMake UnitMakeFromDescription(const QString& d) {
     return RecogniseMake(d, MakeRule::LastWord);
 }
 
@@ -10,6 +10,6 @@ QString UnitMakeNameFromDescription(const QString& d) {
     return UnitMakeName(RecogniseMake(d, MakeRule::FirstWord));
 }
 
-QString UnitMakeName(int make) {
+QString UnitMakeName(UnitMake make) {
     return QString::fromLatin1(MakeDescription(make).displayName);
 }

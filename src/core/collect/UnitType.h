@@ -3,8 +3,9 @@
 #include <QString>
 
 // Makes of remote access server, recognised from the unit's system description. Each is
-// described once in Makes.h.
-enum UnitMake {
+// described once in Makes.h. Its codes are those the command line prints; any int is a
+// value of the type, so a code read from elsewhere is held as it is and named "None".
+enum UnitMake : int {
     MakeNone = 0,
     MakeAscend = 1,
     MakePortMaster = 2,
@@ -16,8 +17,8 @@ enum UnitMake {
 };
 
 // The worker's rule: every maker word is tested in turn and the last match wins.
-int UnitMakeFromDescription(const QString& sysDescr);
+UnitMake UnitMakeFromDescription(const QString& sysDescr);
 // The hang-up command's rule: the first match wins; 3Com is not known here ("None").
 QString UnitMakeNameFromDescription(const QString& sysDescr);
 // The name of a make code as the command line shows it ("1 Ascend", "2 Livingston", ...).
-QString UnitMakeName(int make);
+QString UnitMakeName(UnitMake make);

@@ -48,7 +48,7 @@ public:
 
     // The make read by the last HangUpSession or GetUnitType, and the last description a unit
     // gave (kept when a later unit did not answer).
-    int m_nUnitType = 0;
+    UnitMake m_nUnitType = MakeNone;
     QString m_strSysDescr;
 
 private:

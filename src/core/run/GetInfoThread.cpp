@@ -128,7 +128,7 @@ int CGetInfoThread::threadProc() {
             unit.host = hp.host;
             unit.address = hp.polledAddress;
             unit.reached = !m_bUnreachable;
-            unit.make = unit.reached ? m_nUnitType : 0;
+            unit.make = unit.reached ? m_nUnitType : MakeNone;
             m_outcome.units.append(unit);
         }
         break;
@@ -173,7 +173,7 @@ CRunOutcome CGetInfoThread::outcome() const {
     return m_outcome;
 }
 
-void CGetInfoThread::noteSystemInfo(bool answered, int make) {
+void CGetInfoThread::noteSystemInfo(bool answered, UnitMake make) {
     std::lock_guard lock(m_outcomeLock);
     CRunOutcome::SystemInfo& info = m_outcome.system;
     info.answered = answered;
@@ -385,7 +385,7 @@ bool CGetInfoThread::mergeUnit(const CUnitJob& job, const CUnitOutcome& o, bool 
     unit.host = job.host;
     unit.address = o.address;
     unit.reached = !unreachable;
-    unit.make = unreachable ? 0 : m_nUnitType;
+    unit.make = unreachable ? MakeNone : m_nUnitType;
     unit.rows = rows.rowCount();
     unit.read = o.read;
     unit.readText = o.read != ReadState::Complete ? o.readText : QString();
@@ -550,7 +550,7 @@ void CGetInfoThread::notePoll(const CUnitJob& job, const CUnitOutcome& o, bool u
     poll.host = job.host;
     poll.version = job.snmp.version;
     poll.level = job.snmp.level;
-    poll.make = unreachable ? 0 : m_nUnitType;
+    poll.make = unreachable ? MakeNone : m_nUnitType;
     poll.sessions = o.rows.rowCount();
     poll.durationMs = o.durationMs;
     poll.requests = o.counters.requests;
@@ -594,18 +594,18 @@ void CGetInfoThread::writeStatLog() {
     }
 }
 
-int CGetInfoThread::GetSystemInfo(const QString& host, const QString& community,
-                                  const QString& timeout, const QString& retries) {
+UnitMake CGetInfoThread::GetSystemInfo(const QString& host, const QString& community,
+                                       const QString& timeout, const QString& retries) {
     CSnmpCredentials snmp;
     snmp.community = community;
     return GetSystemInfo(host, snmp, timeout, retries);
 }
 
-int CGetInfoThread::GetSystemInfo(const QString& host, const CSnmpCredentials& snmp,
-                                  const QString& timeout, const QString& retries) {
+UnitMake CGetInfoThread::GetSystemInfo(const QString& host, const CSnmpCredentials& snmp,
+                                       const QString& timeout, const QString& retries) {
     sendStatus(QStringLiteral("Retrieving System Information . . ."));
     if (killed())
-        return 0;
+        return MakeNone;
     CSnmpResult read;
     bool stopped = false, heard = false;
     const UnitMake make = ReadUnitMake(
@@ -639,10 +639,10 @@ int CGetInfoThread::GetSystemInfo(const QString& host, const CSnmpCredentials& s
             return true;
         });
     if (stopped)
-        return 0;
+        return MakeNone;
     // On a failed read this is the make of the last description read: callers that need to
     // know whether the unit answered look at the outcome.
-    const int result = read.ok() ? int(make) : UnitMakeFromDescription(m_strSysDescr);
+    const UnitMake result = read.ok() ? make : UnitMakeFromDescription(m_strSysDescr);
     noteSystemInfo(heard, result);
     return result;
 }

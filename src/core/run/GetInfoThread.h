@@ -48,12 +48,12 @@ public:
     // Reads the five system objects in one get; returns the make code, 0 when none is
     // recognised, no description was ever read or the run was killed. The values read go into
     // the outcome (CRunOutcome::system).
-    int GetSystemInfo(const QString& host, const QString& community, const QString& timeout,
-                      const QString& retries);
+    UnitMake GetSystemInfo(const QString& host, const QString& community, const QString& timeout,
+                           const QString& retries);
     // The same for a unit of any SNMP version; a unit whose description names no make is
     // accel-ppp when it answers that make's own objects.
-    int GetSystemInfo(const QString& host, const CSnmpCredentials& snmp, const QString& timeout,
-                      const QString& retries);
+    UnitMake GetSystemInfo(const QString& host, const CSnmpCredentials& snmp,
+                           const QString& timeout, const QString& retries);
 
     // What the current (or last) run did so far; whole once the thread body has ended.
     CRunOutcome outcome() const;
@@ -148,7 +148,7 @@ protected:
     int m_nWalkMaxRows = 0, m_nWalkMaxMs = 0;
 
     int m_bDryRun = 0;
-    int m_nUnitType = 0;
+    UnitMake m_nUnitType = MakeNone;
     int m_bMulti = 0;
     int m_bUseStored = 0;
     QString m_strHost, m_strCommunity, m_strTimeout, m_strRetries, m_strAlias;
@@ -164,7 +164,7 @@ protected:
     // The system objects last read; a failed read keeps them.
     QString m_strSysDescr, m_strSysUpTime, m_strSysContact, m_strSysName, m_strSysLocation;
     // Copies the system objects last read into the run's outcome.
-    void noteSystemInfo(bool answered, int make);
+    void noteSystemInfo(bool answered, UnitMake make);
     // What the run did so far. Other threads read it through the calls above, which copy
     // under a lock.
     CRunOutcome m_outcome;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collect/UnitCollector.h"
+#include "collect/UnitType.h"
 #include "hangup/AutoHangUpPass.h"
 #include "run/UnitPoll.h"
 
@@ -32,7 +33,7 @@ struct CRunOutcome {
         QString address;
         bool hostFound = true; // false: the name did not resolve, the unit was not polled
         bool reached = false;  // it answered (its system objects and what its make needs)
-        int make = 0;
+        UnitMake make = MakeNone;
         int rows = 0;
         ReadState read = ReadState::Complete;
         QString readText;     // why the read was incomplete or failed
@@ -57,7 +58,8 @@ struct CRunOutcome {
     // unit of a collection).
     struct SystemInfo {
         bool answered = false; // the last read of them was answered
-        int make = 0; // the make read; after a failed read, that of the last description read
+        UnitMake make =
+            MakeNone; // the make read; after a failed read, that of the last description read
         QString descr, upTime, contact, name, location;
     };
 

@@ -34,7 +34,7 @@ CUnitPoll::State UnitPollState(bool answered, bool recognised, bool incomplete, 
 }
 
 QString UnitProblemText(const QString& alias, const QString& host, bool hostFound, bool answered,
-                        int make) {
+                        UnitMake make) {
     const bool single = alias.isEmpty();
     const QString name = VisibleText(single ? host : alias + QStringLiteral(" (") + host + ')');
     if (!hostFound)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collect/UnitType.h"
 #include "snmp/SnmpCredentials.h"
 
 #include <QDateTime>
@@ -17,7 +18,7 @@ struct CUnitPoll {
     // How the unit was asked: its SNMP version and, for SNMPv3, the security level.
     CSnmpCredentials::Version version = CSnmpCredentials::Version::V1;
     CSnmpCredentials::Level level = CSnmpCredentials::Level::NoAuthNoPriv;
-    int make = 0; // make code (UnitType.h); 0 when none was recognised
+    UnitMake make = MakeNone; // make code (UnitType.h); 0 when none was recognised
     int sessions = 0;
     qint64 durationMs = 0;
     // SNMP requests sent, requests that got no answer after every retry, and retries sent.
@@ -34,7 +35,7 @@ struct CUnitPoll {
 // unit of a single-unit run (no alias) is named by its host, and a silent one gets the likely
 // causes. Empty for a unit whose make's sessions were read.
 QString UnitProblemText(const QString& alias, const QString& host, bool hostFound, bool answered,
-                        int make);
+                        UnitMake make);
 QString UnitProblemText(const CUnitPoll& poll);
 
 // "answering", "slow", "incomplete", "unreachable", "not read"

@@ -86,7 +86,7 @@ private Q_SLOTS:
     void everyMakeDescribed() {
         QSet<QString> names, shown;
         for (int code = MakeNone; code <= MakeAccelPpp; ++code) {
-            const CMakeDescription& d = MakeDescription(code);
+            const CMakeDescription& d = MakeDescription(UnitMake(code));
             QCOMPARE(int(d.make), code);
             QVERIFY(qstrlen(d.name) > 0);
             QVERIFY(qstrlen(d.displayName) > 0);
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(int(names.size()), MakeAccelPpp + 1);
         QCOMPARE(int(shown.size()), MakeAccelPpp + 1);
         // A code outside the enum is no make.
-        QCOMPARE(int(MakeDescription(MakeAccelPpp + 1).make), int(MakeNone));
+        QCOMPARE(int(MakeDescription(UnitMake(MakeAccelPpp + 1)).make), int(MakeNone));
     }
 
     void units_data() {
@@ -163,7 +163,7 @@ private Q_SLOTS:
             QVERIFY(!name.isEmpty());
         }
 
-        const CMakeDescription& d = MakeDescription(lastWord);
+        const CMakeDescription& d = MakeDescription(UnitMake(lastWord));
         QCOMPARE(int(d.make), lastWord);
         QCOMPARE(d.hangUp != nullptr, hangUp);
         QCOMPARE(!d.userColumn.isEmpty(), userColumn);

@@ -35,8 +35,8 @@ private Q_SLOTS:
         const QStringList expected = {"None",     "Ascend", "Livingston", "Patton",
                                       "VersaNet", "Cisco",  "3Com",       "accel-ppp"};
         for (int i = 0; i < expected.size(); ++i)
-            QCOMPARE(UnitMakeName(i), expected.at(i));
-        QCOMPARE(UnitMakeName(8), QString("None"));
+            QCOMPARE(UnitMakeName(UnitMake(i)), expected.at(i));
+        QCOMPARE(UnitMakeName(UnitMake(8)), QString("None"));
     }
 };
 
