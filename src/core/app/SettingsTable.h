@@ -144,5 +144,39 @@
     X(RefreshCKLog, "Refresh", "CKLog", Int, 0, nullptr) \
     X(RefreshLogFileName, "Refresh", "LogFileName", Text, 0, "Quorvia.log") \
     X(RefreshAutoHangup, "Refresh", "AutoHangup", Int, 0, nullptr) \
-    X(RefreshSesLimit, "Refresh", "SesLimit", Int, 0, nullptr)
+    X(RefreshSesLimit, "Refresh", "SesLimit", Int, 0, nullptr) \
+    /* The RADIUS accounting database (FreeRADIUS's radacct table) read through Qt SQL: */ \
+    /* QSQLITE (Database is the file), QPSQL or QMYSQL (host, port 0 for the driver's own, */ \
+    /* database, user and the password scrambled with the groups file's key); empty */ \
+    /* Database: no accounting check */ \
+    X(AcctDriver, "Accounting", "Driver", Text, 0, "QSQLITE") \
+    X(AcctDatabase, "Accounting", "Database", Text, 0, nullptr) \
+    X(AcctHost, "Accounting", "Host", Text, 0, nullptr) \
+    X(AcctPort, "Accounting", "Port", Int, 0, nullptr) \
+    X(AcctUser, "Accounting", "User", Text, 0, nullptr) \
+    X(AcctPassword, "Accounting", "Password", Text, 0, nullptr) \
+    /* The accounting server that a ghost's Stop goes to (host[:port], port 1813 unless */ \
+    /* given) and its shared secret, scrambled like the password */ \
+    X(AcctServer, "Accounting", "Server", Text, 0, nullptr) \
+    X(AcctSecret, "Accounting", "Secret", Text, 0, nullptr) \
+    /* An open record started less than this many seconds before the poll is not a ghost yet */ \
+    X(AcctGraceSeconds, "Accounting", "GraceSeconds", Int, 120, nullptr) \
+    /* One wait for the accounting server's or a NAS's reply (ms), and the tries after it */ \
+    X(AcctTimeout, "Accounting", "Timeout", Int, 3000, nullptr) \
+    X(AcctRetries, "Accounting", "Retries", Int, 2, nullptr) \
+    /* The session history: kept after every run of a refreshing window (Record 0: not); */ \
+    /* QSQLITE (Database is the file, relative to the program directory) or QPSQL (host, */ \
+    /* port, database, user and the scrambled password), kept for RetentionDays days */ \
+    X(HistRecord, "History", "Record", Int, 1, nullptr) \
+    X(HistDriver, "History", "Driver", Text, 0, "QSQLITE") \
+    X(HistDatabase, "History", "Database", Text, 0, "History.db") \
+    X(HistHost, "History", "Host", Text, 0, nullptr) \
+    X(HistPort, "History", "Port", Int, 0, nullptr) \
+    X(HistUser, "History", "User", Text, 0, nullptr) \
+    X(HistPassword, "History", "Password", Text, 0, nullptr) \
+    X(HistRetentionDays, "History", "RetentionDays", Int, 180, nullptr) \
+    /* A user who starts more than FlapSessions sessions within FlapMinutes minutes is */ \
+    /* marked as reconnecting again and again */ \
+    X(HistFlapSessions, "History", "FlapSessions", Int, 5, nullptr) \
+    X(HistFlapMinutes, "History", "FlapMinutes", Int, 60, nullptr)
 // clang-format on

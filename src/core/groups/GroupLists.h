@@ -1,5 +1,6 @@
 #pragma once
 
+#include "radius/RadiusUnit.h"
 #include "snmp/SnmpCredentials.h"
 
 #include <QList>
@@ -16,6 +17,8 @@ struct CGroupUnit {
     // How the unit is asked (SNMPv1 unless the file says otherwise); its community is the one
     // above, the passphrases are plain text here.
     CSnmpCredentials snmp = CSnmpCredentials();
+    // Its NAS-IP-Address in accounting and its hang-up by Disconnect-Request, if set.
+    CRadiusUnit radius = CRadiusUnit();
 };
 
 // The groups file as read: one record per configured unit in file order, one name per group.
