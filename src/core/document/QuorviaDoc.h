@@ -26,6 +26,8 @@ struct CPolledUnit {
     QString password;
     // How it was asked; its community is the one above.
     CSnmpCredentials snmp = CSnmpCredentials();
+    // Its NAS-IP-Address and hang-up by Disconnect-Request, as the groups file gives them.
+    CRadiusUnit radius = CRadiusUnit();
 };
 
 // The data of one session window: the session table of the last collection, the unit or

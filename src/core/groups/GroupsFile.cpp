@@ -6,6 +6,9 @@
 #include "app/SettingsStore.h"
 
 #include <QFile>
+#include <QHostAddress>
+
+#include <algorithm>
 
 namespace {
 
@@ -142,15 +145,19 @@ struct GroupParser {
             lists.m_units.last().password = secret(value);
             state = 1;
         } else {
-            // the SNMP lines that follow a unit's community (and PortMaster) lines
+            // the SNMP and RADIUS lines that follow a unit's community (and PortMaster) lines
             CSnmpCredentials snmp = unitRead ? lists.m_units.last().snmp : CSnmpCredentials();
-            const int taken = ReadSnmpConfigLine(k, value, decrypt, key, snmp);
+            int taken = ReadSnmpConfigLine(k, value, decrypt, key, snmp);
+            CRadiusUnit radius = unitRead ? lists.m_units.last().radius : CRadiusUnit();
+            if (taken < 0)
+                taken = ReadRadiusConfigLine(k, value, decrypt, key, radius);
             if (taken < 0)
                 return true;
             if (taken == 0 || !unitRead)
                 return false;
             closeUnit();
             lists.m_units.last().snmp = snmp;
+            lists.m_units.last().radius = radius;
         }
         return true;
     }
@@ -378,6 +385,73 @@ int ReadSnmpConfigLine(QStringView key, QStringView value, bool decrypt, const Q
     }
     if (isKey(key, QLatin1StringView("context"))) {
         c.context = text;
+        return 1;
+    }
+    return -1;
+}
+
+QStringList RadiusConfigLines(const CRadiusUnit& r, bool scramble, const QString& key) {
+    QStringList lines;
+    if (!r.nasIp.isEmpty())
+        lines << QStringLiteral("Nasip=") + r.nasIp;
+    if (!r.disconnect)
+        return lines;
+    lines << QStringLiteral("Hangupmethod=rfc5176")
+          << QStringLiteral("Dynauthport=") + QString::number(r.port)
+          << QStringLiteral("Dynauthsecret=") +
+                 (scramble ? EscapeScrambled(CryptPass(r.secret, key)) : r.secret);
+    if (r.attributes != CRadiusUnit::DefaultAttributes())
+        lines << QStringLiteral("Dynauthattributes=") + r.attributes.join(u',');
+    return lines;
+}
+
+int ReadRadiusConfigLine(QStringView key, QStringView value, bool decrypt,
+                         const QString& scrambleKey, CRadiusUnit& r) {
+    const QString text = value.toString();
+    if (isKey(key, QLatin1StringView("nasip"))) {
+        // A NAS-IP-Address is an IPv4 address in accounting records.
+        QHostAddress address;
+        if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol)
+            return 0;
+        r.nasIp = text;
+        return 1;
+    }
+    if (isKey(key, QLatin1StringView("hangupmethod"))) {
+        if (text.compare(QLatin1String("rfc5176"), Qt::CaseInsensitive) == 0)
+            r.disconnect = true;
+        else if (text.compare(QLatin1String("snmp"), Qt::CaseInsensitive) == 0)
+            r.disconnect = false;
+        else
+            return 0;
+        return 1;
+    }
+    if (isKey(key, QLatin1StringView("dynauthport"))) {
+        bool ok = false;
+        const int port = text.toInt(&ok);
+        if (!ok || port < 1 || port > 65535)
+            return 0;
+        r.port = port;
+        return 1;
+    }
+    if (isKey(key, QLatin1StringView("dynauthsecret"))) {
+        r.secret = decrypt ? CryptPass(UnescapeScrambled(text), scrambleKey) : text;
+        return 1;
+    }
+    if (isKey(key, QLatin1StringView("dynauthattributes"))) {
+        // Known names only, in the file's order and spelled as the program spells them.
+        const QStringList known = CRadiusUnit::DefaultAttributes();
+        QStringList chosen;
+        for (const QString& part : text.split(u',')) {
+            const QString name = part.trimmed();
+            const auto found = std::find_if(known.cbegin(), known.cend(), [&](const QString& k) {
+                return k.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (found == known.cend())
+                return 0;
+            if (!chosen.contains(*found))
+                chosen << *found;
+        }
+        r.attributes = chosen;
         return 1;
     }
     return -1;

@@ -69,6 +69,17 @@ QStringList SnmpConfigLines(const CSnmpCredentials& c, bool scramble, const QStr
 int ReadSnmpConfigLine(QStringView key, QStringView value, bool decrypt, const QString& scrambleKey,
                        CSnmpCredentials& c);
 
+// A unit's RADIUS side, in lines after its SNMP lines; a unit with nothing of it set writes
+// none, so a file without RADIUS units reads and writes as it always has.
+//   Nasip=ADDRESS (its NAS-IP-Address in accounting, when set)
+//   Hangupmethod=rfc5176 (its sessions are hung up by Disconnect-Request), then
+//   Dynauthport=N, Dynauthsecret=... (scrambled as the communities are) and
+//   Dynauthattributes=User-Name,Acct-Session-Id,... (only when not the default set)
+QStringList RadiusConfigLines(const CRadiusUnit& r, bool scramble, const QString& key);
+// Takes one line of those into r: 1 taken, 0 a value it cannot be, -1 not one of those keys.
+int ReadRadiusConfigLine(QStringView key, QStringView value, bool decrypt,
+                         const QString& scrambleKey, CRadiusUnit& r);
+
 // Editing the lists the way the group page does. A group is known by its name without
 // trailing blanks, and its units carry that same name, so the writer finds them again.
 // AddGroup returns 0 when the trimmed name is empty or already a group.

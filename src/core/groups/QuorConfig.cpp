@@ -51,6 +51,8 @@ QByteArray CQuorConfig::GroupSection(bool scramble) const {
             addLine(text, "Portmaster=" + stored(unit.password, scramble, key));
             for (const QString& line : SnmpConfigLines(unit.snmp, scramble, key))
                 addLine(text, line);
+            for (const QString& line : RadiusConfigLines(unit.radius, scramble, key))
+                addLine(text, line);
         }
         addLine(text, QString());
     }

@@ -238,6 +238,7 @@ void CAutoHangUpPass::PerformHangup() {
     operation.retries = m_settings.retries;
     operation.status = status;
     operation.debugLog = [this](const QString& line) { DebugLog(line); };
+    operation.cancel = cancel;
 
     QStringList summary;
     for (quint32 r : m_cuaHangUp) {
@@ -269,10 +270,12 @@ void CAutoHangUpPass::PerformHangup() {
                     texts.session = r.session();
                     texts.modem = r.modem();
                     texts.service = r.service();
+                    texts.ip = r.ipAddress();
                 }))
                 return;
             if (inTable) {
-                result = operation.HangUpSession(texts, unit.address, unitSnmp, unit.credentials);
+                result = operation.HangUpSession(texts, unit.address, unitSnmp, unit.credentials,
+                                                 unit.radius);
                 if (!operation.m_strSysDescr.isEmpty())
                     m_strSysDescr = operation.m_strSysDescr;
             }

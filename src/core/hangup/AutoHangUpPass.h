@@ -34,6 +34,7 @@ public:
     struct Unit {
         QString alias, address, community, credentials;
         CSnmpCredentials snmp = CSnmpCredentials(); // its version and user (community above)
+        CRadiusUnit radius = CRadiusUnit();         // set: hung up by Disconnect-Request
     };
     // A session the rules found, with the rule it breaks and whether it was hung up.
     struct Finding {

@@ -2,6 +2,7 @@
 
 #include "app/MessageBox.h"
 #include "collect/Makes.h"
+#include "radius/DynAuth.h"
 
 #include <optional>
 
@@ -112,6 +113,7 @@ QList<int> CHangUpCommand::Run() {
     m_session = int(headers.indexOf(QStringLiteral("Session #")));
     m_modem = int(headers.indexOf(QStringLiteral("Modem")));
     m_alias = int(headers.indexOf(QStringLiteral("Alias")));
+    m_ip = int(headers.indexOf(QStringLiteral("IP Address")));
     if (m_alias < 0)
         m_alias = 0;
     m_prompted = false;
@@ -124,6 +126,7 @@ QList<int> CHangUpCommand::Run() {
         QString rowHost = host, credentials;
         CSnmpCredentials rowSnmp = snmp;
         rowSnmp.community = community;
+        CRadiusUnit rowRadius = radius;
         QString alias;
         if (multi) {
             alias = cell(row, m_alias);
@@ -142,9 +145,12 @@ QList<int> CHangUpCommand::Run() {
             rowSnmp = unit->snmp;
             rowSnmp.community = unit->community;
             credentials = unit->credentials;
+            rowRadius = unit->radius;
         }
         const UnitMake make = GetUnitType(rowHost, rowSnmp, timeoutMs, retries);
-        const Outcome outcome = hangUpRow(row, make, rowHost, rowSnmp, &credentials);
+        const Outcome outcome = rowRadius.disconnect
+                                    ? hangUpByDynAuth(row, make, rowHost, rowRadius)
+                                    : hangUpRow(row, make, rowHost, rowSnmp, &credentials);
         if (outcome == Done) {
             done.append(row.number);
         } else if (outcome == Failed) {
@@ -155,6 +161,28 @@ QList<int> CHangUpCommand::Run() {
     }
     std::sort(done.begin(), done.end());
     return done;
+}
+
+CHangUpCommand::Outcome CHangUpCommand::hangUpByDynAuth(const Row& row, UnitMake make,
+                                                        const QString& rowHost,
+                                                        const CRadiusUnit& rowRadius) {
+    const QString user = m_user >= 0 ? cell(row, m_user) : QString();
+    const CDynAuthSession session =
+        CDynAuth::RowSession(make, user, m_session >= 0 ? cell(row, m_session) : QString(),
+                             m_ip >= 0 ? cell(row, m_ip) : QString(), rowHost, rowRadius);
+    const CRadiusResult result = CDynAuth::Disconnect(session, rowHost, rowRadius, &stop);
+    if (result.ok) {
+        say(QStringLiteral("<Click!>"));
+        return Done;
+    }
+    if (result.end == CRadiusResult::End::Cancelled)
+        return Next;
+    tell(result.text, CMessageBox::NoIcon);
+    if (multi)
+        say(QStringLiteral("Hang-up failed: [") + user + ']');
+    // A NAS that does not answer will not answer for its next session either; a refused
+    // session says nothing about the others.
+    return result.end == CRadiusResult::End::NoReply ? Failed : Next;
 }
 
 CHangUpCommand::Outcome CHangUpCommand::hangUpRow(const Row& row, UnitMake make,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collect/UnitType.h"
+#include "radius/RadiusUnit.h"
 #include "snmp/SnmpCredentials.h"
 
 #include <QList>
@@ -25,6 +26,7 @@ public:
     struct Unit {
         QString alias, host, community, credentials;
         CSnmpCredentials snmp = CSnmpCredentials(); // its version and user (community above)
+        CRadiusUnit radius = CRadiusUnit();         // set: hung up by Disconnect-Request
     };
 
     QStringList headers;
@@ -33,6 +35,8 @@ public:
     // Single-unit window: the unit of every row, and how it is asked (community above).
     QString host, community;
     CSnmpCredentials snmp;
+    // Single-unit window: its hang-up by Disconnect-Request, when set.
+    CRadiusUnit radius;
     // Group window: the polled units; a row's "Alias" text names its unit.
     QList<Unit> units;
     int timeoutMs = 1000;
@@ -72,6 +76,8 @@ private:
     enum Outcome { Done, Next, Failed };
     Outcome hangUpRow(const Row& row, UnitMake make, const QString& rowHost,
                       const CSnmpCredentials& rowSnmp, QString* credentials);
+    Outcome hangUpByDynAuth(const Row& row, UnitMake make, const QString& rowHost,
+                            const CRadiusUnit& rowRadius);
     QString cell(const Row& row, int column) const {
         return column >= 0 && column < row.cells.size() ? row.cells.at(column) : QString();
     }
@@ -81,7 +87,7 @@ private:
     }
     void tell(const QString& text, int icon);
 
-    int m_user = -1, m_alias = -1, m_session = -1, m_modem = -1;
+    int m_user = -1, m_alias = -1, m_session = -1, m_modem = -1, m_ip = -1;
     bool m_prompted = false;
     QString m_rootCredentials;
 };

@@ -1,6 +1,7 @@
 #include "hangup/SessionHangUp.h"
 
 #include "collect/Makes.h"
+#include "radius/DynAuth.h"
 
 UnitMake CSessionHangUp::GetUnitType(const QString& host, const CSnmpCredentials& snmp) {
     // As the hang-up command decides: a unit that answered and names no make may be accel-ppp.
@@ -77,4 +78,25 @@ int CSessionHangUp::HangUpSession(const Row& row, const QString& host, const CSn
         return 0;
     }
     return HangUp(make, row, host, snmp, credentials);
+}
+
+int CSessionHangUp::HangUpSession(const Row& row, const QString& host, const CSnmpCredentials& snmp,
+                                  const QString& credentials, const CRadiusUnit& radius) {
+    if (!radius.disconnect)
+        return HangUpSession(row, host, snmp, credentials);
+    m_strDynAuthError.clear();
+    // The NAS itself checks the user name against the session the request names, so no
+    // re-read of the session's user is needed here.
+    const UnitMake make = GetUnitType(host, snmp);
+    const CDynAuthSession session =
+        CDynAuth::RowSession(make, row.user, row.session, row.ip, host, radius);
+    const CRadiusResult result = CDynAuth::Disconnect(session, host, radius, cancel);
+    if (debugLog)
+        debugLog(QStringLiteral("Disconnect-Request %1 [%2] %3: %4")
+                     .arg(host, row.user, session.acctSessionId, result.text));
+    if (result.ok)
+        return 1;
+    m_strDynAuthError = result.text;
+    say(result.text);
+    return 0;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "collect/UnitType.h"
+#include "radius/RadiusUnit.h"
 #include "snmp/SnmpCredentials.h"
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 // The hang-up of one session on its unit, given the unit's address, SNMP credentials and PortMaster
@@ -16,6 +18,7 @@ public:
     // The texts of a row that the requests need.
     struct Row {
         QString user, session, modem, service;
+        QString ip; // its IP Address text (a Disconnect-Request may name the session by it)
     };
 
     int timeoutMs = 3000;
@@ -24,6 +27,8 @@ public:
     std::function<void(const QString& text)> status;
     // Lines for the hang-up debug log.
     std::function<void(const QString& text)> debugLog;
+    // Ends a Disconnect-Request's wait for its reply.
+    const std::atomic<bool>* cancel = nullptr;
 
     // The make of a unit from its description; MakeNone when it does not answer.
     UnitMake GetUnitType(const QString& host, const CSnmpCredentials& snmp);
@@ -45,6 +50,15 @@ public:
     // then sends the make's request; 1 when the unit accepted it.
     int HangUpSession(const Row& row, const QString& host, const CSnmpCredentials& snmp,
                       const QString& credentials);
+    // The same for a unit with a RADIUS side: one set to hang up by Disconnect-Request is sent
+    // one (its make, read first, says whether the Session text is the accounting session id);
+    // any other goes the make's way.
+    int HangUpSession(const Row& row, const QString& host, const CSnmpCredentials& snmp,
+                      const QString& credentials, const CRadiusUnit& radius);
+
+    // Why the last hang-up by Disconnect-Request did not end its session ("Session Context Not
+    // Found (503)", "No reply from ..."); empty after one that did.
+    QString m_strDynAuthError;
 
     // The make read by the last HangUpSession or GetUnitType, and the last description a unit
     // gave (kept when a later unit did not answer).

@@ -1,5 +1,7 @@
 #include "radius/DynAuth.h"
 
+#include "app/SettingsStore.h"
+
 namespace {
 
 struct Cause {
@@ -40,6 +42,32 @@ QString HostPart(const QString& address) {
 }
 
 } // namespace
+
+CDynAuthSession CDynAuth::RowSession(UnitMake make, const QString& user, const QString& session,
+                                     const QString& ip, const QString& unitAddress,
+                                     const CRadiusUnit& unit) {
+    CDynAuthSession s;
+    s.user = user.trimmed();
+    if (make == MakeAccelPpp && session.trimmed() != QLatin1String("N/A"))
+        s.acctSessionId = session.trimmed();
+    const QString address = ip.trimmed();
+    QHostAddress parsed;
+    if (parsed.setAddress(address) && parsed.protocol() == QAbstractSocket::IPv4Protocol)
+        s.framedIp = address;
+    s.nasIp = unit.nasIp;
+    if (s.nasIp.isEmpty()) {
+        const QHostAddress nas = CRadiusClient::Resolve(HostPart(unitAddress));
+        if (nas.protocol() == QAbstractSocket::IPv4Protocol)
+            s.nasIp = nas.toString();
+    }
+    return s;
+}
+
+CRadiusResult CDynAuth::Disconnect(const CDynAuthSession& session, const QString& host,
+                                   const CRadiusUnit& unit, const std::atomic<bool>* cancel) {
+    return Disconnect(session, host, unit, Value(Setting::AcctTimeout), Value(Setting::AcctRetries),
+                      cancel);
+}
 
 QString CDynAuth::ErrorCauseText(quint32 cause) {
     for (const Cause& c : Causes)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collect/UnitType.h"
 #include "radius/RadiusClient.h"
 #include "radius/RadiusUnit.h"
 
@@ -33,6 +34,16 @@ public:
     static CRadiusResult Disconnect(const CDynAuthSession& session, const QString& host,
                                     const CRadiusUnit& unit, int timeoutMs, int retries,
                                     const std::atomic<bool>* cancel = nullptr);
+    // The same with the stored wait for a reply and tries ("Accounting" Timeout and Retries).
+    static CRadiusResult Disconnect(const CDynAuthSession& session, const QString& host,
+                                    const CRadiusUnit& unit, const std::atomic<bool>* cancel);
+
+    // The session a listed row names on a unit: the Session text is its accounting session id
+    // where the make lists that there (accel-ppp), the IP Address text its address, and the
+    // NAS-IP-Address is the unit's own or else the host part of the address it is asked at.
+    static CDynAuthSession RowSession(UnitMake make, const QString& user, const QString& session,
+                                      const QString& ip, const QString& unitAddress,
+                                      const CRadiusUnit& unit);
 
     // An RFC 5176 Error-Cause in words with its number, "Missing Attribute (402)"; an unknown
     // cause is "Error-Cause N".

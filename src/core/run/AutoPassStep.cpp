@@ -11,7 +11,7 @@ int CAutoPassStep::run(CRunOutcome::Pass* outcome) const {
         CAutoHangUpPass::Settings::Read(timeoutMs, retries));
     if (!withDoc([&pass](CQuorviaDoc& d) {
             for (const CPolledUnit& u : d.m_polled)
-                pass.polled.append({u.alias, u.address, u.community, u.password, u.snmp});
+                pass.polled.append({u.alias, u.address, u.community, u.password, u.snmp, u.radius});
             pass.title = d.m_strTitle;
         }))
         return 0;

@@ -520,7 +520,8 @@ int CGetInfoThread::GetMQUORInfo() {
     const auto polled = [&](int unit) {
         const CGroupUnit& u = read.m_units.at(fileIndex.at(unit));
         return withDoc([&](CQuorviaDoc& d) {
-            d.m_polled.append({u.alias, u.host, d.m_strHost, u.community, u.password, u.snmp});
+            d.m_polled.append(
+                {u.alias, u.host, d.m_strHost, u.community, u.password, u.snmp, u.radius});
         });
     };
     if (!runUnits(jobs, int(Value(Setting::ConcurrentUnits)), polled))

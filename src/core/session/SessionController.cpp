@@ -486,7 +486,7 @@ bool CSessionController::hangUp(const QList<int>& rows) {
     cmd->community = d.m_strCommunity;
     cmd->snmp = d.m_snmp;
     for (const CPolledUnit& u : d.m_polled)
-        cmd->units.append({u.alias, u.address, u.community, u.password, u.snmp});
+        cmd->units.append({u.alias, u.address, u.community, u.password, u.snmp, u.radius});
     const CHostParams::Fields f = m_pHostParams->get();
     cmd->timeoutMs = DecimalTextToInt(f.timeout);
     cmd->retries = DecimalTextToInt(f.retries);
