@@ -11,6 +11,7 @@
 #include "app/SettingsStore.h"
 #include "app/TextConvert.h"
 #include "document/QuorviaDoc.h"
+#include "groups/GroupsFile.h"
 #include "hangup/NotifyMail.h"
 #include "hangup/SessionHangUp.h"
 #include "paint/PdfReport.h"
@@ -641,11 +642,17 @@ int RunShow(CliContext& ctx) {
 int RunHangup(CliContext& ctx) {
     Options opt;
     QStringList args = ctx.args;
-    QString group, password;
-    // --group NAME and --password PASS[:PORT] are this command's own.
+    QString group, password, dynAuthPort, dynAuthAttributes, nasIp;
+    // --group NAME, --password PASS[:PORT] and a single unit's RADIUS side are this command's
+    // own.
     for (int i = 0; i < args.size();) {
         const QString a = args.at(i);
-        QString* target = a == "--group" ? &group : (a == "--password" ? &password : nullptr);
+        QString* target = a == "--group"                ? &group
+                          : a == "--password"           ? &password
+                          : a == "--dynauth-port"       ? &dynAuthPort
+                          : a == "--dynauth-attributes" ? &dynAuthAttributes
+                          : a == "--nas-ip"             ? &nasIp
+                                                        : nullptr;
         if (!target) {
             ++i;
             continue;
@@ -664,17 +671,71 @@ int RunHangup(CliContext& ctx) {
     const qsizetype unitArgs = group.isEmpty() ? unitArguments(snmp) : 0;
     if (opt.positional.size() < unitArgs + 1) {
         PrintErr("Usage: quorvia-cli hangup HOST COMMUNITY USER... [--password PASS[:PORT]] "
-                 "[--snmp-version 1|2c]\n"
+                 "[--snmp-version 1|2c] [DISCONNECT OPTIONS]\n"
                  "       quorvia-cli hangup HOST USER... --snmp-version 3 --security-name NAME "
-                 "[SNMPv3 OPTIONS]\n"
-                 "       quorvia-cli hangup --group NAME USER...");
+                 "[SNMPv3 OPTIONS] [DISCONNECT OPTIONS]\n"
+                 "       quorvia-cli hangup --group NAME USER...\n"
+                 "Disconnect options (a single HOST; group units take theirs from the groups "
+                 "file):\n"
+                 "  --dynauth-port N           hang up by RADIUS Disconnect-Request to port N "
+                 "of HOST;\n"
+                 "                             the secret is read from $QUORVIA_DYNAUTH_SECRET "
+                 "or standard input\n"
+                 "  --dynauth-attributes A,..  what names the session: User-Name, "
+                 "Acct-Session-Id,\n"
+                 "                             Framed-IP-Address, NAS-IP-Address (default: "
+                 "all four)\n"
+                 "  --nas-ip ADDR              the NAS-IP-Address to send (default: HOST's "
+                 "address)");
         return ExitUsage;
+    }
+    // A single unit's hang-up by Disconnect-Request, from the options.
+    CRadiusUnit radius;
+    if (!group.isEmpty() &&
+        !(dynAuthPort.isEmpty() && dynAuthAttributes.isEmpty() && nasIp.isEmpty())) {
+        PrintErr("quorvia-cli hangup: --dynauth-port, --dynauth-attributes and --nas-ip are for a "
+                 "single HOST; group units take theirs from the groups file");
+        return ExitUsage;
+    }
+    if (!dynAuthAttributes.isEmpty() && dynAuthPort.isEmpty()) {
+        PrintErr("quorvia-cli hangup: --dynauth-attributes needs --dynauth-port");
+        return ExitUsage;
+    }
+    if (!nasIp.isEmpty()) {
+        // Read as the groups file reads its Nasip line.
+        if (ReadRadiusConfigLine(u"nasip", nasIp, false, QString(), radius) != 1) {
+            PrintErr(
+                QStringLiteral("quorvia-cli hangup: --nas-ip %1 is no IPv4 address").arg(nasIp));
+            return ExitUsage;
+        }
+    }
+    if (!dynAuthPort.isEmpty()) {
+        radius.disconnect = true;
+        if (ReadRadiusConfigLine(u"dynauthport", dynAuthPort, false, QString(), radius) != 1) {
+            PrintErr(QStringLiteral("quorvia-cli hangup: --dynauth-port %1 is no port number")
+                         .arg(dynAuthPort));
+            return ExitUsage;
+        }
+        if (!dynAuthAttributes.isEmpty() &&
+            ReadRadiusConfigLine(u"dynauthattributes", dynAuthAttributes, false, QString(),
+                                 radius) != 1) {
+            PrintErr(QStringLiteral("quorvia-cli hangup: --dynauth-attributes takes "
+                                    "comma-separated names of: %1")
+                         .arg(CRadiusUnit::DefaultAttributes().join(u',')));
+            return ExitUsage;
+        }
     }
     // The community first, then the password: the order of their lines on standard input.
     if (unitArgs == 2 && !TakeSecret(opt.positional[1], "QUORVIA_COMMUNITY", "community"))
         return ExitUsage;
     if (!TakeSecret(password, "QUORVIA_PASSWORD", "PortMaster password"))
         return ExitUsage;
+    // The secret never comes from the command line, where other users could read it.
+    if (radius.disconnect) {
+        radius.secret = QStringLiteral("-");
+        if (!TakeSecret(radius.secret, "QUORVIA_DYNAUTH_SECRET", "dynamic-authorization secret"))
+            return ExitUsage;
+    }
     const QStringList users = opt.positional.mid(unitArgs);
     CHostParams hp;
     CQuorviaDoc doc;
@@ -705,21 +766,30 @@ int RunHangup(CliContext& ctx) {
             QString host = f.polledAddress, credentials = password;
             CSnmpCredentials unitSnmp = f.snmp;
             unitSnmp.community = f.community;
+            CRadiusUnit unitRadius = radius;
             if (multi) {
                 const CPolledUnit* u = doc.polledUnit(r.alias());
                 host = u ? u->address : QString();
                 unitSnmp = u ? u->snmp : CSnmpCredentials();
                 unitSnmp.community = u ? u->community : QString();
                 credentials = u ? u->password : QString();
+                unitRadius = u ? u->radius : CRadiusUnit();
             }
             CSessionHangUp::Row texts;
             texts.user = r.username();
             texts.session = r.session();
             texts.modem = r.modem();
             texts.service = r.service();
-            const int ok =
-                host.isEmpty() ? 0 : operation.HangUpSession(texts, host, unitSnmp, credentials);
+            texts.ip = r.ipAddress();
+            const int ok = host.isEmpty() ? 0
+                                          : operation.HangUpSession(texts, host, unitSnmp,
+                                                                    credentials, unitRadius);
             failures += ok ? 0 : 1;
+            // Why a Disconnect-Request did not end the session is told whatever the verbosity.
+            if (!ok && unitRadius.disconnect && !ctx.verbose &&
+                !operation.m_strDynAuthError.isEmpty())
+                PrintErr(QStringLiteral("quorvia-cli hangup: %1: %2")
+                             .arg(user, operation.m_strDynAuthError));
             PrintOut((multi ? r.alias() + '\t' : QString()) + user + '\t' + texts.session + '\t' +
                      texts.modem + '\t' +
                      (ok ? QStringLiteral("Hung up") : QStringLiteral("Hang-up Error")));
