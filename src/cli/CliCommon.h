@@ -2,6 +2,7 @@
 
 #include "snmp/SnmpCredentials.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,7 @@ enum CliExit {
     ExitTableFailed = 8,     // a unit answered but its session table could not be read (or,
                              // for one unit, its make is not read)
     ExitSomeUnreachable = 9, // some units of a group did not answer; the others were read
+    ExitNotFound = 11,       // who, history: the session history holds nothing of it
 };
 
 struct CliContext {
@@ -55,3 +57,37 @@ int RunShow(CliContext& ctx);
 int RunHangup(CliContext& ctx);
 int RunMailTest(CliContext& ctx);
 int RunWatch(CliContext& ctx);
+
+
+int RunWho(CliContext& ctx);
+int RunHistory(CliContext& ctx);
+
+// A time as who and history take it (ISO 8601: "2026-12-16T14:05", local time, seconds and an
+// offset or Z may follow; a day alone is its midnight), in local time; false for anything else.
+bool ParseHistoryTime(const QString& text, QDateTime* out);
+
+struct CPollSnapshot;
+
+// The session history as view/group --history and watch keep it: each run is written on a
+// thread of its own while the command goes on; the users who keep reconnecting are told on
+// standard error and mailed to the administrator (once per user and day); a write that fails
+// is told once per kind of failure. Nothing submitted is lost: the command waits for the
+// writes before it ends.
+class CCliHistory {
+public:
+    explicit CCliHistory(const QString& title); // the unit or group, for the mail
+    ~CCliHistory();                             // waits for what was submitted
+    void record(const CPollSnapshot& snapshot);
+    // Waits until everything submitted is written (or has failed), its flapping users told.
+    void wait();
+    void finish();
+    // Users who reconnect again and again right now (the runs submitted written first).
+    int flappingNow();
+    // What failed since the last call, as status texts.
+    QStringList takeProblems();
+
+private:
+    void onFlapping(const QStringList& users);
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -19,6 +19,7 @@
 #include "print/ReportTitle.h"
 #include "run/GetInfoThread.h"
 #include "run/RunController.h"
+#include "run/PollSnapshot.h"
 #include "view/ColumnMatch.h"
 #include "view/ListSettings.h"
 #include "view/RefreshExports.h"
@@ -65,6 +66,7 @@ struct Options {
     bool autoHangup = false; // --auto-hangup: the automatic hang-up pass after a group run
     bool dryRun = false;     // --dry-run: find what the pass would hang up, touch nothing
     QString pageSize;        // --page-size: paper of a PDF
+    bool history = false;    // --history: keep the run in the session history
     // The title of a PDF: the unit or group, and when it was polled (0: now).
     QString subject;
     qint64 polledAt = 0;
@@ -160,6 +162,10 @@ bool parseOptions(const QString& command, const QStringList& args, const QString
             continue;
         }
         if (name == "--match" && allowed.contains(name)) {
+        if (name == "--history" && allowed.contains(name)) {
+            o.history = true;
+            continue;
+        }
             if (!inlineValue) {
                 if (i + 1 >= args.size()) {
                     PrintErr(QStringLiteral("quorvia-cli %1: --match needs a value").arg(command));
@@ -517,6 +523,21 @@ qsizetype unitArguments(const CSnmpCredentials& snmp) {
 bool AimAt(CHostParams& hp, CQuorviaDoc& doc, const QStringList& positional, const QString& group,
            const CSnmpCredentials& snmp) {
     if (group.isEmpty()) {
+// With --history, what the run saw goes into the session history, written before the command
+// ends. A run that never got to its units keeps nothing. A history that cannot be written
+// turns a successful run into a failed one (1).
+int keepInHistory(const Options& opt, const CQuorviaDoc& doc, const CRunOutcome& outcome,
+                  int result) {
+    if (!opt.history || outcome.end == CRunOutcome::End::GroupsFileUnreadable ||
+        outcome.end == CRunOutcome::End::UnknownGroup)
+        return result;
+    CCliHistory history(doc.m_strTitle);
+    history.record(CPollSnapshot::Take(doc, outcome));
+    history.finish();
+    const bool failed = !history.takeProblems().isEmpty();
+    return failed && (result == ExitOk || result == ExitSomeUnreachable) ? ExitFailure : result;
+}
+
         if (!SetUnit(hp, positional.at(0), snmp.isV3() ? QString() : positional.at(1), snmp))
             return false;
         doc.m_strTitle = positional.at(0);
@@ -562,8 +583,8 @@ bool TakeSnmpOptions(const QString& command, QStringList& args, CSnmpCredentials
 
 int RunView(CliContext& ctx) {
     Options opt;
-    if (!parseOptions("view", ctx.args, QStringList{"--save", "--stats", "--match"} + kSnmpOptions,
-                      opt))
+    if (!parseOptions("view", ctx.args,
+                      QStringList{"--save", "--stats", "--match", "--history"} + kSnmpOptions, opt))
         return ExitUsage;
     CSnmpCredentials snmp;
     if (!snmpCredentials("view", opt, &snmp))
@@ -587,13 +608,16 @@ int RunView(CliContext& ctx) {
     doc.m_strTitle = opt.positional.at(0);
     doc.m_bMulti = 0;
     doc.ClearDataArrays();
-    return collect(ctx, RunKind::Unit, opt, hp, doc);
+    CRunOutcome outcome;
+    const int result = collect(ctx, RunKind::Unit, opt, hp, doc, {}, &outcome);
+    return keepInHistory(opt, doc, outcome, result);
 }
 
 int RunGroup(CliContext& ctx) {
     Options opt;
     if (!parseOptions("group", ctx.args,
-                      {"--save", "--stats", "--auto-hangup", "--dry-run", "--match"}, opt))
+                      {"--save", "--stats", "--auto-hangup", "--dry-run", "--match", "--history"},
+                      opt))
         return ExitUsage;
     if (opt.positional.size() != 1) {
         PrintErr("Usage: quorvia-cli group NAME [--format F] [-o FILE] [--page-size SIZE] "
@@ -610,7 +634,9 @@ int RunGroup(CliContext& ctx) {
     doc.m_strTitle = f.groupName;
     doc.m_bMulti = 1;
     doc.m_nInitColumns = 1; // the list of a group has the "Alias" column
-    return collect(ctx, RunKind::Group, opt, hp, doc);
+    CRunOutcome outcome;
+    const int result = collect(ctx, RunKind::Group, opt, hp, doc, {}, &outcome);
+    return keepInHistory(opt, doc, outcome, result);
 }
 
 int RunShow(CliContext& ctx) {
@@ -972,6 +998,10 @@ int RunWatch(CliContext& ctx) {
             line += QStringLiteral(", exit status %1").arg(result);
         PrintErr(line);
         for (const QString& p : problems)
+    // As a refreshing window does, every run is kept in the session history.
+    std::optional<CCliHistory> history;
+    if (Value(Setting::HistRecord) != 0)
+        history.emplace(doc.m_strTitle);
             PrintErr(QStringLiteral("quorvia-cli watch: ") + p);
         if (!metricsFile.isEmpty()) {
             CWatchMetrics m;
@@ -984,6 +1014,10 @@ int RunWatch(CliContext& ctx) {
             m.runs = run;
             m.lastRunOk = !failed;
             QString why;
+        const bool reachedUnits = outcome.end != CRunOutcome::End::GroupsFileUnreadable &&
+                                  outcome.end != CRunOutcome::End::UnknownGroup;
+        if (history && reachedUnits)
+            history->record(CPollSnapshot::Take(doc, outcome));
             if (!CFileTarget::write(metricsFile, m.Text(), &why))
                 PrintErr(QStringLiteral("quorvia-cli watch: cannot write the metrics ") + why);
         }
@@ -1001,3 +1035,6 @@ int RunWatch(CliContext& ctx) {
     }
     return result;
 }
+            // The run's record written first, so the count is the one after this run.
+            if (history)
+                m.flappingUsers = history->flappingNow();

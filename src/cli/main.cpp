@@ -28,6 +28,9 @@ const char* const kUsage =
     "  watch (HOST COMMUNITY | --group NAME)   poll again and again, as a refreshing window\n"
     "                           does: the list each run, the exports, statistics line, mail\n"
     "                           and automatic hang-up that the refresh options ask for\n"
+    "  who IP [--at TIME]       the users that had the address at that time (default now),\n"
+    "                           from the session history\n"
+    "  history USER [--since TIME]   the user's sessions in the session history\n"
     "\n"
     "quorvia-cli COMMAND --help describes one command and its options.\n"
     "\n"
@@ -49,6 +52,7 @@ const char* const kUsage =
     "  --stats FILE             append the run's statistics line to the day's file of FILE\n"
     "Options of group:\n"
     "  --auto-hangup            run the automatic hang-up pass (Hangup.cfg) after the poll\n"
+    "  --history                keep the run in the session history (section History)\n"
     "  --dry-run                print the sessions the pass would hang up and the rule\n"
     "                           each breaks; no unit is touched and no mail sent\n"
     "  Ctrl+C stops the run; the rows read so far are printed.\n"
@@ -90,7 +94,8 @@ const char* const kUsage =
     "  7  a unit's session table was read only in part\n"
     "  8  a unit answered but its session table could not be read, or the make of the\n"
     "     one unit asked is not read (3Com, or not recognised)\n"
-    "  9  some units of the group (not all) did not answer; the others were read\n";
+    "  9  some units of the group (not all) did not answer; the others were read\n"
+    " 11  who, history: the session history holds nothing of that address or user\n";
 
 // The options a command's help lists, each with its description.
 struct OptionHelp {
@@ -100,7 +105,8 @@ struct OptionHelp {
 const OptionHelp kOptionHelp[] = {
     {"--format", "  --format F               text (default), html, csv, json, pdf (the list as\n"
                  "                           printed; never written to a terminal; not for\n"
-                 "                           watch) or raw (the session table as read)\n"},
+                 "                           watch) or raw (the session table as read); who\n"
+                 "                           and history: text, csv or json\n"},
     {"-o", "  -o, --output FILE        write to FILE instead of standard output\n"},
     {"--page-size", "  --page-size SIZE         paper of the pdf format: A4 (default) or Letter\n"},
     {"--match",
@@ -112,6 +118,8 @@ const OptionHelp kOptionHelp[] = {
                 "                           of FILE (usage.log: usage.MM.DD.YYYY.log)\n"},
     {"--auto-hangup",
      "  --auto-hangup            run the automatic hang-up pass (Hangup.cfg) after\n"
+    {"--history", "  --history                keep the run in the session history (the settings'\n"
+                  "                           section History says where)\n"},
      "                           the poll; the list printed is the one after it\n"},
     {"--dry-run",
      "  --dry-run                print the sessions the pass would hang up and the\n"
@@ -174,8 +182,9 @@ const CommandHelp kCommandHelp[] = {
      "line, which every user of the machine can see: they come from the environment\n"
      "variables QUORVIA_AUTH_PASSPHRASE and QUORVIA_PRIV_PASSPHRASE (at least 8\n"
      "characters each).\n",
-     {"--format", "-o", "--page-size", "--match", "--save", "--stats", "--snmp-version",
-      "--security-name", "--security-level", "--auth-protocol", "--priv-protocol", "--context"},
+     {"--format", "-o", "--page-size", "--match", "--save", "--stats", "--history",
+      "--snmp-version", "--security-name", "--security-level", "--auth-protocol",
+      "--priv-protocol", "--context"},
      "0 read, 1 a file could not be written, 2 usage error, 3 no answer, 4 stopped,\n"
      "7 the session table was read only in part, 8 the unit answered but its session table\n"
      "could not be read, or its make is not read (3Com, or not recognised).\n"},
@@ -186,8 +195,8 @@ const CommandHelp kCommandHelp[] = {
      "not answer does not end the run: the others are read, and it is named on standard\n"
      "error as \"ALIAS (HOST): no answer\". Ctrl+C stops the run and keeps every unit that\n"
      "has finished.\n",
-     {"--format", "-o", "--page-size", "--match", "--save", "--stats", "--auto-hangup",
-      "--dry-run"},
+     {"--format", "-o", "--page-size", "--match", "--save", "--stats", "--history",
+      "--auto-hangup", "--dry-run"},
      "0 read, 1 a file could not be written, 2 usage error, 3 no unit answered, 4 stopped,\n"
      "5 the groups file cannot be read or holds no group NAME (both are named), 7 a session\n"
      "table was read only in part, 8 a unit's session table could not be read, 9 some units\n"
@@ -225,7 +234,9 @@ const CommandHelp kCommandHelp[] = {
      "the refresh options ask for: the statistics line, the automatic hang-up pass (groups),\n"
      "the HTML and text exports and their mail. Prints the list each run and one status\n"
      "line on standard error. SIGINT or SIGTERM ends it once the run under way has written\n"
-     "its files.\n",
+     "its files. Every run is kept in the session history unless the settings' History\n"
+     "Record is 0; users who reconnect again and again are named on standard error and\n"
+     "mailed to the administrator once a day.\n",
      {"--group", "--every", "--count", "--section", "--metrics", "--format", "-o", "--match",
       "--snmp-version", "--security-name", "--security-level", "--auth-protocol", "--priv-protocol",
       "--context"},
@@ -236,6 +247,25 @@ const CommandHelp kCommandHelp[] = {
 QString commandHelp(const QString& name) {
     for (const CommandHelp& c : kCommandHelp) {
         if (name != QLatin1String(c.name))
+    {"who",
+     "who IP [--at TIME] [--format text|csv|json]",
+     "Prints the users that had the address at TIME (default: now) from the session history\n"
+     "(section History of the settings: the SQLite file History.db in the program directory,\n"
+     "or a PostgreSQL database), with the unit, port, session and first and last sightings.\n"
+     "When TIME falls between two polls of a unit that disagree about the address, the answer\n"
+     "is \"uncertain: between polls at T1 and T2\" and both polls' sightings are listed.\n"
+     "TIME is ISO 8601: 2026-12-16T14:05 (local time), seconds and an offset such as +01:00\n"
+     "or Z may follow; a day alone is its midnight.\n",
+     {"--format"},
+     "0 found (certain or uncertain), 1 the history cannot be read, 2 usage error (also a\n"
+     "TIME that is not ISO 8601), 11 nobody had the address then.\n"},
+    {"history",
+     "history USER [--since TIME] [--format text|csv|json]",
+     "Prints the user's sessions in the session history that were going at TIME or began\n"
+     "after it (default: all that is kept), oldest first: unit, user, IP address, port,\n"
+     "session, first and last sightings. TIME as for who.\n",
+     {"--format"},
+     "0 found, 1 the history cannot be read, 2 usage error, 11 no session of the user.\n"},
             continue;
         QString text = QStringLiteral("Usage: quorvia-cli [GLOBAL OPTIONS] ") +
                        QString::fromLatin1(c.usage) + QStringLiteral("\n\n") +
@@ -358,3 +388,7 @@ int main(int argc, char** argv) {
     PrintErr(QStringLiteral("quorvia-cli: unknown command '%1' (see --help)").arg(command));
     return ExitUsage;
 }
+    if (command == "who")
+        return RunWho(ctx);
+    if (command == "history")
+        return RunHistory(ctx);

@@ -9,7 +9,11 @@
 #include "document/QuorviaDoc.h"
 #include "hangup/HangUpCommand.h"
 #include "hangup/NotifyMail.h"
+#include "history/FlapNotice.h"
+#include "history/HistoryStore.h"
+#include "history/HistoryWriter.h"
 #include "run/GetInfoThread.h"
+#include "run/PollSnapshot.h"
 #include "run/RunController.h"
 #include "view/RefreshExports.h"
 #include "view/RefreshOptions.h"
@@ -159,6 +163,7 @@ void CSessionController::startWorker(RunKind kind) {
                 Q_EMIT identificationChanged(QString());
             if (!outcome.message.isEmpty())
                 tellRunMessage(outcome.message);
+            keepInHistory(outcome);
         });
         connectSystemInfo(m_pWorker);
     }
@@ -423,6 +428,82 @@ QList<CUnitPoll> CSessionController::unitPolls(QList<QPair<QString, QString>>* g
         }
     }
     return d.m_unitPolls;
+}
+
+// ---- the session history -----------------------------------------------------------------
+
+// A refreshing window keeps every run in the session history ("History"/"Record"). The run's
+// snapshot is taken here; the writing, the look-up of who reconnects again and again and the
+// mail about them happen on threads of their own, so the list never waits for the database.
+void CSessionController::keepInHistory(const CRunOutcome& outcome) {
+    if (!m_pDoc->m_bAutoRefresh || Value(Setting::HistRecord) == 0 ||
+        outcome.kind == RunKind::SystemInfo || outcome.end == CRunOutcome::End::Killed ||
+        outcome.end == CRunOutcome::End::GroupsFileUnreadable ||
+        outcome.end == CRunOutcome::End::UnknownGroup)
+        return;
+    if (!m_pHistory) {
+        m_pHistory = new CHistoryWriter(CHistoryStore::FromSettings(), this);
+        connect(m_pHistory, &CHistoryWriter::recorded, this,
+                &CSessionController::onHistoryRecorded);
+        connect(m_pHistory, &CHistoryWriter::failed, this, [this](const QString& why) {
+            // Unattended: each kind of failure once in the status line and the session log,
+            // not at every tick, never in a message box.
+            const QString kind = why.section(QLatin1Char(':'), 0, 0);
+            if (!m_historyFailures.contains(kind)) {
+                m_historyFailures << kind;
+                status(QStringLiteral("Unable to keep the session history: ") + why, true);
+            }
+            Q_EMIT historyFailed(why);
+        });
+    }
+    m_pHistory->submit(CPollSnapshot::Take(*m_pDoc, outcome));
+}
+
+void CSessionController::onHistoryRecorded(const QStringList& newlyFlapping) {
+    const CHistoryConfig config = CHistoryStore::FromSettings();
+    for (const QString& user : newlyFlapping)
+        status(CFlapNotice::LogLine(user, config.flapSessions, config.flapMinutes), true);
+    // Who reconnects again and again now (users also stop doing so), and the administrator's
+    // mail about the new ones, away from the window's thread.
+    const QString subject = title();
+    const QPointer<CSessionController> self(this);
+    QThread* look = QThread::create([self, config, newlyFlapping, subject] {
+        CHistoryStore store(config);
+        QString error;
+        QStringList users;
+        if (store.open(&error))
+            users = store.flapping(QDateTime::currentDateTime(), config.flapSessions,
+                                   config.flapMinutes, &error);
+        QStringList problems = CFlapNotice::MailAdministrator(newlyFlapping, config.flapSessions,
+                                                              config.flapMinutes, subject);
+        if (!error.isEmpty())
+            problems.prepend(QStringLiteral("Unable to read the session history: ") + error);
+        const bool read = error.isEmpty();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, users, problems, read] {
+            if (!self)
+                return;
+            for (const QString& p : problems) {
+                const QString kind = p.section(QLatin1Char(':'), 0, 0);
+                if (self->m_historyFailures.contains(kind))
+                    continue;
+                self->m_historyFailures << kind;
+                self->status(p, true);
+            }
+            if (read)
+                self->setFlappingUsers(QSet<QString>(users.begin(), users.end()));
+            Q_EMIT self->historyRecorded();
+        });
+    });
+    connect(look, &QThread::finished, look, &QObject::deleteLater);
+    look->start();
+}
+
+void CSessionController::setFlappingUsers(const QSet<QString>& users) {
+    if (users == m_session.marks.flappingUsers)
+        return;
+    m_session.marks.flappingUsers = users;
+    redraw();
+    Q_EMIT rowMarksChanged(m_session.marks);
 }
 
 // ---- commands on a thread of their own ---------------------------------------------------

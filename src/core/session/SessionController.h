@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -23,6 +24,7 @@ class QThread;
 class CHostParams;
 class CQuorviaDoc;
 struct CRefreshOptions;
+class CHistoryWriter;
 
 // What a session window does without showing anything: its document and list, its runs of the
 // collection worker, the refresh timer and the refresh's exports, and the hang-up and e-mail
@@ -102,6 +104,12 @@ public:
     // it the command is told no password was typed.
     void setRootPasswordAsker(std::function<bool(QString*)> ask) { m_askRoot = std::move(ask); }
 
+    // Marks from outside the table that the list's rows carry. The users who reconnect again
+    // and again come from the session history after each recorded run; a change is drawn
+    // at once.
+    const CRowMarks& rowMarks() const { return m_session.marks; }
+    void setFlappingUsers(const QSet<QString>& users);
+
     // Abandons a run and a command without waiting for them (the window is closing): the
     // refresh goes off, the command ends after its current request and tells nothing more.
     void kill();
@@ -143,6 +151,12 @@ Q_SIGNALS:
     void actionFinished();
     // A message for the user; the command that asked waits until it returns.
     void messageNeeded(const QString& text, int icon);
+    // The marks from outside the table changed (the list has been drawn with them).
+    void rowMarksChanged(const CRowMarks& marks);
+    // A refresh run has been kept in the session history (its users reconnecting again and
+    // again told), or could not be (why).
+    void historyRecorded();
+    void historyFailed(const QString& why);
 
 private:
     void startWorker(RunKind kind);
@@ -153,6 +167,8 @@ private:
     void endAnimation();
     void connectSystemInfo(CRunController* run);
     void tellRunMessage(const QString& text);
+    void keepInHistory(const CRunOutcome& outcome);
+    void onHistoryRecorded(const QStringList& newlyFlapping);
     void status(const QString& text, bool logged) { Q_EMIT statusChanged(text, logged); }
     void startAction(std::function<void()> body, std::function<void()> done);
     void endAction();
@@ -179,4 +195,7 @@ private:
     int m_nStartSlot = 0;
     int m_nDroppedTicks = 0;
     bool m_bInTick = false;
+    // The session history of the refresh runs, written on its own thread.
+    CHistoryWriter* m_pHistory = nullptr;
+    QStringList m_historyFailures; // kinds of failure told so far: each once
 };

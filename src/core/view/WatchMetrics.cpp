@@ -106,5 +106,11 @@ QByteArray CWatchMetrics::Text() const {
     family(out, "quorvia_hangup_sessions", "gauge",
            "Sessions the automatic hang-up pass ended in the last run.");
     out += "quorvia_hangup_sessions{" + g + "} " + QByteArray::number(hungUp) + '\n';
+    if (flappingUsers >= 0) {
+        family(out, "quorvia_flapping_users", "gauge",
+               "Users who started more sessions than allowed within the window, from the "
+               "session history.");
+        out += "quorvia_flapping_users{" + g + "} " + QByteArray::number(flappingUsers) + '\n';
+    }
     return out;
 }

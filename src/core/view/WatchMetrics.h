@@ -20,6 +20,8 @@ struct CWatchMetrics {
     QDateTime finished;
     int runs = 0; // runs since the watcher started
     bool lastRunOk = true;
+    // Users who reconnect again and again, from the session history; -1: not kept.
+    int flappingUsers = -1;
 
     QByteArray Text() const;
     // A label value with backslash, double quote and line feed escaped.
