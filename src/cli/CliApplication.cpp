@@ -1,6 +1,10 @@
-// The application object of the command line: a PDF report is painted with the system's
-// fonts, which only a GUI application reads; everything else needs Qt Core alone.
+// The application object of the command line: a PDF report and a chart image are painted
+// with the system's fonts, which only a GUI application reads; everything else needs Qt Core
+// alone.
 #include "CliCommon.h"
+
+#include "history/ChartData.h"
+#include "paint/SessionChartPainter.h"
 
 #include <QGuiApplication>
 
@@ -8,12 +12,15 @@
 
 namespace {
 
-bool asksForPdf(int argc, char** argv) {
+// A PDF report, an HTML page (its chart image beside it) and the exports of a watch paint.
+bool asksToPaint(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--format=pdf") == 0)
+        if (std::strcmp(argv[i], "--format=pdf") == 0 || std::strcmp(argv[i], "--format=html") == 0)
             return true;
         if (std::strcmp(argv[i], "--format") == 0 && i + 1 < argc &&
-            std::strcmp(argv[i + 1], "pdf") == 0)
+            (std::strcmp(argv[i + 1], "pdf") == 0 || std::strcmp(argv[i + 1], "html") == 0))
+            return true;
+        if (std::strcmp(argv[i], "watch") == 0)
             return true;
     }
     return false;
@@ -22,10 +29,12 @@ bool asksForPdf(int argc, char** argv) {
 } // namespace
 
 std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv) {
-    if (!asksForPdf(argc, argv))
+    if (!asksToPaint(argc, argv))
         return std::make_unique<QCoreApplication>(argc, argv);
     // Nothing is shown: no display is needed, and none is opened when there is one.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QGuiApplication>(argc, argv);
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    SetChartPngPainter(SessionChartPng);
+    return app;
 }

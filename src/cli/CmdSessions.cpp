@@ -14,6 +14,7 @@
 #include "groups/GroupsFile.h"
 #include "hangup/NotifyMail.h"
 #include "hangup/SessionHangUp.h"
+#include "history/ChartData.h"
 #include "paint/PdfReport.h"
 #include "print/PrintSettings.h"
 #include "print/ReportTitle.h"
@@ -309,8 +310,17 @@ std::optional<QByteArray> render(CQuorviaDoc& doc, const Options& o) {
     // The totals of a filtered report count what it shows.
     const int total = o.matches.isEmpty() ? doc.rowCount() : matched;
     const QString now = GetTime(0);
-    if (o.format == "html")
-        return HtmlReport(view.list, total, now);
+    if (o.format == "html") {
+        // A page written to a file gets the chart of the last day beside it when the history
+        // has anything of these units.
+        QString chart, chartError;
+        if (!o.outputFile.isEmpty())
+            chart = WriteChartBeside(doc, o.outputFile,
+                                     o.subject.isEmpty() ? doc.m_strTitle : o.subject, &chartError);
+        if (!chartError.isEmpty())
+            PrintErr(QStringLiteral("quorvia-cli: no chart beside the page: %1").arg(chartError));
+        return HtmlReport(view.list, total, now, chart);
+    }
     if (o.format == "csv")
         return CsvReport(view.list);
     if (o.format == "json")
@@ -319,9 +329,19 @@ std::optional<QByteArray> render(CQuorviaDoc& doc, const Options& o) {
         const QString polled = o.polledAt > 0 ? RecordedText(o.polledAt) : now;
         const QString subject = o.subject.isEmpty() ? doc.m_strTitle : o.subject;
         QString error;
-        const QByteArray pdf = PdfReport(view.list, CPrintSettings::load(),
-                                         PdfPageSizeFromText(o.pageSize).value_or(PdfPageSize::A4),
-                                         ReportTitleLine(subject, polled, total), &error);
+        // One more page with the chart of the last day when the history has these units.
+        const QDateTime to = QDateTime::currentDateTime();
+        QString chartError;
+        const CChartData chart =
+            LoadChart(CHistoryStore::FromSettings(), ChartUnits(doc), ChartGroupName(doc),
+                      ChartSpanStart(ChartSpan::Day, to), to, &chartError);
+        if (!chartError.isEmpty())
+            PrintErr(QStringLiteral("quorvia-cli: no chart page: %1").arg(chartError));
+        const QByteArray pdf =
+            PdfReport(view.list, CPrintSettings::load(),
+                      PdfPageSizeFromText(o.pageSize).value_or(PdfPageSize::A4),
+                      ReportTitleLine(subject, polled, total), &error, PdfOrientation::Fit, &chart,
+                      ChartTitle(subject, ChartSpan::Day));
         if (pdf.isEmpty()) {
             PrintErr(QStringLiteral("quorvia-cli: %1").arg(error));
             return std::nullopt;

@@ -1,5 +1,7 @@
 // The desktop program: one main window with a session window per unit or group.
 #include "app/FileTarget.h"
+#include "history/ChartData.h"
+#include "paint/SessionChartPainter.h"
 #include "shell/QuorviaApp.h"
 
 #include <QApplication>
@@ -15,6 +17,8 @@ int main(int argc, char** argv) {
     // the main window hidden in the tray, closing System Information must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     CQuorviaApp::InstallMessageBoxes();
+    // The chart beside a window's HTML export is painted here; the core only asks for it.
+    SetChartPngPainter(SessionChartPng);
 
     CQuorviaApp theApp;
     QString error;

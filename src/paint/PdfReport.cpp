@@ -1,7 +1,9 @@
 #include "paint/PdfReport.h"
 
 #include "paint/ListPainter.h"
+#include "paint/SessionChartPainter.h"
 
+#include "history/ChartData.h"
 #include "print/PrintSettings.h"
 #include "view/SessionList.h"
 
@@ -24,7 +26,8 @@ std::optional<PdfPageSize> PdfPageSizeFromText(const QString& text) {
 }
 
 QByteArray PdfReport(const CSessionList& list, const CPrintSettings& settings, PdfPageSize size,
-                     const QString& title, QString* error, PdfOrientation orientation) {
+                     const QString& title, QString* error, PdfOrientation orientation,
+                     const CChartData* chart, const QString& chartTitle) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -52,7 +55,18 @@ QByteArray PdfReport(const CSessionList& list, const CPrintSettings& settings, P
                 *error = QStringLiteral("the PDF document could not be started");
             return {};
         }
-        const bool ok = job.paintAll(painter);
+        bool ok = job.paintAll(painter);
+        if (ok && chart && !chart->isEmpty()) {
+            // The chart reads best wide, whichever way the table's pages were turned.
+            writer.setPageOrientation(QPageLayout::Landscape);
+            ok = writer.newPage();
+            if (ok) {
+                const double margin = kPdfResolution * 15 / 25.4; // 15 mm
+                const QRectF page(0, 0, writer.width(), writer.height());
+                PaintSessionChart(painter, page.adjusted(margin, margin, -margin, -margin), *chart,
+                                  chartTitle);
+            }
+        }
         painter.end();
         if (!ok) {
             if (error)

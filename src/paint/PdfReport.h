@@ -6,6 +6,7 @@
 #include <optional>
 
 class CSessionList;
+struct CChartData;
 struct CPrintSettings;
 
 enum class PdfPageSize { A4, Letter };
@@ -23,8 +24,10 @@ std::optional<PdfPageSize> PdfPageSizeFromText(const QString& text);
 
 // The list as a PDF document: the printed table with the "Printer" settings on pages of the
 // given size, turned as `orientation` says, a title line on every page and the page
-// numbers. Needs a QGuiApplication (the fonts). Empty, with the reason in error, when the
+// numbers; with a chart that holds anything, one more page (sideways) with the chart under
+// chartTitle. Needs a QGuiApplication (the fonts). Empty, with the reason in error, when the
 // document cannot be made.
 QByteArray PdfReport(const CSessionList& list, const CPrintSettings& settings, PdfPageSize size,
                      const QString& title, QString* error = nullptr,
-                     PdfOrientation orientation = PdfOrientation::Fit);
+                     PdfOrientation orientation = PdfOrientation::Fit,
+                     const CChartData* chart = nullptr, const QString& chartTitle = QString());

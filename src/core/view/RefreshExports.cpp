@@ -7,6 +7,7 @@
 #include "app/FileTarget.h"
 #include "document/QuorviaDoc.h"
 #include "hangup/NotifyMail.h"
+#include "history/ChartData.h"
 
 CRefreshExports CRefreshExports::Write(const CSessionList& list, CQuorviaDoc& doc,
                                        const QString& textBaseName, int incLogs) {
@@ -14,7 +15,16 @@ CRefreshExports CRefreshExports::Write(const CSessionList& list, CQuorviaDoc& do
     const QString now = GetTime(0);
     QString why;
     if (doc.m_bCKHtml) {
-        if (CFileTarget::write(doc.m_strHtmlFileName, HtmlReport(list, doc.rowCount(), now), &why))
+        // The chart of the last day goes beside the page when the history has anything of
+        // these units; the page shows it.
+        QString chartWhy;
+        const QString chart =
+            WriteChartBeside(doc, doc.m_strHtmlFileName, doc.m_strTitle, &chartWhy);
+        if (!chartWhy.isEmpty())
+            out.problems << QStringLiteral("Unable to write the chart beside the HTML export ") +
+                                chartWhy;
+        if (CFileTarget::write(doc.m_strHtmlFileName, HtmlReport(list, doc.rowCount(), now, chart),
+                               &why))
             out.htmlFile = doc.m_strHtmlFileName;
         else
             out.problems << QStringLiteral("Unable to write the HTML export ") + why;

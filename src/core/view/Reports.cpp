@@ -8,11 +8,13 @@
 
 #include "app/AppPaths.h"
 #include "app/MessageBox.h"
+#include "history/ChartData.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
 namespace {
 
@@ -119,7 +121,8 @@ QByteArray TextReport(const CSessionList& list, const QString& recorded) {
     return out;
 }
 
-QByteArray HtmlReport(const CSessionList& list, int tableRowCount, const QString& recorded) {
+QByteArray HtmlReport(const CSessionList& list, int tableRowCount, const QString& recorded,
+                      const QString& chartImage) {
     const QString dir = CurrentPath();
     QByteArray out;
     if (!appendIncludeFile(out, dir + "/Header.htm"))
@@ -140,6 +143,11 @@ QByteArray HtmlReport(const CSessionList& list, int tableRowCount, const QString
         out += "</TR>\r\n";
     }
     out += "</table>\r\n";
+    if (!chartImage.isEmpty())
+        out += "<P><img src=\"" +
+               htmlEscaped(QString::fromLatin1(QUrl::toPercentEncoding(chartImage))) +
+               "\" alt=\"Sessions over the last day\" width=" + QByteArray::number(kChartPngWidth) +
+               " height=" + QByteArray::number(kChartPngHeight) + "></P>\r\n";
     out += kCredit;
     if (!appendIncludeFile(out, dir + "/Footer.htm"))
         out += "</center>\r\n</BODY>\r\n</HTML>";

@@ -18,7 +18,9 @@ QByteArray TextReport(const CSessionList& list, const QString& recorded);
 // the program directory when they can be read (their lines run together), else built in.
 // The total is the session table's row count, which folding can make larger than the list.
 // Header and cell texts are HTML-escaped.
-QByteArray HtmlReport(const CSessionList& list, int tableRowCount, const QString& recorded);
+// chartImage: a chart image beside the page, shown under the table; none when empty.
+QByteArray HtmlReport(const CSessionList& list, int tableRowCount, const QString& recorded,
+                      const QString& chartImage = QString());
 
 // The list as RFC 4180 CSV: the header row, then one record per row, CR LF after each.
 QByteArray CsvReport(const CSessionList& list);
