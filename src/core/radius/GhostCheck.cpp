@@ -38,6 +38,13 @@ QString ipKey(const QString& text) {
     return zero ? QString() : out.join(QLatin1Char('.'));
 }
 
+// A session number as the check and the list marks key on it: "N/A" (no number, as a
+// rebuilt list writes it into the table) is none.
+QString sessionKey(const QString& text) {
+    const QString t = text.trimmed();
+    return t == QLatin1String("N/A") ? QString() : t;
+}
+
 // Why a unit of the run is not compared: only a table read whole tells which sessions are
 // gone.
 QString uncheckedReason(const CUnitSnapshot& u) {
@@ -60,7 +67,7 @@ void adminLog(const QString& text) {
 CRowMarks CGhostReport::marks() const {
     CRowMarks m;
     for (const CUnaccounted& u : unaccounted)
-        m.unaccounted.insert(CRowMarks::Key(u.alias, u.session, u.user));
+        m.unaccounted.insert(CRowMarks::Key(u.alias, sessionKey(u.session), u.user));
     return m;
 }
 
@@ -155,7 +162,7 @@ CGhostReport MatchAccounting(const CPollSnapshot& snapshot,
                 const QString user = norm(live.user);
                 const QString ip = ipKey(live.ip);
                 const QString port = live.port.trimmed();
-                const QString session = live.session.trimmed();
+                const QString session = sessionKey(live.session);
                 bool matched = false;
                 if (bySessionId && !session.isEmpty()) {
                     matched = take(

@@ -83,13 +83,22 @@ void appendCsvRecord(QByteArray& out, const QStringList& fields) {
     out += kCrLf;
 }
 
-// A row's cells under every header, in header order; a short row gives empty cells.
-QStringList rowCells(const CSessionList& list, int row) {
+// A row's cells under every header, in header order; a short row gives empty cells. With
+// marks, the row's marks follow in a last cell.
+QStringList rowCells(const CSessionList& list, int row, bool marks = false) {
     QStringList cells;
-    cells.reserve(list.headers.size());
+    cells.reserve(list.headers.size() + 1);
     for (int c = 0; c < list.headers.size(); ++c)
         cells.append(list.cell(row, c));
+    if (marks)
+        cells.append(CSessionList::MarkText(list.rows.at(row).marks));
     return cells;
+}
+
+// The headers an export shows: a list with marked rows has "Marks" last; one without shows
+// exactly its columns, as it always has.
+QStringList exportHeaders(const CSessionList& list, bool marks) {
+    return marks ? list.headers + QStringList{QStringLiteral("Marks")} : list.headers;
 }
 
 // Inserts text in front of the last "." of the file part of name, or appends it. Windows
@@ -109,11 +118,12 @@ QByteArray TextReport(const CSessionList& list, const QString& recorded) {
     // A run that could not read every table says so before the list.
     for (const QString& note : list.notes)
         out += VisibleText(note).toUtf8() + ';' + kCrLf;
-    for (const QString& header : list.headers)
+    const bool marks = list.hasMarks();
+    for (const QString& header : exportHeaders(list, marks))
         out += header.toUtf8() + ';';
     out += kCrLf;
     for (int r = 0; r < list.rowCount(); ++r) {
-        for (const QString& cell : rowCells(list, r))
+        for (const QString& cell : rowCells(list, r, marks))
             out += cell.toUtf8() + ';';
         out += kCrLf;
     }
@@ -133,12 +143,13 @@ QByteArray HtmlReport(const CSessionList& list, int tableRowCount, const QString
         out += "<BR>" + htmlEscaped(VisibleText(note));
     out += "</H3>";
     out += "<table border=1>\r\n<TR>";
-    for (const QString& header : list.headers)
+    const bool marks = list.hasMarks();
+    for (const QString& header : exportHeaders(list, marks))
         out += "<TH align=center>" + htmlEscaped(header) + "</TH>";
     out += "</TR>\r\n";
     for (int r = 0; r < list.rowCount(); ++r) {
         out += "<TR>";
-        for (const QString& cell : rowCells(list, r))
+        for (const QString& cell : rowCells(list, r, marks))
             out += "<TD>" + htmlEscaped(cell) + "</TD>";
         out += "</TR>\r\n";
     }
@@ -156,9 +167,10 @@ QByteArray HtmlReport(const CSessionList& list, int tableRowCount, const QString
 
 QByteArray CsvReport(const CSessionList& list) {
     QByteArray out;
-    appendCsvRecord(out, list.headers);
+    const bool marks = list.hasMarks();
+    appendCsvRecord(out, exportHeaders(list, marks));
     for (int r = 0; r < list.rowCount(); ++r)
-        appendCsvRecord(out, rowCells(list, r));
+        appendCsvRecord(out, rowCells(list, r, marks));
     return out;
 }
 
@@ -186,6 +198,10 @@ QByteArray JsonReport(const CSessionList& list) {
         row.insert("cells", QJsonArray::fromStringList(rowCells(list, r)));
         row.insert("icon", icon);
         row.insert("mark", IconMark(icon));
+        // Marks from outside the table only where a row has one.
+        if (const int marks = list.rows.at(r).marks)
+            row.insert("flags", QJsonArray::fromStringList(
+                                    CSessionList::MarkText(marks).split(QLatin1Char(' '))));
         rows.append(row);
     }
     QJsonObject root;

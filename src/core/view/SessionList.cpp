@@ -62,3 +62,12 @@ int CSessionList::SetSortImage(int column, bool descending) {
     sortMarkDescending = descending;
     return previous;
 }
+
+QString CSessionList::MarkText(int marks) {
+    QStringList words;
+    if (marks & MarkUnaccounted)
+        words << QStringLiteral("unaccounted");
+    if (marks & MarkFlapping)
+        words << QStringLiteral("flapping");
+    return words.join(QLatin1Char(' '));
+}

@@ -13,11 +13,18 @@ enum SessionIcon {
     IconCombinedLogins = 4
 };
 
+// Marks a row can carry from outside the session table, as bits.
+enum RowMark {
+    MarkUnaccounted = 1, // the session has no open accounting record
+    MarkFlapping = 2     // its user keeps reconnecting
+};
+
 // One row of the session list as the operator sees it: a cell per column, in column order,
-// and its icon.
+// its icon and its marks (RowMark bits, set by the rebuild from the view's CRowMarks).
 struct CListRow {
     QStringList cells;
     int icon = IconOrdinary;
+    int marks = 0;
 };
 
 // The session list of a window as data: the header texts in column order and the rows in
@@ -40,6 +47,16 @@ public:
     // Click sorting: the last clicked column (-1: none yet) and whether it sorted ascending.
     int lastClickedColumn = -1;
     bool lastClickAscending = true;
+
+    // Whether any row carries a mark: exports show a "Marks" column only then.
+    bool hasMarks() const {
+        for (const CListRow& r : rows)
+            if (r.marks)
+                return true;
+        return false;
+    }
+    // A row's marks as words: "unaccounted", "flapping", both with a blank between, or empty.
+    static QString MarkText(int marks);
 
     // Index of the column with this exact header text, or -1.
     int column(const QString& header) const { return int(headers.indexOf(header)); }

@@ -83,6 +83,7 @@ CRebuildResult CSessionView::Rebuild(CQuorviaDoc& doc, const CListSettings& sett
 
     const int n = doc.rowCount();
     list.rows.reserve(n);
+    const bool withMarks = !marks.isEmpty();
     for (int r = 0; r < n; ++r) {
         madeGood(doc.m_csaModem, r);
         CListRow row;
@@ -102,6 +103,8 @@ CRebuildResult CSessionView::Rebuild(CQuorviaDoc& doc, const CListSettings& sett
             // characters escaped; the table keeps them as they came.
             row.cells[p] = VisibleText(text);
         }
+        if (withMarks)
+            row.marks = rowMarks(doc, r);
         list.rows.append(std::move(row));
     }
     // Each row went in at the top of the list.
@@ -124,6 +127,23 @@ CRebuildResult CSessionView::Rebuild(CQuorviaDoc& doc, const CListSettings& sett
         CLoginAnalysis::FindDualLogins(list, settings);
     }
     return result;
+}
+
+int CSessionView::rowMarks(const CQuorviaDoc& doc, int row) const {
+    const CSessionRowView r = doc.row(row);
+    const QString user = r.username();
+    int bits = 0;
+    if (!marks.flappingUsers.isEmpty() && marks.flappingUsers.contains(VisibleText(user)))
+        bits |= MarkFlapping;
+    if (!marks.unaccounted.isEmpty()) {
+        // A rebuild writes "N/A" where a unit gave no session number; the check saw none.
+        QString session = r.session().trimmed();
+        if (session == QLatin1String("N/A"))
+            session.clear();
+        if (marks.unaccounted.contains(CRowMarks::Key(r.alias(), session, user)))
+            bits |= MarkUnaccounted;
+    }
+    return bits;
 }
 
 QString CSessionView::hostNameCell(CQuorviaDoc& doc, int row, const QString& address) {

@@ -2,6 +2,7 @@
 
 #include "collect/HostLookup.h"
 #include "view/ListSettings.h"
+#include "view/RowMarks.h"
 #include "view/SessionList.h"
 
 #include <QString>
@@ -25,6 +26,10 @@ struct CRebuildResult {
 class CSessionView {
 public:
     CSessionList list;
+    // Marks from outside the table that the next rebuild gives its rows: a row is unaccounted
+    // by its unit's alias, session and user as the table holds them, flapping by its user as
+    // the list shows it.
+    CRowMarks marks;
 
     // Status texts of a rebuild ("Resolving: [address]") go here.
     void setStatusHandler(std::function<void(const QString&)> handler) {
@@ -55,6 +60,7 @@ public:
                               const std::function<QString(const QString&)>& resolve = {});
 
 private:
+    int rowMarks(const CQuorviaDoc& doc, int row) const;
     QString hostNameCell(CQuorviaDoc& doc, int row, const QString& address);
 
     std::function<void(const QString&)> m_status;

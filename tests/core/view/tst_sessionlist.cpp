@@ -7,7 +7,12 @@
 #include "app/SettingsStore.h"
 #include "collect/HostLookup.h"
 #include "document/QuorviaDoc.h"
+#include "view/Reports.h"
 #include "view/SessionView.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QtTest>
 
@@ -188,6 +193,51 @@ private Q_SLOTS:
         QCOMPARE(doc.m_csaInOctets, (QStringList{"N/A", "N/A", "N/A"}));
         // Not a list column: left alone.
         QVERIFY(doc.m_csaHostName.isEmpty());
+    }
+
+    // Marks from outside the table reach the rows they name, by session number or, without
+    // one, by user, also after a rebuild wrote "N/A" for the missing number; the exports show
+    // them in a last column (json: "flags") only when a row has one.
+    void marksFromOutsideTheTable() {
+        CQuorviaDoc doc;
+        addRow(doc, {"alice", "s1"});
+        addRow(doc, {"bob", ""});
+        addRow(doc, {"carol", "s3"});
+        addRow(doc, {"alice", "s4"});
+        CSessionView view;
+        view.list.InitColumns();
+        view.Rebuild(doc, plainSettings());
+        const QByteArray plainCsv = CsvReport(view.list);
+        QVERIFY(!view.list.hasMarks());
+        QVERIFY(!plainCsv.contains("Marks"));
+
+        view.marks.unaccounted = {CRowMarks::Key("", "s1", "alice"), CRowMarks::Key("", "", "bob")};
+        view.marks.flappingUsers = {"carol"};
+        for (int rebuild = 0; rebuild < 2; ++rebuild) {
+            view.Rebuild(doc, plainSettings());
+            QList<int> marks;
+            for (const CListRow& row : view.list.rows)
+                marks << row.marks;
+            // Rows come out last first: alice s4, carol, bob, alice s1.
+            QCOMPARE(marks, (QList<int>{0, MarkFlapping, MarkUnaccounted, MarkUnaccounted}));
+        }
+        QCOMPARE(doc.m_csaSession.at(1), QString("N/A"));
+        const QStringList text = QString::fromUtf8(TextReport(view.list, "now")).split("\r\n");
+        QVERIFY2(text.at(1).endsWith(";Service;Marks;"), qPrintable(text.at(1)));
+        QVERIFY(text.at(2).endsWith(";;") && text.at(3).endsWith(";flapping;"));
+        const QList<QByteArray> csv = CsvReport(view.list).split('\n');
+        QVERIFY(csv.at(0).endsWith(",Marks\r") && csv.at(4).endsWith(",unaccounted\r"));
+        QVERIFY(HtmlReport(view.list, 4, "now").contains("<TD>unaccounted</TD></TR>"));
+        const QJsonArray rows =
+            QJsonDocument::fromJson(JsonReport(view.list)).object().value("rows").toArray();
+        QVERIFY(!rows.at(0).toObject().contains("flags"));
+        QCOMPARE(rows.at(1).toObject().value("flags").toArray().toVariantList(),
+                 QVariantList{"flapping"});
+
+        // No marks: the exports are what they were.
+        view.marks = CRowMarks();
+        view.Rebuild(doc, plainSettings());
+        QCOMPARE(CsvReport(view.list), plainCsv);
     }
 
     // Each rebuild shows the table once, also for the second completion of a single-unit run.
