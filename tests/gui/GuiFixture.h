@@ -9,6 +9,7 @@
 #include "snmp/SnmpCredentials.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -86,8 +87,9 @@ inline QStringList UnnamedControls(QWidget* root) {
     for (QWidget* w : root->findChildren<QWidget*>()) {
         const bool control = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
                              qobject_cast<QAbstractButton*>(w) || qobject_cast<QTreeWidget*>(w);
-        // an editable box's own line is named by its box
-        if (!control || qobject_cast<QComboBox*>(w->parentWidget()))
+        // an editable box's or a spin box's own line is named by its box
+        if (!control || qobject_cast<QComboBox*>(w->parentWidget()) ||
+            qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
             continue;
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
         if (!a || a->text(QAccessible::Name).trimmed().isEmpty())

@@ -134,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(titles,
                  QStringList({"General Options", "Startup", "Columns/Windows", "Column Order",
                               "Automatic Hang-up", "Hang-up Config", "Mail Configuration",
-                              "ZivavUzoz Configuration", "Telnet", "Security"}));
+                              "ZivavUzoz Configuration", "Accounting", "Telnet", "Security"}));
     }
 
     void columnsWrittenOnlyOnConfirmation() {

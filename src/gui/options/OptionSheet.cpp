@@ -1,5 +1,6 @@
 #include "options/OptionSheet.h"
 
+#include "options/AccountingPage.h"
 #include "options/AutoHangup.h"
 #include "options/ColumnOrder.h"
 #include "options/Columns.h"
@@ -20,7 +21,7 @@
 COptionSheet::COptionSheet(CMainFrame* frame, int columnCount, QWidget* parent)
     : QDialog(parent), m_pTabs(new QTabWidget(this)) {
     setWindowTitle(QStringLiteral("Quorvia Configuration"));
-    // Every tab stays readable: the sheet is as wide as its ten titles.
+    // Every tab stays readable: the sheet is as wide as its titles.
     m_pTabs->setUsesScrollButtons(false);
     auto* general = new COptions(frame, columnCount);
     connect(general, &COptions::logSwitched, this, &COptionSheet::logSwitched);
@@ -35,6 +36,7 @@ COptionSheet::COptionSheet(CMainFrame* frame, int columnCount, QWidget* parent)
     addPage(new CHangupConfigPage(frame), QStringLiteral("Hang-up Config"));
     addPage(new CMailSettings(frame), QStringLiteral("Mail Configuration"));
     addPage(groups, QStringLiteral("ZivavUzoz Configuration"));
+    addPage(new CAccountingPage(frame), QStringLiteral("Accounting"));
     addPage(new CTelnetOptions(frame), QStringLiteral("Telnet"));
     addPage(new CSecurityPage(frame), QStringLiteral("Security"));
 

@@ -7,7 +7,7 @@ class CMainFrame;
 class COptionPage;
 class QTabWidget;
 
-// "Quorvia Configuration": every setting of the program on ten pages. OK checks the pages
+// "Quorvia Configuration": every setting of the program, a page a subject. OK checks the pages
 // that were shown, lets each store what it stores, then says once that the settings changed;
 // Cancel writes nothing (except what a page does at once). What a page does at once outside
 // the store it asks for by the sheet's signals, which the window it was opened from answers.

@@ -1,5 +1,6 @@
 #include "options/ZivavUzoz.h"
 
+#include "dialogs/RadiusFields.h"
 #include "dialogs/SnmpFields.h"
 #include "shell/HostBar.h"
 #include "shell/MainFrame.h"
@@ -57,7 +58,8 @@ void CZivavUzoz::OnInitDialog() {
                            static_cast<QWidget*>(ui->removeGroup), static_cast<QWidget*>(ui->group),
                            static_cast<QWidget*>(ui->alias), static_cast<QWidget*>(ui->hostname),
                            static_cast<QWidget*>(ui->community), static_cast<QWidget*>(ui->units),
-                           static_cast<QWidget*>(ui->portmaster), static_cast<QWidget*>(ui->snmp)})
+                           static_cast<QWidget*>(ui->portmaster), static_cast<QWidget*>(ui->snmp),
+                           static_cast<QWidget*>(ui->radius)})
             w->setEnabled(false);
         return;
     }
@@ -138,6 +140,8 @@ void CZivavUzoz::OnAdd() {
         CMessageBox::show(QStringLiteral("Community cannot be left blank"));
     else if (!(problem = ui->snmp->Check()).isEmpty())
         CMessageBox::show(problem);
+    else if (!(problem = ui->radius->Check()).isEmpty())
+        CMessageBox::show(problem);
     else
         failed = false;
     if (!host.isEmpty() && host.at(0).isLetter() && !HostResolves(host)) {
@@ -160,6 +164,7 @@ void CZivavUzoz::OnAdd() {
         m_bFilling = false;
     }
     AddUnit(m_lists, group, alias, host, community, password, snmp);
+    m_lists.m_units.last().radius = ui->radius->radius();
     ShowUnits();
 }
 
@@ -180,6 +185,7 @@ void CZivavUzoz::OnRemove() {
         ui->community->setText(unit.community);
         ui->portmaster->setText(unit.password);
         ui->snmp->setCredentials(unit.snmp);
+        ui->radius->setRadius(unit.radius);
         RemoveUnitAt(i);
         break;
     }
@@ -227,6 +233,7 @@ void CZivavUzoz::ShowUnits() {
         row->setToolTip(
             4, snmp.isV3() ? QStringLiteral("%1, user %2").arg(snmp.describe(), snmp.securityName)
                            : snmp.describe());
+        row->setText(5, CRadiusFields::ShortText(unit.radius));
     }
     // Wide enough for the wider of title and content, never narrower than at the start.
     for (int c = 0; c < ui->units->columnCount(); ++c) {

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygonF>
+#include <QStringList>
 #include <QVector>
 
 namespace {
@@ -43,7 +44,62 @@ QPixmap draw(int image) {
     return pm;
 }
 
+// The badges of the marks, drawn over an icon's corners with a light outline so they stand out
+// on any of the icons.
+void drawMarks(QPainter& p, int marks) {
+    p.setRenderHint(QPainter::Antialiasing);
+    if (marks & CSessionIcons::Unaccounted) {
+        // a red square with a white bar: nothing on record for this session
+        p.setPen(QPen(Qt::white, 1));
+        p.setBrush(QColor(200, 30, 30));
+        p.drawRect(QRectF(8.5, 8.5, 7, 7));
+        p.setPen(QPen(Qt::white, 1.6));
+        p.drawLine(QPointF(10, 12), QPointF(14, 12));
+    }
+    if (marks & CSessionIcons::Flapping) {
+        // an orange ring that nearly closes on itself: reconnecting round and round
+        p.setPen(QPen(Qt::white, 3.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(9, 0.8, 6.2, 6.2), 60 * 16, 300 * 16);
+        p.setPen(QPen(QColor(230, 110, 0), 1.8));
+        p.drawArc(QRectF(9, 0.8, 6.2, 6.2), 60 * 16, 300 * 16);
+        p.setBrush(QColor(230, 110, 0));
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(QPolygonF({QPointF(13.6, 0), QPointF(16, 2.6), QPointF(12.6, 3.2)}));
+    }
+}
+
 } // namespace
+
+QIcon CSessionIcons::marked(int image, int marks) {
+    marks &= Unaccounted | Flapping;
+    if (marks == 0)
+        return icon(image);
+    // Every icon with every set of marks, drawn the first time it is asked for.
+    static QVector<QIcon> cache((kCount + 1) * 4);
+    const int slot = (image >= 0 && image < kCount ? image : kCount) * 4 + marks;
+    QIcon& cached = cache[slot];
+    if (cached.isNull()) {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        if (image >= 0 && image < kCount)
+            p.drawPixmap(0, 0, draw(image));
+        drawMarks(p, marks);
+        p.end();
+        cached = QIcon(pm);
+    }
+    return cached;
+}
+
+QString CSessionIcons::markText(int marks) {
+    QStringList texts;
+    if (marks & Unaccounted)
+        texts << QStringLiteral("No open accounting record");
+    if (marks & Flapping)
+        texts << QStringLiteral("Reconnects again and again");
+    return texts.join(QLatin1Char('\n'));
+}
 
 QIcon CSessionIcons::icon(int image) {
     static const QVector<QIcon> icons = [] {

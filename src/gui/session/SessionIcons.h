@@ -8,4 +8,13 @@ class CSessionIcons {
 public:
     static QIcon icon(int image);
     static constexpr int kCount = 5;
+
+    // Marks from outside the table, as bits: no open accounting record, a user who keeps
+    // reconnecting.
+    enum Mark { Unaccounted = 1, Flapping = 2 };
+    // The row's icon with a badge for each mark (unaccounted: a red bar at the bottom right,
+    // flapping: an orange ring of arrows at the top right); the plain icon without marks.
+    static QIcon marked(int image, int marks);
+    // What a mark means, for tool tips.
+    static QString markText(int marks);
 };

@@ -2,6 +2,7 @@
 
 #include "session/SessionIcons.h"
 
+#include <QColor>
 #include <QHash>
 
 #include <algorithm>
@@ -262,6 +263,31 @@ void CSessionModel::followInPlace(const QStringList& nextKeys, const std::vector
     m_rows = next;
 }
 
+void CSessionModel::setMarks(const CRowMarks& marks) {
+    if (marks.unaccounted == m_marks.unaccounted && marks.flappingUsers == m_marks.flappingUsers)
+        return;
+    m_marks = marks;
+    if (!m_rows.isEmpty() && !m_headers.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, int(m_headers.size()) - 1),
+                           {Qt::DecorationRole, Qt::ToolTipRole, Qt::BackgroundRole});
+}
+
+int CSessionModel::marksOf(int row) const {
+    if (m_marks.isEmpty() || row < 0 || row >= m_rows.size())
+        return 0;
+    const QString user = cell(row, int(m_headers.indexOf(QStringLiteral("Username"))));
+    int marks = 0;
+    if (!m_marks.flappingUsers.isEmpty() && !user.isEmpty() && m_marks.flappingUsers.contains(user))
+        marks |= CSessionIcons::Flapping;
+    if (!m_marks.unaccounted.isEmpty()) {
+        const QString alias = cell(row, int(m_headers.indexOf(QStringLiteral("Alias"))));
+        const QString session = cell(row, int(m_headers.indexOf(QStringLiteral("Session #"))));
+        if (m_marks.unaccounted.contains(CRowMarks::Key(alias, session, user)))
+            marks |= CSessionIcons::Unaccounted;
+    }
+    return marks;
+}
+
 QString CSessionModel::cell(int row, int column) const {
     const QStringList& c = m_rows.at(row).cells;
     return column >= 0 && column < c.size() ? c.at(column) : QString();
@@ -282,13 +308,25 @@ QVariant CSessionModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return cell(index.row(), index.column());
     case Qt::ToolTipRole: {
-        const QString text = cell(index.row(), index.column());
-        return text.isEmpty() ? QVariant() : QVariant(text.left(kTipLength));
+        QString text = cell(index.row(), index.column()).left(kTipLength);
+        // A marked row says why on every cell.
+        if (const int marks = marksOf(index.row()))
+            text = text.isEmpty() ? CSessionIcons::markText(marks)
+                                  : text + QLatin1Char('\n') + CSessionIcons::markText(marks);
+        return text.isEmpty() ? QVariant() : QVariant(text);
     }
     case Qt::DecorationRole:
         if (index.column() == 0)
-            return CSessionIcons::icon(m_rows.at(index.row()).icon);
+            return CSessionIcons::marked(m_rows.at(index.row()).icon, marksOf(index.row()));
         return {};
+    case Qt::BackgroundRole: {
+        const int marks = marksOf(index.row());
+        if (marks & CSessionIcons::Unaccounted)
+            return QColor(255, 226, 222);
+        if (marks & CSessionIcons::Flapping)
+            return QColor(255, 238, 210);
+        return {};
+    }
     case Qt::TextAlignmentRole:
         // Columns are centred; the first one keeps its text beside the icon, on the left.
         return index.column() == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);

@@ -1,0 +1,3 @@
+#include "dialogs/AccountingCheckDialog.h"
+
+CAccountingCheckDialog::CAccountingCheckDialog(QWidget* parent) : QDialog(parent) {}
