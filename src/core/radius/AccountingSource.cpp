@@ -151,7 +151,7 @@ QDateTime CAccountingSource::TimeValue(const QVariant& value) {
     return t;
 }
 
-bool CAccountingSource::openRecords(const QStringList& nasIps, QList<CAcctRecord>* out,
+bool CAccountingSource::openRecords(const QStringList& nasIps, QList<CAccountingRecord>* out,
                                     QString* error) const {
     out->clear();
     const auto fail = [&](const QString& why) {
@@ -185,7 +185,7 @@ bool CAccountingSource::openRecords(const QStringList& nasIps, QList<CAcctRecord
     if (!q.exec())
         return fail(CConnection::reason(q.lastError()));
     while (q.next()) {
-        CAcctRecord r;
+        CAccountingRecord r;
         r.id = q.value(0).toLongLong();
         r.sessionId = q.value(1).toString();
         r.uniqueId = q.value(2).toString();

@@ -28,7 +28,7 @@ struct CAccountingConfig {
 };
 
 // One open accounting record (a Start without its Stop).
-struct CAcctRecord {
+struct CAccountingRecord {
     qint64 id = 0; // radacctid
     QString sessionId, uniqueId, user, nasIp, nasPortId, framedIp;
     QDateTime start; // invalid when the record has none
@@ -44,7 +44,8 @@ public:
     // The open records (no stop time) of the given NAS addresses, oldest first. False, with
     // "Cannot read the accounting database FILE: reason" in *error, when the database cannot
     // be opened or read.
-    bool openRecords(const QStringList& nasIps, QList<CAcctRecord>* out, QString* error) const;
+    bool openRecords(const QStringList& nasIps, QList<CAccountingRecord>* out,
+                     QString* error) const;
     // The stop time of the record, invalid while it is open or when there is no such record;
     // false with *error as above.
     bool stopTime(qint64 recordId, QDateTime* out, QString* error) const;

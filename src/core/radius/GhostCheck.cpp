@@ -83,7 +83,7 @@ QString UnitNasIp(const CUnitSnapshot& unit, const CRadiusUnit& radius) {
 
 CGhostReport MatchAccounting(const CPollSnapshot& snapshot,
                              const QHash<QString, CRadiusUnit>& unitsByAlias,
-                             const QList<CAcctRecord>& openRecords, int graceSeconds) {
+                             const QList<CAccountingRecord>& openRecords, int graceSeconds) {
     CGhostReport report;
     report.polledAt =
         snapshot.polledAt.isValid() ? snapshot.polledAt : QDateTime::currentDateTime();
@@ -114,8 +114,8 @@ CGhostReport MatchAccounting(const CPollSnapshot& snapshot,
             uncheckedNas.insert(
                 UnitNasIp(snapshot.units.at(i), unitsByAlias.value(snapshot.units.at(i).alias)));
 
-    QHash<QString, QList<const CAcctRecord*>> recordsByNas;
-    for (const CAcctRecord& r : openRecords)
+    QHash<QString, QList<const CAccountingRecord*>> recordsByNas;
+    for (const CAccountingRecord& r : openRecords)
         recordsByNas[r.nasIp.trimmed()].append(&r);
 
     for (int i = 0; i < snapshot.units.size(); ++i) {
@@ -136,9 +136,9 @@ CGhostReport MatchAccounting(const CPollSnapshot& snapshot,
             continue;
         // The newest record first: a user who reconnected with the same address matches the
         // record of the session now up, and the older one is the ghost.
-        QList<const CAcctRecord*> records = recordsByNas.value(nas);
+        QList<const CAccountingRecord*> records = recordsByNas.value(nas);
         std::stable_sort(records.begin(), records.end(),
-                         [](const CAcctRecord* a, const CAcctRecord* b) {
+                         [](const CAccountingRecord* a, const CAccountingRecord* b) {
                              if (a->start != b->start)
                                  return a->start > b->start;
                              return a->id > b->id;
@@ -165,14 +165,15 @@ CGhostReport MatchAccounting(const CPollSnapshot& snapshot,
                 const QString session = sessionKey(live.session);
                 bool matched = false;
                 if (bySessionId && !session.isEmpty()) {
-                    matched = take(
-                        [&](const CAcctRecord& r) { return r.sessionId.trimmed() == session; });
+                    matched = take([&](const CAccountingRecord& r) {
+                        return r.sessionId.trimmed() == session;
+                    });
                 } else if (!user.isEmpty()) {
-                    matched = !ip.isEmpty() && take([&](const CAcctRecord& r) {
+                    matched = !ip.isEmpty() && take([&](const CAccountingRecord& r) {
                         return norm(r.user) == user && ipKey(r.framedIp) == ip;
                     });
                     if (!matched && !port.isEmpty())
-                        matched = take([&](const CAcctRecord& r) {
+                        matched = take([&](const CAccountingRecord& r) {
                             return norm(r.user) == user && r.nasPortId.trimmed() == port;
                         });
                 }
@@ -188,7 +189,7 @@ CGhostReport MatchAccounting(const CPollSnapshot& snapshot,
         first.records = int(records.size());
         QList<CGhost> ghosts;
         for (int r = 0; r < records.size(); ++r) {
-            const CAcctRecord& rec = *records.at(r);
+            const CAccountingRecord& rec = *records.at(r);
             if (used.at(r) || (rec.start.isValid() && rec.start > graceEnd))
                 continue;
             ghosts.append({u.name(), u.alias, rec.user, rec.sessionId, rec.uniqueId, rec.framedIp,
@@ -233,7 +234,7 @@ CGhostReport CheckAccounting(const CPollSnapshot& snapshot,
         if (!nas.isEmpty() && !nasIps.contains(nas))
             nasIps.append(nas);
     }
-    QList<CAcctRecord> records;
+    QList<CAccountingRecord> records;
     QString error;
     if (!CAccountingSource(config).openRecords(nasIps, &records, &error)) {
         CGhostReport failed;

@@ -67,7 +67,7 @@ QString UnitNasIp(const CUnitSnapshot& unit, const CRadiusUnit& radius);
 // started more than graceSeconds before the poll is a ghost.
 CGhostReport MatchAccounting(const CPollSnapshot& snapshot,
                              const QHash<QString, CRadiusUnit>& unitsByAlias,
-                             const QList<CAcctRecord>& openRecords, int graceSeconds);
+                             const QList<CAccountingRecord>& openRecords, int graceSeconds);
 
 // Reads the open records of the checked units' NAS addresses and compares them. May run on
 // any thread (the database connection is its own). unitsByAlias: the groups file's RADIUS

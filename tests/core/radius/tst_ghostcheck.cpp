@@ -41,9 +41,9 @@ CUnitSnapshot unit(const QString& alias, const QString& address, UnitMake make,
 }
 
 // An open record: "id|user|nas|sessionid|framedip|port|minutes before the poll".
-CAcctRecord record(const QString& text) {
+CAccountingRecord record(const QString& text) {
     const QStringList c = text.split('|');
-    CAcctRecord r;
+    CAccountingRecord r;
     r.id = c.value(0).toLongLong();
     r.user = c.value(1);
     r.nasIp = c.value(2);
@@ -201,7 +201,7 @@ private Q_SLOTS:
         CPollSnapshot snap;
         snap.polledAt = kPolled;
         snap.units = units;
-        QList<CAcctRecord> open;
+        QList<CAccountingRecord> open;
         for (const QString& r : records)
             open << record(r);
         QHash<QString, CRadiusUnit> radius;
@@ -243,7 +243,7 @@ private Q_SLOTS:
         CAccountingConfig config;
         config.database = file;
         const CAccountingSource source(config);
-        QList<CAcctRecord> records;
+        QList<CAccountingRecord> records;
         QVERIFY2(source.openRecords({"127.0.0.1"}, &records, &error), qPrintable(error));
         QCOMPARE(records.size(), 3); // dave's is closed, erin's another NAS's
         QCOMPARE(records.at(2).sessionId, QString("sid-c"));
