@@ -66,6 +66,25 @@ std::atomic<int> g_connections{0};
 
 } // namespace
 
+QString CHistoryStore::NormalAddress(const QString& ip) {
+    // Lists show IPv4 addresses padded to three digits a part ("010.000.000.005"); the
+    // history keeps and looks up the plain dotted form whichever way it was given.
+    const QString text = ip.trimmed();
+    const QStringList parts = text.split('.');
+    if (parts.size() != 4)
+        return text;
+    QStringList plain;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int n = part.toInt(&ok, 10);
+        if (!ok || part.size() > 3 || n < 0 || n > 255 || part.startsWith('+') ||
+            part.startsWith('-'))
+            return text;
+        plain << QString::number(n);
+    }
+    return plain.join('.');
+}
+
 CHistoryStore::CHistoryStore(const CHistoryConfig& config)
     : m_config(config),
       m_connection(QStringLiteral("quorvia-history-%1").arg(g_connections.fetch_add(1))) {}
@@ -191,32 +210,40 @@ bool CHistoryStore::open(QString* error) {
         QStringLiteral("CREATE INDEX IF NOT EXISTS polls_unit ON polls (unit, polled_at)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS polls_time ON polls (polled_at)"),
     };
-    db.transaction();
-    for (const QString& statement : schema) {
-        if (!q.exec(statement)) {
-            const QString why = q.lastError().text();
-            db.rollback();
-            q = QSqlQuery();
-            db = QSqlDatabase();
-            close();
-            return fail(
-                QStringLiteral("Cannot create the history tables in %1: %2").arg(location(), why),
-                error);
-        }
-    }
     int version = 0;
-    q.prepare(QStringLiteral("SELECT value FROM meta WHERE name = ?"));
-    q.addBindValue(QStringLiteral("schema"));
-    if (q.exec() && q.next())
-        version = q.value(0).toInt();
-    q.finish();
-    if (version == 0) {
-        q.prepare(QStringLiteral("INSERT INTO meta (name, value) VALUES (?, ?)"));
+    auto readVersion = [&] {
+        q.prepare(QStringLiteral("SELECT value FROM meta WHERE name = ?"));
         q.addBindValue(QStringLiteral("schema"));
-        q.addBindValue(QString::number(SchemaVersion));
-        q.exec();
+        if (q.exec() && q.next())
+            version = q.value(0).toInt();
+        q.finish();
+    };
+    // A database made before names its schema; only a new one is given the tables.
+    readVersion();
+    bool committed = true;
+    if (version == 0) {
+        db.transaction();
+        for (const QString& statement : schema) {
+            if (!q.exec(statement)) {
+                const QString why = q.lastError().text();
+                db.rollback();
+                q = QSqlQuery();
+                db = QSqlDatabase();
+                close();
+                return fail(QStringLiteral("Cannot create the history tables in %1: %2")
+                                .arg(location(), why),
+                            error);
+            }
+        }
+        readVersion(); // another program may have made them meanwhile
+        if (version == 0) {
+            q.prepare(QStringLiteral("INSERT INTO meta (name, value) VALUES (?, ?)"));
+            q.addBindValue(QStringLiteral("schema"));
+            q.addBindValue(QString::number(SchemaVersion));
+            q.exec();
+        }
+        committed = db.commit();
     }
-    const bool committed = db.commit();
     if (version > SchemaVersion || !committed) {
         const QString why = committed
                                 ? QStringLiteral("it was written by a later version of the program "
@@ -324,14 +351,15 @@ bool CHistoryStore::record(const CPollSnapshot& snapshot, QString* error) {
 
         QList<qint64> seen;
         for (const CSeenSession& s : u.sessions) {
-            auto it = open.find(matchKey(s.user, s.ip, s.port, s.session));
+            const QString ip = NormalAddress(s.ip);
+            auto it = open.find(matchKey(s.user, ip, s.port, s.session));
             if (it != open.end() && !it->isEmpty()) {
                 seen.append(it->takeFirst());
                 continue;
             }
             insert.addBindValue(name);
             insert.addBindValue(s.user);
-            insert.addBindValue(s.ip);
+            insert.addBindValue(ip);
             insert.addBindValue(s.port);
             insert.addBindValue(s.session);
             insert.addBindValue(s.service);
@@ -383,8 +411,9 @@ bool CHistoryStore::record(const CPollSnapshot& snapshot, QString* error) {
                 error);
 }
 
-QList<CWhoAnswer> CHistoryStore::who(const QString& ip, const QDateTime& at, QString* error) {
+QList<CWhoAnswer> CHistoryStore::who(const QString& address, const QDateTime& at, QString* error) {
     QList<CWhoAnswer> answers;
+    const QString ip = NormalAddress(address);
     if (!isOpen() && !open(error))
         return answers;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);

@@ -14,7 +14,9 @@ struct CPollSnapshot;
 struct CHistorySession {
     qint64 id = 0;
     QString unit; // the unit's alias, else its host
-    QString user, ip, port, session, service;
+    QString user;
+    QString ip; // IPv4 in plain dotted form (NormalAddress)
+    QString port, session, service;
     QDateTime firstSeen, lastSeen; // the polls that saw it first and last
     bool open = false;             // no complete poll of its unit has missed it since
 };
@@ -96,6 +98,10 @@ public:
     // A group's line: the units' points summed per poll time (a sum is complete when every
     // unit's point in it is), oldest first.
     static QList<CHistoryPoint> SumPerPoll(const QMap<QString, QList<CHistoryPoint>>& counts);
+
+    // An address as the history keeps it: IPv4 in plain dotted form ("010.000.000.005" is
+    // "10.0.0.5"), anything else trimmed.
+    static QString NormalAddress(const QString& ip);
 
     // The schema this code writes (kept in the database's meta table).
     static constexpr int SchemaVersion = 1;
