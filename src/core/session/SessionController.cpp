@@ -12,6 +12,7 @@
 #include "history/FlapNotice.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryWriter.h"
+#include "radius/GhostCheck.h"
 #include "run/GetInfoThread.h"
 #include "run/PollSnapshot.h"
 #include "run/RunController.h"
@@ -164,6 +165,7 @@ void CSessionController::startWorker(RunKind kind) {
             if (!outcome.message.isEmpty())
                 tellRunMessage(outcome.message);
             keepInHistory(outcome);
+            checkAccounting(outcome);
         });
         connectSystemInfo(m_pWorker);
     }
@@ -504,6 +506,76 @@ void CSessionController::setFlappingUsers(const QSet<QString>& users) {
     m_session.marks.flappingUsers = users;
     redraw();
     Q_EMIT rowMarksChanged(m_session.marks);
+}
+
+// ---- the accounting check -----------------------------------------------------------------
+
+QHash<QString, CRadiusUnit> CSessionController::radiusUnits() const {
+    std::lock_guard lock(m_pDoc->tableLock());
+    QHash<QString, CRadiusUnit> units;
+    for (const CPolledUnit& u : std::as_const(m_pDoc->m_polled))
+        units.insert(u.alias, u.radius);
+    return units;
+}
+
+void CSessionController::setUnaccounted(const QSet<QString>& keys) {
+    if (keys == m_session.marks.unaccounted)
+        return;
+    m_session.marks.unaccounted = keys;
+    // A run under way draws them with its own rebuild.
+    if (!isBusy())
+        redraw();
+    Q_EMIT rowMarksChanged(m_session.marks);
+}
+
+// After every run, when an accounting database is set, the sessions the units showed are
+// compared with its open records on a thread of their own; the sessions without one are
+// marked in the list. A database that cannot be read is told in the status line only (the
+// marks stay as they were): a refreshing window must never stop at a message box.
+void CSessionController::checkAccounting(const CRunOutcome& outcome) {
+    if (outcome.kind == RunKind::SystemInfo || outcome.end == CRunOutcome::End::Killed)
+        return;
+    m_lastPoll = CPollSnapshot::Take(*m_pDoc, outcome);
+    const CAccountingConfig config = CAccountingConfig::Read();
+    if (!config.isSet()) {
+        setUnaccounted({});
+        return;
+    }
+    if (m_bChecking) {
+        m_bCheckAgain = true;
+        return;
+    }
+    startAccountingCheck(config);
+}
+
+void CSessionController::startAccountingCheck(const CAccountingConfig& config) {
+    m_bChecking = true;
+    const CPollSnapshot snapshot = m_lastPoll;
+    const QHash<QString, CRadiusUnit> units = radiusUnits();
+    const QPointer<CSessionController> self(this);
+    QThread* check = QThread::create([self, snapshot, units, config] {
+        const CGhostReport report = CheckAccounting(snapshot, units, config);
+        const QSet<QString> keys = report.marks().unaccounted;
+        const QString error = report.error;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, keys, error] {
+            if (!self)
+                return;
+            self->m_bChecking = false;
+            if (error.isEmpty())
+                self->setUnaccounted(keys);
+            else
+                self->status(error, false);
+            Q_EMIT self->accountingChecked(error);
+            // A run that ended meanwhile is checked now.
+            if (std::exchange(self->m_bCheckAgain, false)) {
+                const CAccountingConfig now = CAccountingConfig::Read();
+                if (now.isSet())
+                    self->startAccountingCheck(now);
+            }
+        });
+    });
+    connect(check, &QThread::finished, check, &QObject::deleteLater);
+    check->start();
 }
 
 // ---- commands on a thread of their own ---------------------------------------------------

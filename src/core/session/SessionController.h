@@ -1,10 +1,13 @@
 #pragma once
 
+#include "run/PollSnapshot.h"
 #include "run/RunOutcome.h"
 
+#include "radius/RadiusUnit.h"
 #include "run/UnitPoll.h"
 #include "view/SessionView.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -25,6 +28,7 @@ class CHostParams;
 class CQuorviaDoc;
 struct CRefreshOptions;
 class CHistoryWriter;
+struct CAccountingConfig;
 
 // What a session window does without showing anything: its document and list, its runs of the
 // collection worker, the refresh timer and the refresh's exports, and the hang-up and e-mail
@@ -109,6 +113,17 @@ public:
     // at once.
     const CRowMarks& rowMarks() const { return m_session.marks; }
     void setFlappingUsers(const QSet<QString>& users);
+    // The sessions without an open accounting record (CRowMarks keys), from the accounting
+    // check after each run; a change is drawn at once.
+    void setUnaccounted(const QSet<QString>& keys);
+
+    // What the window's last run saw, unit by unit (no units before the first run), and the
+    // RADIUS settings of its units by alias as the groups file gave them ("" for a single
+    // unit): what an accounting check compares.
+    const CPollSnapshot& lastPoll() const { return m_lastPoll; }
+    QHash<QString, CRadiusUnit> radiusUnits() const;
+    // The accounting check after a run is under way (on a thread of its own).
+    bool isCheckingAccounting() const { return m_bChecking; }
 
     // Abandons a run and a command without waiting for them (the window is closing): the
     // refresh goes off, the command ends after its current request and tells nothing more.
@@ -157,6 +172,9 @@ Q_SIGNALS:
     // again told), or could not be (why).
     void historyRecorded();
     void historyFailed(const QString& why);
+    // The accounting check after a run has ended (problem: why the database could not be
+    // read, else empty).
+    void accountingChecked(const QString& problem);
 
 private:
     void startWorker(RunKind kind);
@@ -169,6 +187,8 @@ private:
     void tellRunMessage(const QString& text);
     void keepInHistory(const CRunOutcome& outcome);
     void onHistoryRecorded(const QStringList& newlyFlapping);
+    void checkAccounting(const CRunOutcome& outcome);
+    void startAccountingCheck(const CAccountingConfig& config);
     void status(const QString& text, bool logged) { Q_EMIT statusChanged(text, logged); }
     void startAction(std::function<void()> body, std::function<void()> done);
     void endAction();
@@ -198,4 +218,9 @@ private:
     // The session history of the refresh runs, written on its own thread.
     CHistoryWriter* m_pHistory = nullptr;
     QStringList m_historyFailures; // kinds of failure told so far: each once
+    // The last run's snapshot; the accounting check after a run (one at a time: a run that
+    // ends during one is checked after it).
+    CPollSnapshot m_lastPoll;
+    bool m_bChecking = false;
+    bool m_bCheckAgain = false;
 };
