@@ -6,6 +6,7 @@
 #include "components/FlatToolBar.h"
 #include "components/HyperLink.h"
 #include "dialogs/AboutDlg.h"
+#include "dialogs/HistoryDialog.h"
 #include "options/OptionSheet.h"
 #include "session/QuorviaView.h"
 #include "session/SessionIcons.h"
@@ -305,6 +306,17 @@ void CMainFrame::createMenus() {
             c->setUnitsPaneWanted(on);
     });
     m_sessionActions << filter;
+    // Who had an address, or a user's sessions, from the session history: no window needed.
+    QAction* history = viewMenu->addAction(QStringLiteral("&History..."));
+    history->setObjectName(QStringLiteral("viewHistory"));
+    history->setStatusTip(QStringLiteral("Look up who had an address, or a user's sessions, in "
+                                         "the session history"));
+    history->setToolTip(QStringLiteral("Session History"));
+    connect(history, &QAction::triggered, this, [this] {
+        auto* dialog = new CHistoryDialog(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+    });
     viewMenu->addSeparator();
     m_pLaunchMinimized =
         addCommand(viewMenu, Command::ViewLaunchMinimized, QStringLiteral("&Launch Minimized"),
