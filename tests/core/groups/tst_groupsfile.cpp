@@ -266,6 +266,23 @@ private Q_SLOTS:
             << QByteArray("[ZivavUzoz]\n[Group]\nGroupname=A\nAlias=a\nHost=h\nCommunity=c\n"
                           "[Group]\nGroupname=B\nSecurityname=u\n[EndZivavUzoz]\n")
             << 0 << QStringList{"A", "B"} << QStringList{"A|a|h|c|"};
+        QTest::newRow("RADIUS lines after a unit without Portmaster")
+            << QByteArray("[ZivavUzoz]\n[Group]\nGroupname=A\nAlias=a\nHost=h\nCommunity=c\n"
+                          "Nasip=10.0.0.8\nHangupmethod=RFC5176\nDynauthport=3799\n"
+                          "Alias=b\nHost=h2\nCommunity=d\n[EndZivavUzoz]\n")
+            << 1 << QStringList{"A"} << QStringList{"A|a|h|c|", "A|b|h2|d|"};
+        QTest::newRow("RADIUS line before any unit of the group")
+            << QByteArray("[ZivavUzoz]\n[Group]\nGroupname=A\nAlias=a\nHost=h\nCommunity=c\n"
+                          "[Group]\nGroupname=B\nHangupmethod=rfc5176\n[EndZivavUzoz]\n")
+            << 0 << QStringList{"A", "B"} << QStringList{"A|a|h|c|"};
+        for (const char* bad :
+             {"Nasip=bras1", "Nasip=::1", "Hangupmethod=telnet", "Dynauthport=0",
+              "Dynauthport=65536", "Dynauthport=x",
+              "Dynauthattributes=User-Name,Calling-Station-Id", "Dynauthattributes="})
+            QTest::newRow(bad) << QByteArray("[ZivavUzoz]\n[Group]\nGroupname=A\nAlias=a\nHost=h\n"
+                                             "Community=c\nPortmaster=\n") +
+                                      bad + "\n[EndZivavUzoz]\n"
+                               << 0 << QStringList{"A"} << QStringList{"A|a|h|c|"};
         QTest::newRow("empty Groupname keeps what was read")
             << QByteArray("[ZivavUzoz]\n[Group]\nGroupname=A\nAlias=a\nHost=h\nCommunity=c\n"
                           "[Group]\nGroupname=\n[Group]\nGroupname=Never\n[EndZivavUzoz]\n")
@@ -429,6 +446,52 @@ private Q_SLOTS:
         QCOMPARE(snmpOf(read.m_historySnmp.value(1)), snmpOf(CSnmpCredentials()));
         // the current host is the first of the box, with how it is asked
         QCOMPARE(snmpOf(read.m_snmp), snmpOf(asked.at(4)));
+        QCOMPARE(m_messages->messages, QStringList{});
+    }
+
+    // A unit's NAS-IP-Address and its hang-up by Disconnect-Request, written and read back
+    // whole; the secret scrambled as the communities are. A unit without them writes nothing
+    // new.
+    void radiusUnitsRoundTrip_data() { writeReadRoundTrip_data(); }
+    void radiusUnitsRoundTrip() {
+        QFETCH(bool, scramble);
+        CRadiusUnit nasOnly;
+        nasOnly.nasIp = "10.0.0.8";
+        CRadiusUnit byDefault;
+        byDefault.disconnect = true;
+        byDefault.secret = "dyn secret%1";
+        CRadiusUnit chosen = byDefault;
+        chosen.nasIp = "192.0.2.7";
+        chosen.port = 1700;
+        chosen.attributes = {"Acct-Session-Id", "NAS-IP-Address"};
+        const QList<CRadiusUnit> units = {CRadiusUnit(), nasOnly, byDefault, chosen};
+        CQuorConfig cfg;
+        AddGroup(cfg, "G");
+        for (int i = 0; i < units.size(); ++i) {
+            AddUnit(cfg, "G", QString("u%1").arg(i), "h", "c", "",
+                    CSnmpCredentials::Community("", CSnmpCredentials::Version::V2c));
+            cfg.m_units.last().radius = units.at(i);
+        }
+        CHostHistory history;
+        QCOMPARE(cfg.WriteMulti(history, scramble), 1);
+
+        const QByteArray bytes = readCfg();
+        QCOMPARE(bytes.contains("dyn secret"), !scramble);
+        QVERIFY(bytes.contains("Portmaster=\r\nSnmpversion=2c\r\nAlias=u1\r\n"));
+        QVERIFY(bytes.contains("Snmpversion=2c\r\nNasip=10.0.0.8\r\nAlias=u2\r\n"));
+        QVERIFY(bytes.contains("Alias=u2\r\nHost=h\r\nCommunity=") &&
+                bytes.contains("Snmpversion=2c\r\nHangupmethod=rfc5176\r\nDynauthport=3799\r\n"
+                               "Dynauthsecret="));
+        QVERIFY(bytes.contains("Snmpversion=2c\r\nNasip=192.0.2.7\r\nHangupmethod=rfc5176\r\n"
+                               "Dynauthport=1700\r\nDynauthsecret="));
+        QCOMPARE(bytes.count("Dynauthattributes="), 1);
+        QVERIFY(bytes.contains("Dynauthattributes=Acct-Session-Id,NAS-IP-Address\r\n"));
+
+        CQuorConfig back;
+        QCOMPARE(back.ReadMulti(), 1);
+        QCOMPARE(back.m_units.size(), units.size());
+        for (int i = 0; i < units.size(); ++i)
+            QVERIFY2(back.m_units.at(i).radius == units.at(i), qPrintable(QString::number(i)));
         QCOMPARE(m_messages->messages, QStringList{});
     }
 
