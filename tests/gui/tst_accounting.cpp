@@ -313,53 +313,53 @@ private Q_SLOTS:
 
     // --- marks in the list
 
-    // Rows are marked by unit, session and user; a mark shows as a badge, a tint and a tool
-    // tip on every cell of the row, and goes when the marks no longer name the row.
-    void marksFollowTheRows() {
+    // A row's marks show as a badge on its icon, a tint and a tool tip on every cell that
+    // says why; a refresh that only changes the marks is told, and marks that go leave the
+    // row as it was.
+    void marksShowInTheList() {
         CSessionList list;
         list.headers = {"Username", "Session #", "IP Address", "Alias"};
         list.rows = {{{"alice", "a1b2", "10.0.0.5", "bras1"}, 3},
                      {{"bob", "c3d4", "10.0.0.6", "bras1"}, 3},
-                     {{"carol", "", "10.0.0.7", "pm"}, 3},
-                     {{"alice", "a1b2", "10.0.0.8", "bras2"}, 3}};
+                     {{"carol", "", "10.0.0.7", "pm"}, 3}};
         CSessionModel model(&list);
-        QCOMPARE(model.rowCount(), 4);
-        CRowMarks marks;
-        marks.unaccounted << CRowMarks::Key("bras1", "c3d4", "bob")
-                          << CRowMarks::Key("pm", "", "carol");
-        marks.flappingUsers << "alice";
-        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-        model.setMarks(marks);
-        QCOMPARE(changed.size(), 1);
-        QCOMPARE(model.marksOf(0), int(CSessionIcons::Flapping));
-        QCOMPARE(model.marksOf(1), int(CSessionIcons::Unaccounted));
-        QCOMPARE(model.marksOf(2), int(CSessionIcons::Unaccounted));
-        QCOMPARE(model.marksOf(3), int(CSessionIcons::Flapping));
         const auto tip = [&](int row, int column) {
             return model.data(model.index(row, column), Qt::ToolTipRole).toString();
         };
-        QCOMPARE(tip(1, 2), QString("10.0.0.6\nNo open accounting record"));
-        QCOMPARE(tip(0, 0), QString("alice\nReconnects again and again"));
         const auto image = [&](int row) {
             return model.data(model.index(row, 0), Qt::DecorationRole)
                 .value<QIcon>()
                 .pixmap(16, 16)
                 .toImage();
         };
+        const auto tinted = [&](int row) {
+            return model.data(model.index(row, 2), Qt::BackgroundRole).isValid();
+        };
         const QImage plain = CSessionIcons::icon(3).pixmap(16, 16).toImage();
-        QVERIFY(image(1) != plain);
-        QVERIFY(image(0) != plain && image(0) != image(1));
-        QVERIFY(model.data(model.index(1, 3), Qt::BackgroundRole).isValid());
-        // The same marks again change nothing; marks that no longer name a row take its
-        // mark away.
-        model.setMarks(marks);
+        QCOMPARE(image(1), plain);
+
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        list.rows[0].marks = MarkFlapping;
+        list.rows[1].marks = MarkUnaccounted;
+        list.rows[2].marks = MarkUnaccounted | MarkFlapping;
+        model.sync();
         QCOMPARE(changed.size(), 1);
-        model.setMarks(CRowMarks());
+        QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 0);
+        QCOMPARE(changed.at(0).at(1).value<QModelIndex>().row(), 2);
+        QCOMPARE(tip(1, 2), QString("10.0.0.6\nNo open accounting record"));
+        QCOMPARE(tip(0, 0), QString("alice\nReconnects again and again"));
+        QCOMPARE(tip(2, 1), QString("No open accounting record\nReconnects again and again"));
+        QVERIFY(image(0) != plain && image(1) != plain && image(2) != plain);
+        QVERIFY(image(0) != image(1) && image(2) != image(0) && image(2) != image(1));
+        QVERIFY(tinted(0) && tinted(1) && tinted(2));
+
+        list.rows[1].marks = 0;
+        model.sync();
         QCOMPARE(changed.size(), 2);
-        QCOMPARE(model.marksOf(1), 0);
         QCOMPARE(tip(1, 2), QString("10.0.0.6"));
         QCOMPARE(image(1), plain);
-        QVERIFY(!model.data(model.index(1, 3), Qt::BackgroundRole).isValid());
+        QVERIFY(!tinted(1));
+        QCOMPARE(model.marksOf(0), int(MarkFlapping));
     }
 };
 

@@ -186,7 +186,7 @@ void CSessionModel::changeInPlace(const QList<CListRow>& next, QStringList nextK
     const auto differs = [&](int r) {
         const CListRow& a = was.at(r);
         const CListRow& b = m_rows.at(r);
-        if (a.cells == b.cells && a.icon == b.icon)
+        if (a.cells == b.cells && a.icon == b.icon && a.marks == b.marks)
             return false;
         if (const quint32 columns = grew(a, b))
             m_grown << Grown{r, columns};
@@ -249,7 +249,8 @@ void CSessionModel::followInPlace(const QStringList& nextKeys, const std::vector
             endInsertRows();
             continue;
         }
-        if (m_rows.at(i).cells != next.at(i).cells || m_rows.at(i).icon != next.at(i).icon) {
+        if (m_rows.at(i).cells != next.at(i).cells || m_rows.at(i).icon != next.at(i).icon ||
+            m_rows.at(i).marks != next.at(i).marks) {
             m_rows[i] = next.at(i);
             if (changedFirst >= 0 && changedLast != i - 1)
                 tellChanged();
@@ -263,29 +264,8 @@ void CSessionModel::followInPlace(const QStringList& nextKeys, const std::vector
     m_rows = next;
 }
 
-void CSessionModel::setMarks(const CRowMarks& marks) {
-    if (marks.unaccounted == m_marks.unaccounted && marks.flappingUsers == m_marks.flappingUsers)
-        return;
-    m_marks = marks;
-    if (!m_rows.isEmpty() && !m_headers.isEmpty())
-        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, int(m_headers.size()) - 1),
-                           {Qt::DecorationRole, Qt::ToolTipRole, Qt::BackgroundRole});
-}
-
 int CSessionModel::marksOf(int row) const {
-    if (m_marks.isEmpty() || row < 0 || row >= m_rows.size())
-        return 0;
-    const QString user = cell(row, int(m_headers.indexOf(QStringLiteral("Username"))));
-    int marks = 0;
-    if (!m_marks.flappingUsers.isEmpty() && !user.isEmpty() && m_marks.flappingUsers.contains(user))
-        marks |= CSessionIcons::Flapping;
-    if (!m_marks.unaccounted.isEmpty()) {
-        const QString alias = cell(row, int(m_headers.indexOf(QStringLiteral("Alias"))));
-        const QString session = cell(row, int(m_headers.indexOf(QStringLiteral("Session #"))));
-        if (m_marks.unaccounted.contains(CRowMarks::Key(alias, session, user)))
-            marks |= CSessionIcons::Unaccounted;
-    }
-    return marks;
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).marks : 0;
 }
 
 QString CSessionModel::cell(int row, int column) const {

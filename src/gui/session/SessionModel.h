@@ -1,6 +1,5 @@
 #pragma once
 
-#include "view/RowMarks.h"
 #include "view/SessionList.h"
 
 #include <QAbstractTableModel>
@@ -37,12 +36,9 @@ public:
     };
     const QList<Grown>& grownRows() const { return m_grown; }
 
-    // Marks from outside the table (sessions without an open accounting record, users who
-    // keep reconnecting): a marked row shows a badge on its icon, a tint and a tool tip that
-    // says why. Rows are matched by their Alias, Session # and Username cells.
-    void setMarks(const CRowMarks& marks);
-    const CRowMarks& marks() const { return m_marks; }
-    // The marks of a row (CSessionIcons::Mark bits).
+    // The marks a row carries from outside the table (RowMark bits: no open accounting record,
+    // a user who keeps reconnecting): the row shows a badge on its icon, a tint and a tool
+    // tip that says why.
     int marksOf(int row) const;
 
     // A session's identity in the list: its unit, user and session number (the cells under
@@ -70,7 +66,6 @@ private:
     QString cell(int row, int column) const;
 
     CSessionList* m_list;
-    CRowMarks m_marks;
     QStringList m_headers;
     QList<CListRow> m_rows;
     QStringList m_keys; // rowKey of every row, made unique by the count of equal ones before it
