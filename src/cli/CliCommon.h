@@ -23,6 +23,8 @@ enum CliExit {
     ExitTableFailed = 8,     // a unit answered but its session table could not be read (or,
                              // for one unit, its make is not read)
     ExitSomeUnreachable = 9, // some units of a group did not answer; the others were read
+    ExitGhosts = 10,         // ghosts: the accounting database holds open records of sessions
+                             // their units no longer have
     ExitNotFound = 11,       // who, history: the session history holds nothing of it
 };
 
@@ -57,6 +59,17 @@ int RunShow(CliContext& ctx);
 int RunHangup(CliContext& ctx);
 int RunMailTest(CliContext& ctx);
 int RunWatch(CliContext& ctx);
+int RunGhosts(CliContext& ctx);
+
+class CQuorviaDoc;
+struct CRunOutcome;
+
+// Polls one unit (HOST COMMUNITY, or HOST with the SNMP options in args) or, when group is
+// given, the units of that group, as view and group do, without printing the list: for a
+// command that prints its own result from doc and *outcome. The run's exit status, its
+// problems named on standard error; usage is printed when the arguments do not name a unit.
+int PollUnits(CliContext& ctx, const QString& command, const QStringList& args,
+              const QString& group, const QString& usage, CQuorviaDoc& doc, CRunOutcome* outcome);
 
 
 int RunWho(CliContext& ctx);

@@ -601,6 +601,32 @@ bool TakeSnmpOptions(const QString& command, QStringList& args, CSnmpCredentials
     return snmpCredentials(command, o, out);
 }
 
+int PollUnits(CliContext& ctx, const QString& command, const QStringList& args,
+              const QString& group, const QString& usage, CQuorviaDoc& doc, CRunOutcome* outcome) {
+    Options opt;
+    CSnmpCredentials snmp;
+    if (!parseOptions(command, args, kSnmpOptions, opt) ||
+        refuseSnmpWithGroup(command, opt, group) || !snmpCredentials(command, opt, &snmp))
+        return ExitUsage;
+    const qsizetype unitArgs = group.isEmpty() ? unitArguments(snmp) : 0;
+    if (opt.positional.size() != unitArgs) {
+        PrintErr(usage);
+        return ExitUsage;
+    }
+    if (unitArgs == 2 && !TakeSecret(opt.positional[1], "QUORVIA_COMMUNITY", "community"))
+        return ExitUsage;
+    CHostParams hp;
+    if (!AimAt(hp, doc, opt.positional, group, snmp))
+        return ExitUnreachable;
+    if (doc.m_bMulti)
+        doc.m_nInitColumns = 1;
+    else
+        doc.ClearDataArrays();
+    // The command prints its own result: the list is not printed.
+    return collect(ctx, doc.m_bMulti ? RunKind::Group : RunKind::Unit, opt, hp, doc,
+                   [] { return int(ExitOk); }, outcome);
+}
+
 int RunView(CliContext& ctx) {
     Options opt;
     if (!parseOptions("view", ctx.args,

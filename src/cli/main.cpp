@@ -31,6 +31,9 @@ const char* const kUsage =
     "  who IP [--at TIME]       the users that had the address at that time (default now),\n"
     "                           from the session history\n"
     "  history USER [--since TIME]   the user's sessions in the session history\n"
+    "  ghosts (HOST COMMUNITY | --group NAME)   poll, then compare the sessions with the\n"
+    "                           open records of the RADIUS accounting database: ghosts and\n"
+    "                           unaccounted sessions (--close sends each ghost's Stop)\n"
     "\n"
     "quorvia-cli COMMAND --help describes one command and its options.\n"
     "\n"
@@ -95,6 +98,7 @@ const char* const kUsage =
     "  8  a unit answered but its session table could not be read, or the make of the\n"
     "     one unit asked is not read (3Com, or not recognised)\n"
     "  9  some units of the group (not all) did not answer; the others were read\n"
+    " 10  ghosts: ghost sessions were found (not closed)\n"
     " 11  who, history: the session history holds nothing of that address or user\n";
 
 // The options a command's help lists, each with its description.
@@ -128,6 +132,8 @@ const OptionHelp kOptionHelp[] = {
                    "                           port) of a single unit; - takes it from\n"
                    "                           $QUORVIA_PASSWORD or standard input\n"},
     {"--group", "  --group NAME             the units of the group NAME of the groups file\n"},
+    {"--close", "  --close                  send each ghost's accounting Stop (ghosts)\n"},
+    {"--nas-ip", "  --nas-ip ADDR            the NAS-IP-Address of a single unit's records\n"},
     {"--every", "  --every SECS             seconds from the start of one run to the next\n"
                 "                           (default: the section's AutoRefreshSecs)\n"},
     {"--count", "  --count N                end after N runs (default 0: until stopped)\n"},
@@ -259,6 +265,28 @@ QString commandHelp(const QString& name) {
      {"--format"},
      "0 found (certain or uncertain), 1 the history cannot be read, 2 usage error (also a\n"
      "TIME that is not ISO 8601), 11 nobody had the address then.\n"},
+    {"ghosts",
+     "ghosts (HOST COMMUNITY | HOST --snmp-version 3 --security-name NAME [SNMP OPTIONS] |\n"
+     "       --group NAME) [--close] [--format text|csv|json] [--nas-ip ADDR]",
+     "Polls the unit (or the units of the group) as view and group do, then compares each\n"
+     "unit whose session table was read whole with the open records (no stop time) of the\n"
+     "RADIUS accounting database of the settings' section Accounting (FreeRADIUS's radacct\n"
+     "table) that carry its NAS-IP-Address: the unit's Nasip in the groups file, --nas-ip\n"
+     "for a single unit, else the address it is asked at. A record is the unit's session\n"
+     "when its Acct-Session-Id is the session shown (accel-ppp), else when user and IP\n"
+     "address match, else user and port. Prints one line per ghost (an open record the unit\n"
+     "no longer has, started more than GraceSeconds before the poll): \"Ghost\", unit, user,\n"
+     "session id, start, IP address; then one per unaccounted session (on the unit, no open\n"
+     "record): \"Unaccounted\", unit, user, session, IP address, port; cells by tabs. Units\n"
+     "not checked (no answer, table not read whole) are named on standard error with why,\n"
+     "with a line of counts. --close sends each ghost an Accounting-Request Stop\n"
+     "(Lost-Service) to the accounting server (Server, Secret) and writes each result in the\n"
+     "administrator log; the database itself is never written.\n",
+     {"--group", "--close", "--format", "--nas-ip", "--snmp-version", "--security-name",
+      "--security-level", "--auth-protocol", "--priv-protocol", "--context"},
+     "0 no ghost found (or every ghost closed), 1 no accounting database is set or it cannot\n"
+     "be read, or a close failed, 2 usage error, 3 no unit answered, 4 stopped, 5 the groups\n"
+     "file cannot be read, 7, 8, 9 as for group (units not checked), 10 ghosts found.\n"},
     {"history",
      "history USER [--since TIME] [--format text|csv|json]",
      "Prints the user's sessions in the session history that were going at TIME or began\n"
@@ -392,3 +420,5 @@ int main(int argc, char** argv) {
         return RunWho(ctx);
     if (command == "history")
         return RunHistory(ctx);
+    if (command == "ghosts")
+        return RunGhosts(ctx);
