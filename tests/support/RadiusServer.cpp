@@ -97,9 +97,11 @@ bool CRadiusServer::start(QString* error) {
         return fail("no free ports");
     QString why;
     // The script's watcher stops the server should this process end without stopping it.
-    if (!runScript({"start", "--state", m_state.path(), "--base-port", QString::number(base),
-                    "--owner", QString::number(QCoreApplication::applicationPid())},
-                   {}, 60000, &why))
+    QStringList args{"start", "--state", m_state.path(), "--base-port", QString::number(base)};
+    args << "--owner" << QString::number(QCoreApplication::applicationPid());
+    if (!m_agent.isEmpty())
+        args << "--nas-agent" << m_agent << "--nas-community" << m_agentCommunity;
+    if (!runScript(args, {}, 60000, &why))
         return fail("FreeRADIUS did not start: " + why);
     m_basePort = base;
     m_running = true;

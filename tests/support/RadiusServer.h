@@ -33,6 +33,15 @@ public:
 
     bool start(QString* error = nullptr);
     void stop();
+    // Before start: the server stands in for this accel-ppp agent (a CSnmpdAgent's endpoint
+    // and write community): a Disconnect-Request it acknowledges also ends the session on the
+    // agent (termBySID) and closes its record (Acct-Terminate-Cause Admin-Reset), as the NAS
+    // and its Stop would; when the agent does not answer, the reply is a NAK with Error-Cause
+    // 506 and the record stays open.
+    void setNasAgent(const QString& endpoint, const QString& community = QStringLiteral("accel")) {
+        m_agent = endpoint;
+        m_agentCommunity = community;
+    }
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
     quint16 accountingPort() const { return m_basePort ? quint16(m_basePort + 1) : 0; }
@@ -79,4 +88,5 @@ private:
     QTemporaryDir m_state;
     int m_basePort = 0;
     bool m_running = false;
+    QString m_agent, m_agentCommunity;
 };

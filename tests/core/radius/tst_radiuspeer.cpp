@@ -1,7 +1,7 @@
 // The RADIUS peer the accounting and hang-up tests stand on: seeded sessions are open records
 // with the start time they were given, a Stop closes its record whatever else it carries, and
-// the dynamic-authorization port answers for exactly the open sessions. Asked with radclient,
-// a client of its own.
+// the dynamic-authorization port answers for exactly the open sessions (and, standing in for
+// the accel-ppp agent, ends them there). Asked with radclient, a client of its own.
 #include "RadiusServer.h"
 
 #include <QProcess>
@@ -26,13 +26,13 @@ class TestRadiusPeer : public QObject {
     }
 
     // Sends one Disconnect-Request with radclient; the reply's type and Error-Cause, or an
-    // empty type when nothing came back.
-    void disconnect(const QStringList& attributes, const QString& secret, QString* reply,
-                    QString* errorCause) {
+    // empty type when nothing came back within a second (or the seconds given).
+    void disconnect(const CRadiusServer& radius, const QStringList& attributes,
+                    const QString& secret, QString* reply, QString* errorCause, int waitSecs = 1) {
         QProcess p;
         // -d: no dictionary of the host's beyond the shipped ones; -x: print the reply.
-        p.start("radclient", {"-x", "-d", m_radius.stateDir(), "-t", "1", "-r", "1",
-                              m_radius.dynAuthServer(), "disconnect", secret});
+        p.start("radclient", {"-x", "-d", radius.stateDir(), "-t", QString::number(waitSecs), "-r",
+                              "1", radius.dynAuthServer(), "disconnect", secret});
         p.write((attributes + QStringList{"Message-Authenticator = 0x00"}).join('\n').toUtf8() +
                 '\n');
         p.closeWriteChannel();
@@ -130,7 +130,7 @@ private Q_SLOTS:
         QFETCH(QString, errorCause);
         const int before = m_radius.received("Disconnect-Request").size();
         QString gotReply, gotCause;
-        disconnect(attributes, secret, &gotReply, &gotCause);
+        disconnect(m_radius, attributes, secret, &gotReply, &gotCause);
         QCOMPARE(gotReply, reply);
         QCOMPARE(gotCause, errorCause);
         // What the request carried, as the tests of the program's requests read it.
@@ -145,6 +145,42 @@ private Q_SLOTS:
                                     : QString();
         if (!reply.isEmpty())
             QCOMPARE(received.last().value("Acct-Session-Id"), session);
+    }
+
+    // Standing in for the accel-ppp agent, the server ends the session there and closes its
+    // record; with the agent gone, it refuses and the record stays open.
+    void disconnectEndsSessionOnAgent() {
+        CSnmpdAgent agent;
+        VERIFY_STARTED(agent);
+        const auto session = [](const QString& sid, const QString& user) {
+            return QStringList{sid,   "ppp0", user, "10.64.0.5", "pppoe", "active", "60",
+                               "mac", "bras", "1",  "1",         "1",     "1"};
+        };
+        QVERIFY(agent.writeSessions(
+            {session("5f1a0c3e9b2d4711", "erin"), session("5f1a0c3e9b2d4712", "frank")}));
+        CRadiusServer radius;
+        radius.setNasAgent(agent.endpoint(), agent.community());
+        VERIFY_STARTED(radius);
+        QString error;
+        QVERIFY2(radius.account({record("erin", "5f1a0c3e9b2d4711", "10.0.0.8", "", "ppp0", 60),
+                                 record("frank", "5f1a0c3e9b2d4712", "10.0.0.8", "", "ppp1", 60)},
+                                &error),
+                 qPrintable(error));
+
+        QString reply, cause;
+        disconnect(radius, {"Acct-Session-Id = \"5f1a0c3e9b2d4711\""}, "testing123", &reply,
+                   &cause);
+        QCOMPARE(reply, QString("Disconnect-ACK"));
+        QCOMPARE(agent.sessionIds(), QStringList{"5f1a0c3e9b2d4712"});
+        QVERIFY(radius.stopTime("5f1a0c3e9b2d4711").isValid());
+
+        agent.stop();
+        // The server asks the agent once and waits a second for it.
+        disconnect(radius, {"Acct-Session-Id = \"5f1a0c3e9b2d4712\""}, "testing123", &reply, &cause,
+                   5);
+        QCOMPARE(reply, QString("Disconnect-NAK"));
+        QCOMPARE(cause, QString("Resources-Unavailable"));
+        QVERIFY(!radius.stopTime("5f1a0c3e9b2d4712").isValid());
     }
 };
 
