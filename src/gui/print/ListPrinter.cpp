@@ -113,8 +113,8 @@ int CListPrinter::PrintList(QPrinter& printer, const CSessionList& list,
     return 1;
 }
 
-int CListPrinter::ExportPdf(const CSessionList& list, const QString& fileName,
-                            const QString& title) {
+int CListPrinter::ExportPdf(const CSessionList& list, const QString& fileName, const QString& title,
+                            const CChartData* chart, const QString& chartTitle) {
     QString error;
     // On the paper chosen in Print Setup, turned as it is there: Letter stays Letter,
     // anything else is A4.
@@ -124,8 +124,8 @@ int CListPrinter::ExportPdf(const CSessionList& list, const QString& fileName,
     const PdfOrientation orientation =
         printer().pageLayout().orientation() == QPageLayout::Landscape ? PdfOrientation::Landscape
                                                                        : PdfOrientation::Portrait;
-    const QByteArray pdf =
-        PdfReport(list, CPrintSettings::load(), size, title, &error, orientation);
+    const QByteArray pdf = PdfReport(list, CPrintSettings::load(), size, title, &error, orientation,
+                                     chart, chartTitle);
     if (pdf.isEmpty() || !CFileTarget::write(fileName, pdf, &error)) {
         CMessageBox::show(QStringLiteral("Unable to write %1: %2").arg(fileName, error),
                           CMessageBox::Exclamation);

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+struct CChartData;
 class CSessionList;
 class QPrinter;
 class QWidget;
@@ -35,5 +36,7 @@ public:
     // To PDF...: writes the list with the "Printer" settings on the paper of Print Setup (A4
     // or Letter, upright or sideways), with a title line and page numbers. The file is replaced
     // whole or not at all. 1 when written, else 0 after telling the user.
-    static int ExportPdf(const CSessionList& list, const QString& fileName, const QString& title);
+    // With a chart that holds anything, the report has one more page with it.
+    static int ExportPdf(const CSessionList& list, const QString& fileName, const QString& title,
+                         const CChartData* chart = nullptr, const QString& chartTitle = QString());
 };

@@ -17,6 +17,7 @@
 #include "document/QuorviaDoc.h"
 #include "hangup/NotifyMail.h"
 #include "hangup/TelnetLaunch.h"
+#include "history/ChartData.h"
 #include "print/ListPrinter.h"
 #include "print/ReportTitle.h"
 #include "view/ListSettings.h"
@@ -719,10 +720,16 @@ void CQuorviaView::OnExportPdf() {
         polled = RecordedText(QFileInfo(path).lastModified().toSecsSinceEpoch());
     if (polled.isEmpty())
         polled = GetTime(0);
+    // A page with the last day's chart when the session history has the window's units.
+    const QDateTime to = QDateTime::currentDateTime();
+    const CChartData chart =
+        LoadChart(CHistoryStore::FromSettings(), ChartUnits(doc()), ChartGroupName(doc()),
+                  ChartSpanStart(ChartSpan::Day, to), to);
     CListPrinter::ExportPdf(
         shownList(), file,
         ReportTitleLine(title(), polled,
-                        m_pFilter->isFiltering() ? shownRowCount() : doc().rowCount()));
+                        m_pFilter->isFiltering() ? shownRowCount() : doc().rowCount()),
+        &chart, ChartTitle(title(), ChartSpan::Day));
 }
 
 void CQuorviaView::OnFilePrint() {

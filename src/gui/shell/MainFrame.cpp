@@ -9,6 +9,7 @@
 #include "dialogs/HistoryDialog.h"
 #include "options/OptionSheet.h"
 #include "session/QuorviaView.h"
+#include "session/SessionChart.h"
 #include "session/SessionIcons.h"
 #include "session/SystemInformation.h"
 #include "shell/AnimateIcon.h"
@@ -305,7 +306,14 @@ void CMainFrame::createMenus() {
         for (CChildFrame* c : children())
             c->setUnitsPaneWanted(on);
     });
-    m_sessionActions << filter;
+    // The window's sessions over time, from the session history.
+    QAction* chart = viewMenu->addAction(QStringLiteral("&Chart"));
+    chart->setObjectName(QStringLiteral("viewChart"));
+    chart->setStatusTip(
+        QStringLiteral("Show the window's sessions over the last hour, day or week"));
+    chart->setToolTip(QStringLiteral("Sessions Chart"));
+    connect(chart, &QAction::triggered, this, [this] { CSessionChart::ShowFor(activeView()); });
+    m_sessionActions << filter << chart;
     // Who had an address, or a user's sessions, from the session history: no window needed.
     QAction* history = viewMenu->addAction(QStringLiteral("&History..."));
     history->setObjectName(QStringLiteral("viewHistory"));
