@@ -4,9 +4,9 @@
 
 #include "app/MessageBox.h"
 #include "app/SettingsStore.h"
+#include "radius/RadiusPacket.h"
 
 #include <QFile>
-#include <QHostAddress>
 
 #include <algorithm>
 
@@ -410,8 +410,7 @@ int ReadRadiusConfigLine(QStringView key, QStringView value, bool decrypt,
     const QString text = value.toString();
     if (isKey(key, QLatin1StringView("nasip"))) {
         // A NAS-IP-Address is an IPv4 address in accounting records.
-        QHostAddress address;
-        if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol)
+        if (!RadiusIPv4(text))
             return 0;
         r.nasIp = text;
         return 1;

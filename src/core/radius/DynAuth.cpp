@@ -50,10 +50,8 @@ CDynAuthSession CDynAuth::RowSession(UnitMake make, const QString& user, const Q
     s.user = user.trimmed();
     if (make == MakeAccelPpp && session.trimmed() != QLatin1String("N/A"))
         s.acctSessionId = session.trimmed();
-    const QString address = ip.trimmed();
-    QHostAddress parsed;
-    if (parsed.setAddress(address) && parsed.protocol() == QAbstractSocket::IPv4Protocol)
-        s.framedIp = address;
+    // Units list addresses zero-padded ("010.064.000.011").
+    s.framedIp = RadiusIPv4Text(ip);
     s.nasIp = unit.nasIp;
     if (s.nasIp.isEmpty()) {
         const QHostAddress nas = CRadiusClient::Resolve(HostPart(unitAddress));

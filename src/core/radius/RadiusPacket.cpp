@@ -56,6 +56,26 @@ bool CheckMessageAuthenticator(QByteArray packet, const QByteArray& secret, QStr
 
 } // namespace
 
+std::optional<quint32> RadiusIPv4(const QString& text) {
+    const QStringList parts = text.trimmed().split(u'.');
+    if (parts.size() != 4)
+        return std::nullopt;
+    quint32 address = 0;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const uint value = part.toUInt(&ok, 10);
+        if (!ok || part.isEmpty() || part.size() > 3 || value > 255 || !part.at(0).isDigit())
+            return std::nullopt;
+        address = (address << 8) | value;
+    }
+    return address;
+}
+
+QString RadiusIPv4Text(const QString& text) {
+    const std::optional<quint32> address = RadiusIPv4(text);
+    return address ? QHostAddress(*address).toString() : QString();
+}
+
 void CRadiusPacket::add(quint8 type, const QByteArray& value) {
     attributes.append({type, value.left(253)});
 }
@@ -67,10 +87,10 @@ void CRadiusPacket::addInteger(quint8 type, quint32 value) {
 }
 
 bool CRadiusPacket::addAddress(quint8 type, const QString& address) {
-    QHostAddress parsed;
-    if (!parsed.setAddress(address.trimmed()) || parsed.protocol() != QAbstractSocket::IPv4Protocol)
+    const std::optional<quint32> parsed = RadiusIPv4(address);
+    if (!parsed)
         return false;
-    addInteger(type, parsed.toIPv4Address());
+    addInteger(type, *parsed);
     return true;
 }
 

@@ -35,6 +35,12 @@ enum : quint8 {
 };
 }
 
+// An IPv4 address in dotted decimal, as units list them ("010.064.000.011" too: each part is
+// read in decimal, never as octal). Nothing when the text is not four parts of 0 to 255.
+std::optional<quint32> RadiusIPv4(const QString& text);
+// The same address written plainly ("10.64.0.11"); empty when it is none.
+QString RadiusIPv4Text(const QString& text);
+
 // Acct-Status-Type and Acct-Terminate-Cause values used here.
 enum : quint32 { AcctStatusStop = 2, AcctTerminateLostService = 3 };
 
@@ -60,7 +66,7 @@ public:
     void add(quint8 type, const QByteArray& value);
     void addText(quint8 type, const QString& text) { add(type, text.toUtf8()); }
     void addInteger(quint8 type, quint32 value);
-    // An IPv4 address; false (nothing added) when the text is not one.
+    // An IPv4 address (RadiusIPv4); false (nothing added) when the text is not one.
     bool addAddress(quint8 type, const QString& address);
 
     // Attribute readers: the first of that type.

@@ -287,6 +287,52 @@ private Q_SLOTS:
         QCOMPARE(types, sent);
     }
 
+    // A listed row as the request names it: the Session text is the accounting session id on
+    // accel-ppp only, addresses as units list them (zero-padded) are read in decimal, and the
+    // NAS-IP-Address is the unit's own or else the address it is asked at.
+    void rowSession_data() {
+        QTest::addColumn<int>("make");
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("nasIp"); // the unit's
+        QTest::addColumn<QString>("sessionId");
+        QTest::addColumn<QString>("framedIp");
+        QTest::addColumn<QString>("sentNasIp");
+        QTest::newRow("accel-ppp, padded address") << int(MakeAccelPpp) << "010.064.000.011"
+                                                   << ""
+                                                   << "5f1a0c3e"
+                                                   << "10.64.0.11"
+                                                   << "127.0.0.1";
+        QTest::newRow("another make's session number is no session id")
+            << int(MakePatton) << "10.64.0.11"
+            << ""
+            << ""
+            << "10.64.0.11"
+            << "127.0.0.1";
+        QTest::newRow("no address listed, the unit's NAS-IP") << int(MakeAccelPpp) << "N/A"
+                                                              << "10.0.0.8"
+                                                              << "5f1a0c3e"
+                                                              << ""
+                                                              << "10.0.0.8";
+        QTest::newRow("address past 255") << int(MakeAccelPpp) << "10.64.0.256"
+                                          << ""
+                                          << "5f1a0c3e"
+                                          << ""
+                                          << "127.0.0.1";
+    }
+    void rowSession() {
+        QFETCH(int, make);
+        QFETCH(QString, ip);
+        QFETCH(QString, nasIp);
+        CRadiusUnit unit;
+        unit.nasIp = nasIp;
+        const CDynAuthSession s = CDynAuth::RowSession(UnitMake(make), " alice ", "5f1a0c3e", ip,
+                                                       "127.0.0.1:16100", unit);
+        QCOMPARE(s.user, QString("alice"));
+        QTEST(s.acctSessionId, "sessionId");
+        QTEST(s.framedIp, "framedIp");
+        QTEST(s.nasIp, "sentNasIp");
+    }
+
     void errorCauseInWords_data() {
         QTest::addColumn<quint32>("cause");
         QTest::addColumn<QString>("text");
