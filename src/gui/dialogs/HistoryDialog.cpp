@@ -39,7 +39,6 @@ CHistoryDialog::CHistoryDialog(QWidget* parent) : QDialog(parent) {
     m_pQuery->setObjectName(QStringLiteral("query"));
     m_pQuery->setAccessibleName(QStringLiteral("Address or user"));
     m_pQuery->setPlaceholderText(QStringLiteral("an IP address, or a user name"));
-    m_pQuery->setClearButtonEnabled(true);
     form->addRow(QStringLiteral("&Address or user:"), m_pQuery);
     auto* timeRow = new QHBoxLayout;
     m_pTime = new QDateTimeEdit(QDateTime::currentDateTime(), this);
