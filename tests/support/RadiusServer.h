@@ -23,9 +23,10 @@ struct CAcctRecord {
 
 // The testbed's RADIUS peer (testbed/radius): FreeRADIUS on free loopback ports in a state
 // directory of its own, with its accounting table in an SQLite file and a dynamic-authorization
-// port that acknowledges a Disconnect-Request for a session the table holds open and refuses
-// any other (Error-Cause 503; 402 when the request has no Acct-Session-Id). Start it with
-// VERIFY_STARTED(radius); it stops when it goes.
+// port that acknowledges a Disconnect-Request for a session the table holds open (named by its
+// Acct-Session-Id, or without one by its Framed-IP-Address) and refuses any other (Error-Cause
+// 503; 402 when the request names no session). Start it with VERIFY_STARTED(radius); it stops
+// when it goes.
 class CRadiusServer {
 public:
     CRadiusServer() = default;

@@ -53,7 +53,7 @@ private Q_SLOTS:
                      {record("alice", "5f1a0c3e9b2d4701", "10.0.0.8", "10.64.0.11", "ppp0", 600),
                       record("bob", "5f1a0c3e9b2d4702", "10.0.0.8", "", "17", 30),
                       record("carol", "sess-3", "10.0.0.9", "10.64.0.7", "7", 7200),
-                      record("dave", "sess-closed", "10.0.0.9", "", "", 60)},
+                      record("dave", "sess-closed", "10.0.0.9", "10.64.0.9", "", 60)},
                      &error),
                  qPrintable(error));
         QVERIFY2(m_radius.accountStop({record("dave", "sess-closed", "10.0.0.9", "", "", 0)},
@@ -115,9 +115,18 @@ private Q_SLOTS:
             << QStringList{"Acct-Session-Id = \"nosuch\"", nas} << "testing123"
             << "Disconnect-NAK"
             << "Session-Context-Not-Found";
-        QTest::newRow("no session id") << QStringList{"User-Name = \"bob\"", nas} << "testing123"
-                                       << "Disconnect-NAK"
-                                       << "Missing-Attribute";
+        // Without an Acct-Session-Id, the Framed-IP-Address names the session.
+        QTest::newRow("open session's address")
+            << QStringList{"Framed-IP-Address = 10.64.0.11", nas} << "testing123"
+            << "Disconnect-ACK"
+            << "";
+        QTest::newRow("closed session's address")
+            << QStringList{"Framed-IP-Address = 10.64.0.9", nas} << "testing123"
+            << "Disconnect-NAK"
+            << "Session-Context-Not-Found";
+        QTest::newRow("no session named") << QStringList{"User-Name = \"bob\"", nas} << "testing123"
+                                          << "Disconnect-NAK"
+                                          << "Missing-Attribute";
         QTest::newRow("wrong secret")
             << QStringList{"Acct-Session-Id = \"5f1a0c3e9b2d4702\"", nas} << "wrong-secret"
             << ""
@@ -147,40 +156,47 @@ private Q_SLOTS:
             QCOMPARE(received.last().value("Acct-Session-Id"), session);
     }
 
-    // Standing in for the accel-ppp agent, the server ends the session there and closes its
-    // record; with the agent gone, it refuses and the record stays open.
+    // Standing in for the accel-ppp agent, the server ends the session there (named by its
+    // session id or its address) and closes its record; with the agent gone, it refuses and the
+    // record stays open.
     void disconnectEndsSessionOnAgent() {
         CSnmpdAgent agent;
         VERIFY_STARTED(agent);
-        const auto session = [](const QString& sid, const QString& user) {
-            return QStringList{sid,   "ppp0", user, "10.64.0.5", "pppoe", "active", "60",
-                               "mac", "bras", "1",  "1",         "1",     "1"};
+        const auto session = [](const QString& sid, const QString& user, const QString& ip) {
+            return QStringList{sid,   "ppp0", user, ip,  "pppoe", "active", "60",
+                               "mac", "bras", "1",  "1", "1",     "1"};
         };
-        QVERIFY(agent.writeSessions(
-            {session("5f1a0c3e9b2d4711", "erin"), session("5f1a0c3e9b2d4712", "frank")}));
+        QVERIFY(agent.writeSessions({session("5f1a0c3e9b2d4711", "erin", "10.64.0.11"),
+                                     session("5f1a0c3e9b2d4712", "frank", "10.64.0.12"),
+                                     session("5f1a0c3e9b2d4713", "gina", "10.64.0.13")}));
         CRadiusServer radius;
         radius.setNasAgent(agent.endpoint(), agent.community());
         VERIFY_STARTED(radius);
         QString error;
-        QVERIFY2(radius.account({record("erin", "5f1a0c3e9b2d4711", "10.0.0.8", "", "ppp0", 60),
-                                 record("frank", "5f1a0c3e9b2d4712", "10.0.0.8", "", "ppp1", 60)},
-                                &error),
+        QVERIFY2(radius.account(
+                     {record("erin", "5f1a0c3e9b2d4711", "10.0.0.8", "10.64.0.11", "ppp0", 60),
+                      record("frank", "5f1a0c3e9b2d4712", "10.0.0.8", "10.64.0.12", "ppp1", 60),
+                      record("gina", "5f1a0c3e9b2d4713", "10.0.0.8", "10.64.0.13", "ppp2", 60)},
+                     &error),
                  qPrintable(error));
 
         QString reply, cause;
         disconnect(radius, {"Acct-Session-Id = \"5f1a0c3e9b2d4711\""}, "testing123", &reply,
                    &cause);
         QCOMPARE(reply, QString("Disconnect-ACK"));
-        QCOMPARE(agent.sessionIds(), QStringList{"5f1a0c3e9b2d4712"});
+        disconnect(radius, {"Framed-IP-Address = 10.64.0.12"}, "testing123", &reply, &cause);
+        QCOMPARE(reply, QString("Disconnect-ACK"));
+        QCOMPARE(agent.sessionIds(), QStringList{"5f1a0c3e9b2d4713"});
         QVERIFY(radius.stopTime("5f1a0c3e9b2d4711").isValid());
+        QVERIFY(radius.stopTime("5f1a0c3e9b2d4712").isValid());
 
         agent.stop();
         // The server asks the agent once and waits a second for it.
-        disconnect(radius, {"Acct-Session-Id = \"5f1a0c3e9b2d4712\""}, "testing123", &reply, &cause,
+        disconnect(radius, {"Acct-Session-Id = \"5f1a0c3e9b2d4713\""}, "testing123", &reply, &cause,
                    5);
         QCOMPARE(reply, QString("Disconnect-NAK"));
         QCOMPARE(cause, QString("Resources-Unavailable"));
-        QVERIFY(!radius.stopTime("5f1a0c3e9b2d4712").isValid());
+        QVERIFY(!radius.stopTime("5f1a0c3e9b2d4713").isValid());
     }
 };
 
