@@ -158,8 +158,12 @@ bool CRadiusServer::send(const QList<CAcctRecord>& records, const QStringList& o
         return failWith(error, "FreeRADIUS is not running");
     QByteArray input;
     for (const CAcctRecord& r : records) {
-        if (r.sessionId.isEmpty() || r.sessionId.contains(QRegularExpression(R"(\s)")))
-            return failWith(error, "a record needs an Acct-Session-Id without blanks");
+        static const QRegularExpression blank(R"(\s)");
+        if (r.sessionId.isEmpty())
+            return failWith(error, "a record needs an Acct-Session-Id");
+        for (const QString& f : {r.user, r.sessionId, r.nasIp, r.framedIp, r.port})
+            if (f.contains(blank) || f.contains(u'#') || f == "-")
+                return failWith(error, "the seed file cannot carry \"" + f + "\"");
         const QString started =
             r.start.isValid() ? '@' + QString::number(r.start.toSecsSinceEpoch()) : "-";
         input += QStringList{field(r.user),     r.sessionId,   field(r.nasIp),

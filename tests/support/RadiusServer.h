@@ -66,7 +66,7 @@ public:
 
     // Sends an Accounting-Request Start (or Stop, with the cause given) for each record
     // through testbed/radius, and waits until each is answered; false with the reason
-    // otherwise.
+    // otherwise (also for a field with a blank or "#" in it, which the seed file cannot carry).
     bool account(const QList<CAcctRecord>& records, QString* error = nullptr) const;
     bool accountStop(const QList<CAcctRecord>& records,
                      const QString& cause = QStringLiteral("User-Request"),
