@@ -80,8 +80,9 @@ DELAY ?= 20
 LOSS ?= 1
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVIA_BUILD_TESTS=OFF
-	cmake --build build-bench -j$(JOBS) --target bench_dual_logins bench_collect bench_window quorvia-cli
+	cmake --build build-bench -j$(JOBS) --target bench_dual_logins bench_collect bench_window bench_history quorvia-cli
 	build-bench/bench/bench_dual_logins
+	build-bench/bench/bench_history
 	QT_QPA_PLATFORM=offscreen build-bench/bench/bench_window
 	build-bench/bench/bench_collect --cli build-bench/src/cli/quorvia-cli --delay $(DELAY) --loss $(LOSS)
 

@@ -55,11 +55,26 @@ bool noSession(const QString& session) {
 // What ties a sighting to an open record of its unit: the session text with the user (a
 // session number may come back on the same port for someone else), else user, port and
 // address together.
-QString matchKey(const QString& user, const QString& ip, const QString& port,
-                 const QString& session) {
-    if (!noSession(session))
-        return QLatin1String("s\x1f") + session + QChar(0x1f) + user;
-    return QLatin1String("u\x1f") + user + QChar(0x1f) + port + QChar(0x1f) + ip;
+struct MatchKey {
+    QString session, user, port, ip;
+
+    MatchKey(const QString& user_, const QString& ip_, const QString& port_,
+             const QString& session_)
+        : user(user_) {
+        if (noSession(session_)) {
+            port = port_;
+            ip = ip_;
+        } else {
+            session = session_;
+        }
+    }
+    bool operator==(const MatchKey& o) const {
+        return session == o.session && user == o.user && port == o.port && ip == o.ip;
+    }
+};
+
+size_t qHash(const MatchKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.session, k.user, k.port, k.ip);
 }
 
 std::atomic<int> g_connections{0};
@@ -70,19 +85,28 @@ QString CHistoryStore::NormalAddress(const QString& ip) {
     // Lists show IPv4 addresses padded to three digits a part ("010.000.000.005"); the
     // history keeps and looks up the plain dotted form whichever way it was given.
     const QString text = ip.trimmed();
-    const QStringList parts = text.split('.');
-    if (parts.size() != 4)
-        return text;
-    QStringList plain;
-    for (const QString& part : parts) {
-        bool ok = false;
-        const int n = part.toInt(&ok, 10);
-        if (!ok || part.size() > 3 || n < 0 || n > 255 || part.startsWith('+') ||
-            part.startsWith('-'))
+    int value[4] = {0, 0, 0, 0};
+    int part = 0, digits = 0;
+    bool padded = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('.')) {
+            if (digits == 0 || ++part > 3)
+                return text;
+            digits = 0;
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            if (++digits > 3)
+                return text;
+            padded = padded || (digits == 2 && value[part] == 0);
+            value[part] = value[part] * 10 + (c.unicode() - '0');
+            if (value[part] > 255)
+                return text;
+        } else {
             return text;
-        plain << QString::number(n);
+        }
     }
-    return plain.join('.');
+    if (part != 3 || digits == 0 || !padded)
+        return text;
+    return QStringLiteral("%1.%2.%3.%4").arg(value[0]).arg(value[1]).arg(value[2]).arg(value[3]);
 }
 
 CHistoryStore::CHistoryStore(const CHistoryConfig& config)
@@ -185,6 +209,8 @@ bool CHistoryStore::open(QString* error) {
         // Writers append a log instead of rewriting pages, and readers go on meanwhile.
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // A month of a large network is some gigabytes: keep more of its indexes at hand.
+        q.exec(QStringLiteral("PRAGMA cache_size=-65536"));
     }
     // The record's own number is the one column whose type the two databases spell apart.
     const QString id = sqlite ? QStringLiteral("id INTEGER PRIMARY KEY")
@@ -306,14 +332,12 @@ bool CHistoryStore::record(const CPollSnapshot& snapshot, QString* error) {
                         .arg(location(), db.lastError().text()),
                     error);
     QSqlQuery poll(db), openRecords(db), insert(db), extendOne(db), extendAll(db), closeOne(db);
+    int insertRows = 0; // the rows `insert` is prepared for
     openRecords.setForwardOnly(true);
     bool ok = poll.prepare(QStringLiteral("INSERT INTO polls (unit, polled_at, complete, "
                                           "sessions, ports) VALUES (?, ?, ?, ?, ?)")) &&
               openRecords.prepare(QStringLiteral("SELECT id, username, ip, port, session FROM "
                                                  "sessions WHERE unit = ? AND open = 1")) &&
-              insert.prepare(QStringLiteral(
-                  "INSERT INTO sessions (unit, username, ip, port, session, service, "
-                  "first_seen, last_seen, open) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)")) &&
               extendOne.prepare(QStringLiteral("UPDATE sessions SET last_seen = ? WHERE id = ?")) &&
               extendAll.prepare(QStringLiteral(
                   "UPDATE sessions SET last_seen = ? WHERE unit = ? AND open = 1")) &&
@@ -324,6 +348,46 @@ bool CHistoryStore::record(const CPollSnapshot& snapshot, QString* error) {
             return true;
         failedQuery = &q;
         return false;
+    };
+    // New records go in many rows a statement, which costs far less than a statement each.
+    struct NewRecord {
+        QString unit, ip;
+        const CSeenSession* seen;
+    };
+    constexpr int RowsAtOnce = 64;
+    QList<NewRecord> pending;
+    auto insertPending = [&](qsizetype atLeast) {
+        while (pending.size() >= std::max<qsizetype>(atLeast, 1)) {
+            const int rows = int(std::min<qsizetype>(pending.size(), RowsAtOnce));
+            if (rows != insertRows) {
+                QString sql = QStringLiteral("INSERT INTO sessions (unit, username, ip, port, "
+                                             "session, service, first_seen, last_seen, open) "
+                                             "VALUES ");
+                for (int i = 0; i < rows; ++i)
+                    sql += i ? QLatin1String(", (?, ?, ?, ?, ?, ?, ?, ?, 1)")
+                             : QLatin1String("(?, ?, ?, ?, ?, ?, ?, ?, 1)");
+                if (!insert.prepare(sql)) {
+                    failedQuery = &insert;
+                    return false;
+                }
+                insertRows = rows;
+            }
+            for (int i = 0; i < rows; ++i) {
+                const NewRecord& r = pending[i];
+                insert.addBindValue(r.unit);
+                insert.addBindValue(r.seen->user);
+                insert.addBindValue(r.ip);
+                insert.addBindValue(r.seen->port);
+                insert.addBindValue(r.seen->session);
+                insert.addBindValue(r.seen->service);
+                insert.addBindValue(now);
+                insert.addBindValue(now);
+            }
+            if (!run(insert))
+                return false;
+            pending.remove(0, rows);
+        }
+        return true;
     };
 
     for (const CUnitSnapshot& u : units) {
@@ -339,12 +403,12 @@ bool CHistoryStore::record(const CPollSnapshot& snapshot, QString* error) {
         if (!(ok = run(poll)))
             break;
 
-        QHash<QString, QList<qint64>> open; // match key -> open records, oldest first
+        QHash<MatchKey, QList<qint64>> open; // open records by what ties them, oldest first
         openRecords.addBindValue(name);
         if (!(ok = run(openRecords)))
             break;
         while (openRecords.next())
-            open[matchKey(openRecords.value(1).toString(), openRecords.value(2).toString(),
+            open[MatchKey(openRecords.value(1).toString(), openRecords.value(2).toString(),
                           openRecords.value(3).toString(), openRecords.value(4).toString())]
                 .append(openRecords.value(0).toLongLong());
         openRecords.finish();
@@ -352,23 +416,14 @@ bool CHistoryStore::record(const CPollSnapshot& snapshot, QString* error) {
         QList<qint64> seen;
         for (const CSeenSession& s : u.sessions) {
             const QString ip = NormalAddress(s.ip);
-            auto it = open.find(matchKey(s.user, ip, s.port, s.session));
+            auto it = open.find(MatchKey(s.user, ip, s.port, s.session));
             if (it != open.end() && !it->isEmpty()) {
                 seen.append(it->takeFirst());
                 continue;
             }
-            insert.addBindValue(name);
-            insert.addBindValue(s.user);
-            insert.addBindValue(ip);
-            insert.addBindValue(s.port);
-            insert.addBindValue(s.session);
-            insert.addBindValue(s.service);
-            insert.addBindValue(now);
-            insert.addBindValue(now);
-            if (!(ok = run(insert)))
-                break;
+            pending.append({name, ip, &s});
         }
-        if (!ok)
+        if (!(ok = insertPending(RowsAtOnce)))
             break;
         if (u.complete) {
             // The unit listed all its sessions: those it no longer lists have ended, and
@@ -397,6 +452,7 @@ bool CHistoryStore::record(const CPollSnapshot& snapshot, QString* error) {
             }
         }
     }
+    ok = ok && insertPending(0);
     if (ok && now - m_lastPruneMs >= HourMs) {
         if (prune(now))
             m_lastPruneMs = now;
