@@ -182,10 +182,7 @@ int RunGhosts(CliContext& ctx) {
 
     QHash<QString, CRadiusUnit> radius;
     if (doc.m_bMulti) {
-        const QString name = doc.m_strGroupName.trimmed();
-        for (const CGroupUnit& u : doc.m_units)
-            if (u.group == name && !radius.contains(u.alias))
-                radius.insert(u.alias, u.radius);
+        radius = RadiusUnitsOf(doc, doc.m_strGroupName);
     } else {
         radius[QString()].nasIp = nasIp.trimmed();
     }

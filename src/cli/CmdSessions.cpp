@@ -18,6 +18,7 @@
 #include "paint/PdfReport.h"
 #include "print/PrintSettings.h"
 #include "print/ReportTitle.h"
+#include "radius/GhostCheck.h"
 #include "run/GetInfoThread.h"
 #include "run/RunController.h"
 #include "run/PollSnapshot.h"
@@ -623,8 +624,9 @@ int PollUnits(CliContext& ctx, const QString& command, const QStringList& args,
     else
         doc.ClearDataArrays();
     // The command prints its own result: the list is not printed.
-    return collect(ctx, doc.m_bMulti ? RunKind::Group : RunKind::Unit, opt, hp, doc,
-                   [] { return int(ExitOk); }, outcome);
+    return collect(
+        ctx, doc.m_bMulti ? RunKind::Group : RunKind::Unit, opt, hp, doc,
+        [] { return int(ExitOk); }, outcome);
 }
 
 int RunView(CliContext& ctx) {
@@ -998,6 +1000,7 @@ int RunWatch(CliContext& ctx) {
     sigaction(SIGTERM, &sa, nullptr);
 
     const RunKind kind = group.isEmpty() ? RunKind::Unit : RunKind::Group;
+    const CAccountingConfig accountingConfig = CAccountingConfig::Read();
     const qint64 intervalMs = qint64(seconds) * 1000;
     int result = ExitOk;
     qint64 nextStart = QDateTime::currentMSecsSinceEpoch();
@@ -1016,6 +1019,8 @@ int RunWatch(CliContext& ctx) {
             outcome.end != CRunOutcome::End::UnknownGroup) {
             CSessionView view;
             view.list.InitColumns();
+            if (accounting)
+                view.marks = accounting->marks();
             view.Rebuild(doc, CListSettings::Read());
             const CRefreshExports written =
                 CRefreshExports::Write(view.list, doc, textBaseName, refresh.incLogs);
@@ -1043,6 +1048,8 @@ int RunWatch(CliContext& ctx) {
         if (failed)
             line += QStringLiteral(", exit status %1").arg(result);
         PrintErr(line);
+        if (accounting && !accounting->ok())
+            PrintErr(QStringLiteral("quorvia-cli watch: ") + accounting->error);
         for (const QString& p : problems)
     // As a refreshing window does, every run is kept in the session history.
     std::optional<CCliHistory> history;
@@ -1064,6 +1071,14 @@ int RunWatch(CliContext& ctx) {
                                   outcome.end != CRunOutcome::End::UnknownGroup;
         if (history && reachedUnits)
             history->record(CPollSnapshot::Take(doc, outcome));
+        // With an accounting database, the units read whole are checked against it: the
+        // exports mark the sessions without an open record, the metrics count the ghosts.
+        std::optional<CGhostReport> accounting;
+        if (accountingConfig.isSet() && reachedUnits)
+            accounting = CheckAccounting(CPollSnapshot::Take(doc, outcome),
+                                         doc.m_bMulti ? RadiusUnitsOf(doc, doc.m_strGroupName)
+                                                      : QHash<QString, CRadiusUnit>(),
+                                         accountingConfig);
             if (!CFileTarget::write(metricsFile, m.Text(), &why))
                 PrintErr(QStringLiteral("quorvia-cli watch: cannot write the metrics ") + why);
         }
@@ -1084,3 +1099,9 @@ int RunWatch(CliContext& ctx) {
             // The run's record written first, so the count is the one after this run.
             if (history)
                 m.flappingUsers = history->flappingNow();
+            if (accounting) {
+                m.accountingChecked = true;
+                m.accountingOk = accounting->ok();
+                for (const CCheckedUnit& c : accounting->checked)
+                    m.accounting.append({c.alias, c.host, c.ghosts, c.unaccounted});
+            }

@@ -205,6 +205,55 @@ private Q_SLOTS:
         QVERIFY(!m_radius.stopTime(sid("erin")).isValid());
     }
 
+    // The watcher checks every run when an accounting database is set: its metrics count
+    // each checked unit's ghosts and unaccounted sessions, and its text export marks the
+    // sessions without a record. A database that cannot be read counts nothing and says so.
+    void watchCountsGhosts_data() {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("database read") << true;
+        QTest::newRow("database unreadable") << false;
+    }
+    void watchCountsGhosts() {
+        QFETCH(bool, readable);
+        const QString dir = QFileInfo(m_settings->path()).path();
+        const QString settings = dir + "/watch.ini", metrics = dir + "/watch.prom",
+                      text = dir + "/watch.txt";
+        QFile::remove(settings);
+        QFile::remove(text);
+        QVERIFY(QFile::copy(m_settings->path(), settings));
+        {
+            QSettings s(settings, QSettings::IniFormat);
+            s.setValue("Refresh/CKText", 1);
+            s.setValue("Refresh/TextFileName", text);
+            if (!readable)
+                s.setValue("Accounting/Database", dir + "/no-such.sqlite");
+        }
+        const CCliResult r = RunCli(
+            cli({"watch", "--group", "Pop", "--count", "1", "--metrics", metrics}, settings));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QByteArray m = ReadFile(metrics);
+        const QByteArray bras = "{group=\"Pop\",unit=\"bras\",host=\"" +
+                                m_agent.endpoint().toUtf8() + "\"}",
+                         cisco = "{group=\"Pop\",unit=\"cisco\",host=\"" +
+                                 m_tb.endpoint("cisco").toUtf8() + "\"}";
+        const QByteArray exported = ReadFile(text);
+        if (readable) {
+            QVERIFY(m.contains("quorvia_accounting_check_success{group=\"Pop\"} 1\n"));
+            QVERIFY2(m.contains("quorvia_ghost_sessions" + bras + " 1\n"), m.constData());
+            QVERIFY(m.contains("quorvia_ghost_sessions" + cisco + " 0\n"));
+            QVERIFY(m.contains("quorvia_unaccounted_sessions" + bras + " 1\n"));
+            QVERIFY(m.contains("quorvia_unaccounted_sessions" + cisco + " 3\n"));
+            QVERIFY2(exported.contains(";Marks;\r\n") && exported.contains("frank;") &&
+                         exported.count(";unaccounted;\r\n") == 4,
+                     exported.constData());
+        } else {
+            QVERIFY(m.contains("quorvia_accounting_check_success{group=\"Pop\"} 0\n"));
+            QVERIFY(!m.contains("quorvia_ghost_sessions{"));
+            QVERIFY(r.err.contains("Cannot read the accounting database"));
+            QVERIFY(!exported.contains("Marks"));
+        }
+    }
+
     // Without an accounting database, or with one that cannot be read, the command says so
     // and fails; it never reports "no ghosts".
     void noAccountingDatabase_data() {

@@ -81,6 +81,15 @@ QString UnitNasIp(const CUnitSnapshot& unit, const CRadiusUnit& radius) {
     return colon >= 0 ? address.left(colon) : address;
 }
 
+QHash<QString, CRadiusUnit> RadiusUnitsOf(const CGroupLists& lists, const QString& group) {
+    QHash<QString, CRadiusUnit> out;
+    const QString name = group.trimmed();
+    for (const CGroupUnit& u : lists.m_units)
+        if (u.group == name && !out.contains(u.alias))
+            out.insert(u.alias, u.radius);
+    return out;
+}
+
 CGhostReport MatchAccounting(const CPollSnapshot& snapshot,
                              const QHash<QString, CRadiusUnit>& unitsByAlias,
                              const QList<CAccountingRecord>& openRecords, int graceSeconds) {

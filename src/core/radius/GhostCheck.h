@@ -1,5 +1,6 @@
 #pragma once
 
+#include "groups/GroupLists.h"
 #include "radius/AccountingSource.h"
 #include "radius/RadiusUnit.h"
 #include "run/PollSnapshot.h"
@@ -68,6 +69,10 @@ QString UnitNasIp(const CUnitSnapshot& unit, const CRadiusUnit& radius);
 CGhostReport MatchAccounting(const CPollSnapshot& snapshot,
                              const QHash<QString, CRadiusUnit>& unitsByAlias,
                              const QList<CAccountingRecord>& openRecords, int graceSeconds);
+
+// The RADIUS side of a group's units by alias, as the checks below take it (the groups file
+// as a document read it for its last group run).
+QHash<QString, CRadiusUnit> RadiusUnitsOf(const CGroupLists& lists, const QString& group);
 
 // Reads the open records of the checked units' NAS addresses and compares them. May run on
 // any thread (the database connection is its own). unitsByAlias: the groups file's RADIUS

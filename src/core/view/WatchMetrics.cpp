@@ -106,6 +106,25 @@ QByteArray CWatchMetrics::Text() const {
     family(out, "quorvia_hangup_sessions", "gauge",
            "Sessions the automatic hang-up pass ended in the last run.");
     out += "quorvia_hangup_sessions{" + g + "} " + QByteArray::number(hungUp) + '\n';
+    if (accountingChecked) {
+        family(out, "quorvia_accounting_check_success", "gauge",
+               "1 when the accounting database was read for the last run's check, else 0.");
+        out += "quorvia_accounting_check_success{" + g + "} " + (accountingOk ? "1" : "0") + '\n';
+        const auto perChecked = [&](const char* name, const char* help,
+                                    int AccountingUnit::*value) {
+            family(out, name, "gauge", help);
+            for (const AccountingUnit& u : accounting)
+                out += QByteArray(name) + '{' + g + ",unit=\"" +
+                       LabelValue(u.alias.isEmpty() ? u.host : u.alias).toUtf8() + "\",host=\"" +
+                       LabelValue(u.host).toUtf8() + "\"} " + QByteArray::number(u.*value) + '\n';
+        };
+        perChecked("quorvia_ghost_sessions",
+                   "Open accounting records of the unit whose sessions it no longer has.",
+                   &AccountingUnit::ghosts);
+        perChecked("quorvia_unaccounted_sessions",
+                   "Sessions on the unit without an open accounting record.",
+                   &AccountingUnit::unaccounted);
+    }
     if (flappingUsers >= 0) {
         family(out, "quorvia_flapping_users", "gauge",
                "Users who started more sessions than allowed within the window, from the "

@@ -22,6 +22,16 @@ struct CWatchMetrics {
     bool lastRunOk = true;
     // Users who reconnect again and again, from the session history; -1: not kept.
     int flappingUsers = -1;
+    // The accounting check of the run, when an accounting database is set: the units checked
+    // with their ghost and unaccounted sessions; a check that could not read the database
+    // has none and accountingOk false.
+    struct AccountingUnit {
+        QString alias, host;
+        int ghosts = 0, unaccounted = 0;
+    };
+    bool accountingChecked = false;
+    bool accountingOk = true;
+    QList<AccountingUnit> accounting;
 
     QByteArray Text() const;
     // A label value with backslash, double quote and line feed escaped.
