@@ -65,7 +65,7 @@ private Q_SLOTS:
         QTest::newRow("nobody") << "10.0.0.99" << 30 << QStringList{} << ""
                                 << "Nobody had";
         QTest::newRow("user") << "alice" << -60 << QStringList{"alice"} << ""
-                              << "1 sessions of alice";
+                              << "1 session of alice since";
     }
     void lookUp() {
         QFETCH(QString, query);

@@ -59,7 +59,9 @@ CHistoryDialog::CHistoryDialog(QWidget* parent) : QDialog(parent) {
     m_pLookUp->setAccessibleName(QStringLiteral("Look Up"));
     m_pLookUp->setDefault(true);
     timeRow->addWidget(m_pLookUp);
-    form->addRow(QStringLiteral("A&t / since:"), timeRow);
+    auto* timeLabel = new QLabel(QStringLiteral("A&t / since:"), this);
+    timeLabel->setBuddy(m_pTime);
+    form->addRow(timeLabel, timeRow);
     layout->addLayout(form);
 
     m_pAnswer = new QLabel(this);
@@ -170,11 +172,14 @@ void CHistoryDialog::showAnswer(const Answer& answer) {
         m_pAnswer->setText(answer.uncertain.join(QLatin1Char('\n')) +
                            QStringLiteral("\nThe sightings of both polls are listed."));
     } else {
-        m_pAnswer->setText(answer.address ? QStringLiteral("Certain: who had %1 at %2.")
-                                                .arg(query, timeText(m_pTime->dateTime()))
-                                          : QStringLiteral("%1 sessions of %2 since %3.")
-                                                .arg(answer.rows.size())
-                                                .arg(query, timeText(m_pTime->dateTime())));
+        m_pAnswer->setText(answer.address
+                               ? QStringLiteral("Certain: who had %1 at %2.")
+                                     .arg(query, timeText(m_pTime->dateTime()))
+                               : QStringLiteral("%1 %2 of %3 since %4.")
+                                     .arg(answer.rows.size())
+                                     .arg(answer.rows.size() == 1 ? QStringLiteral("session")
+                                                                  : QStringLiteral("sessions"),
+                                          query, timeText(m_pTime->dateTime())));
     }
     for (const Answer::Row& r : answer.rows)
         new QTreeWidgetItem(m_pResult, {r.unit, r.user, r.ip, r.port, r.session,
