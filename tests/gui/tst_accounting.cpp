@@ -3,20 +3,26 @@
 // who keep reconnecting, and the accounting check against a real FreeRADIUS and the accel-ppp
 // agent.
 #include "GuiFixture.h"
+#include "RadiusServer.h"
 
+#include "dialogs/AccountingCheckDialog.h"
 #include "dialogs/RadiusFields.h"
 #include "options/AccountingPage.h"
 #include "options/OptionSheet.h"
 #include "options/ZivavUzoz.h"
+#include "session/QuorviaView.h"
 #include "session/SessionIcons.h"
 #include "session/SessionModel.h"
+#include "shell/HostBar.h"
 #include "shell/MainFrame.h"
 
 #include "app/SettingsStore.h"
 #include "groups/GroupsFile.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -70,6 +76,17 @@ class TestAccounting : public QObject {
 private:
     std::unique_ptr<CTestSettings> m_settings;
     std::unique_ptr<CMessageRecorder> m_messages;
+    // The real peers of the accounting check, started once for the test that needs them.
+    CSnmpdAgent m_agent;
+    CRadiusServer m_radius;
+    bool m_peersUp = false;
+    void needPeers() {
+        if (!m_peersUp) {
+            VERIFY_STARTED(m_agent);
+            VERIFY_STARTED(m_radius);
+            m_peersUp = true;
+        }
+    }
 
     static void addUnit(CZivavUzoz* page, const QString& alias, const CRadiusUnit& r) {
         F<QComboBox>(page, "group")->setEditText("Lab");
@@ -86,6 +103,12 @@ private Q_SLOTS:
         m_settings = std::make_unique<CTestSettings>();
         m_messages = std::make_unique<CMessageRecorder>(CMessageBox::IdOk);
         QVERIFY(WriteGroupsFile({{"Alpha", {{"a", "127.0.0.1:1", "alpha-c"}}}}));
+    }
+    void cleanupTestCase() {
+        if (m_peersUp) {
+            m_radius.stop();
+            m_agent.stop();
+        }
     }
     void cleanup() {
         CAccountingPage::setFileAsker({});
@@ -360,6 +383,170 @@ private Q_SLOTS:
         QCOMPARE(image(1), plain);
         QVERIFY(!tinted(1));
         QCOMPARE(model.marksOf(0), int(MarkFlapping));
+    }
+
+    // --- the accounting check of a window
+
+    // A group window polls the accel-ppp agent (alice, bob and dave on line) and a unit that
+    // does not answer; FreeRADIUS holds open records of alice, bob and carol, who is gone, and
+    // of erin on the silent unit. After the poll dave's row is marked as having no record;
+    // Session > Check Accounting lists carol as the one ghost and the silent unit as not
+    // checked, and Close Selected ends her record by a Stop to the accounting server.
+    void checkAccountingFindsAndClosesTheGhost() {
+        needPeers();
+        const QString tag = QString::number(QDateTime::currentMSecsSinceEpoch());
+        const auto sid = [&](const QString& user) { return user + "-" + tag; };
+        const auto session = [&](const QString& user, const QString& ip, const QString& port) {
+            return QStringList{sid(user), port, user, ip,  "pppoe", "active", "3725",
+                               "",        "",   "1",  "1", "1",     "1"};
+        };
+        QVERIFY(m_agent.writeSessions({session("alice", "10.0.0.5", "ppp0"),
+                                       session("bob", "10.0.0.6", "ppp1"),
+                                       session("dave", "10.0.0.8", "ppp2")}));
+        const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+        QString error;
+        QVERIFY2(
+            m_radius.account({{"alice", sid("alice"), "10.1.0.1", "10.0.0.5", "", hourAgo, {}, 0},
+                              {"bob", sid("bob"), "10.1.0.1", "10.0.0.6", "", hourAgo, {}, 0},
+                              {"carol", sid("carol"), "10.1.0.1", "10.0.0.7", "", hourAgo, {}, 0},
+                              {"erin", sid("erin"), "10.1.0.9", "10.0.0.9", "", hourAgo, {}, 0}},
+                             &error),
+            qPrintable(error));
+        const QString down = "127.0.0.1:" + QString::number(m_radius.dynAuthPort() + 40);
+        QVERIFY(WriteFile(ConfigFilePath(),
+                          "[ZivavUzoz]\r\n[Group]\r\nGroupname=Pop\r\nAlias=bras\r\nHost=" +
+                              m_agent.endpoint().toUtf8() +
+                              "\r\nCommunity=accel\r\nPortmaster=\r\nSnmpversion=2c\r\n"
+                              "Nasip=10.1.0.1\r\nAlias=down\r\nHost=" +
+                              down.toUtf8() +
+                              "\r\nCommunity=public\r\nPortmaster=\r\nNasip=10.1.0.9\r\n"
+                              "[EndZivavUzoz]\r\n"));
+        QVERIFY(Store(Setting::AcctServer, m_radius.accountingServer()));
+        QVERIFY(Store(Setting::AcctSecret, CryptPass(m_radius.secret())));
+        QVERIFY(Store(Setting::AutoHangupAdminLogFile,
+                      QFileInfo(m_settings->path()).path() + "/AdminData.log"));
+
+        CMainFrame frame;
+        frame.NewSession();
+        frame.InitialShowWindow();
+        frame.hostBar()->LoadConfig();
+        CQuorviaView* view = frame.activeView();
+        QVERIFY(view);
+        auto* check = frame.findChild<QAction*>("checkAccounting");
+        QVERIFY(check && check->isEnabled());
+
+        // Without an accounting database the command says so and opens nothing.
+        {
+            CDialogAnswerer<CAccountingCheckDialog> unexpected(
+                [](CAccountingCheckDialog* d) { d->reject(); });
+            check->trigger();
+            QCOMPARE(m_messages->messages,
+                     QStringList{"No accounting database is set. Choose one on the Accounting "
+                                 "page of Session > Options."});
+            QCOMPARE(unexpected.count, 0);
+        }
+        m_messages->clear();
+        QVERIFY(Store(Setting::AcctDatabase, m_radius.databasePath()));
+
+        QComboBox* groups = frame.hostBar()->groupBox();
+        groups->setCurrentIndex(groups->findText("Pop"));
+        QSignalSpy ran(view, &CQuorviaView::runFinished);
+        QSignalSpy checked(&view->controller(), &CSessionController::accountingChecked);
+        frame.hostBar()->OnEnter(true);
+        // Not while the window polls.
+        QVERIFY(!check->isEnabled());
+        QVERIFY(ran.wait(30000));
+        QVERIFY(check->isEnabled());
+        QVERIFY(checked.wait(30000));
+        QCOMPARE(checked.at(0).at(0).toString(), QString());
+
+        // Only dave's row is marked: alice and bob have open records.
+        const CSessionList& list = view->list();
+        const int user = list.column("Username");
+        QStringList marked;
+        for (int r = 0; r < list.rowCount(); ++r) {
+            const int marks = view->sessionModel()->marksOf(r);
+            if (marks)
+                marked << list.cell(r, user) + ":" + QString::number(marks);
+        }
+        QCOMPARE(marked, QStringList{"dave:" + QString::number(MarkUnaccounted)});
+
+        // The check by hand over the window's last poll.
+        CAccountingCheckDialog* shown = nullptr;
+        QStringList unnamed;
+        CDialogAnswerer<CAccountingCheckDialog> answerer([&](CAccountingCheckDialog* d) {
+            shown = d;
+            unnamed = UnnamedControls(d);
+            QSignalSpy done(d, &CAccountingCheckDialog::checked);
+            if (d->isWorking() && !done.wait(30000))
+                return;
+            QTreeWidget* ghosts = d->ghostList();
+            QStringList rows;
+            for (int i = 0; i < ghosts->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* row = ghosts->topLevelItem(i);
+                rows << QStringList{row->text(0), row->text(1), row->text(2), row->text(4),
+                                    row->text(5)}
+                            .join("|");
+            }
+            QCOMPARE(rows, QStringList{"bras|carol|" + sid("carol") + "|10.0.0.7|10.1.0.1"});
+            QCOMPARE(ghosts->topLevelItem(0)->text(3), hourAgo.toString("yyyy-MM-dd HH:mm:ss"));
+            QCOMPARE(d->uncheckedList()->topLevelItemCount(), 1);
+            QCOMPARE(d->uncheckedList()->topLevelItem(0)->text(0), QString("down"));
+            QVERIFY(!d->uncheckedList()->topLevelItem(0)->text(2).isEmpty());
+            QVERIFY2(d->summary()->text().contains("1 session without an open record"),
+                     qPrintable(d->summary()->text()));
+
+            QVERIFY(!d->closeButton()->isEnabled());
+            ghosts->topLevelItem(0)->setSelected(true);
+            QVERIFY(d->closeButton()->isEnabled());
+            QSignalSpy closed(d, &CAccountingCheckDialog::ghostsClosed);
+            d->closeButton()->click();
+            QVERIFY(closed.wait(30000));
+            QCOMPARE(ghosts->topLevelItem(0)->text(CAccountingCheckDialog::ResultColumn),
+                     QString("Closed"));
+            // A closed ghost cannot be chosen again.
+            QVERIFY(!ghosts->topLevelItem(0)->isSelected());
+            QVERIFY(!d->closeButton()->isEnabled());
+            d->accept();
+        });
+        check->trigger();
+        QCOMPARE(answerer.count, 1);
+        QVERIFY(shown);
+        QCOMPARE(unnamed.join(","), QString());
+        QCOMPARE(m_messages->messages, QStringList());
+        QVERIFY(m_radius.stopTime(sid("carol")).isValid());
+        for (const QString& user : QStringList{"alice", "bob", "erin"})
+            QVERIFY2(!m_radius.stopTime(sid(user)).isValid(), qPrintable(user));
+
+        // Checked again, nobody is a ghost any more.
+        const CSessionController& c = view->controller();
+        CAccountingCheckDialog again(c.lastPoll(), c.radiusUnits(), CAccountingConfig::Read());
+        QSignalSpy done(&again, &CAccountingCheckDialog::checked);
+        QVERIFY(done.wait(30000));
+        QCOMPARE(again.ghostList()->topLevelItemCount(), 0);
+        QVERIFY(again.report().ok());
+    }
+
+    // A database that cannot be read: the dialog says why, lists no ghost and offers nothing
+    // to close; no message box.
+    void unreadableDatabaseIsNamed() {
+        QVERIFY(Store(Setting::AcctDatabase, "/nonexistent/dir/radacct.sqlite"));
+        CPollSnapshot poll;
+        CUnitSnapshot unit;
+        unit.alias = "bras";
+        unit.host = unit.address = "127.0.0.1:1161";
+        unit.reached = unit.complete = true;
+        unit.make = UnitMake(7);
+        poll.units << unit;
+        poll.polledAt = QDateTime::currentDateTime();
+        CAccountingCheckDialog d(poll, {}, CAccountingConfig::Read());
+        QSignalSpy done(&d, &CAccountingCheckDialog::checked);
+        QVERIFY(done.wait(30000));
+        QVERIFY2(d.summary()->text().startsWith("Cannot read the accounting database "),
+                 qPrintable(d.summary()->text()));
+        QCOMPARE(d.ghostList()->topLevelItemCount(), 0);
+        QVERIFY(!d.closeButton()->isEnabled());
+        QCOMPARE(m_messages->messages, QStringList());
     }
 };
 

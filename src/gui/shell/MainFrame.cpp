@@ -6,6 +6,7 @@
 #include "components/FlatToolBar.h"
 #include "components/HyperLink.h"
 #include "dialogs/AboutDlg.h"
+#include "dialogs/AccountingCheckDialog.h"
 #include "dialogs/HistoryDialog.h"
 #include "options/OptionSheet.h"
 #include "session/QuorviaView.h"
@@ -367,6 +368,14 @@ void CMainFrame::createMenus() {
         QStringLiteral("Telnet To Host\n\nTelnet"), &CQuorviaView::OnSessionTelnet);
     add(session, Command::EmailThisUser, QStringLiteral("E-mai&l This User"), nullptr,
         QStringLiteral("E-mail This User"), &CQuorviaView::OnPopupEmailthisuser);
+    // The window's last poll compared with the open accounting records; not while it polls.
+    QAction* checkAccounting = session->addAction(QStringLiteral("Check &Accounting..."));
+    checkAccounting->setObjectName(QStringLiteral("checkAccounting"));
+    checkAccounting->setStatusTip(
+        QStringLiteral("Compare the sessions of the last poll with the open accounting records"));
+    checkAccounting->setToolTip(QStringLiteral("Check Accounting"));
+    connect(checkAccounting, &QAction::triggered, this,
+            [this] { CAccountingCheckDialog::Open(activeView(), this); });
     session->addSeparator();
     QAction* autoRefresh = add(session, Command::SessionEnableAutoRefresh,
                                QStringLiteral("&Enable Auto-Refresh...\tCtrl+A"), "Ctrl+A",
@@ -583,6 +592,14 @@ void CMainFrame::updateMenus() {
     m_pSessionBarToggle->setText(any ? QStringLiteral("Session &Bar") : QStringLiteral("&Toolbar"));
     m_pHostBarToggle->setText(any ? QStringLiteral("&Host Bar") : QStringLiteral("&Hostbar"));
     m_pClearSysInfo->setEnabled(!m_pSysInfo.isNull());
+    updateAccountingCheck();
+}
+
+void CMainFrame::updateAccountingCheck() {
+    if (auto* a = findChild<QAction*>(QStringLiteral("checkAccounting"))) {
+        const CQuorviaView* v = activeView();
+        a->setEnabled(v && !v->isBusy());
+    }
 }
 
 void CMainFrame::rebuildRecentMenu() {
@@ -642,6 +659,12 @@ CChildFrame* CMainFrame::createChild() {
     connect(view, &CQuorviaView::statusShown, this, &CMainFrame::LogStatus);
     connect(view, &CQuorviaView::collectionStarted, this, &CMainFrame::StartAnimate);
     connect(view, &CQuorviaView::collectionEnded, this, &CMainFrame::StopAnimate);
+    connect(view, &CQuorviaView::collectionStarted, this, [this, view] {
+        auto* a = findChild<QAction*>(QStringLiteral("checkAccounting"));
+        if (a && activeView() == view)
+            a->setEnabled(false);
+    });
+    connect(view, &CQuorviaView::runFinished, this, &CMainFrame::updateAccountingCheck);
     connect(view, &CQuorviaView::systemInfoWanted, this, &CMainFrame::LaunchInfoWindow);
     connect(view, &CQuorviaView::systemInfoRead, this, &CMainFrame::AddSystemInfo);
     connect(view, &CQuorviaView::systemInfoClearAsked, this, [this] {

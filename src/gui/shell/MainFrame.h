@@ -156,6 +156,8 @@ private:
     static QString& manualPathOverride();
     void OnAppAbout();
     void updateMenus();
+    // Check Accounting: for the active window, while it does not poll.
+    void updateAccountingCheck();
     void addRecent(const QString& path);
     void rebuildRecentMenu();
     void OnFileOpen();
