@@ -152,7 +152,7 @@ QList<QHash<QString, QString>> CRadiusServer::received(const QString& packetType
     return packets;
 }
 
-bool CRadiusServer::send(const QList<CAcctRecord>& records, const QStringList& options,
+bool CRadiusServer::send(const QList<CAcctRecord>& records, bool stop, const QStringList& options,
                          QString* error) const {
     if (!m_running)
         return failWith(error, "FreeRADIUS is not running");
@@ -164,8 +164,9 @@ bool CRadiusServer::send(const QList<CAcctRecord>& records, const QStringList& o
         for (const QString& f : {r.user, r.sessionId, r.nasIp, r.framedIp, r.port})
             if (f.contains(blank) || f.contains(u'#') || f == "-")
                 return failWith(error, "the seed file cannot carry \"" + f + "\"");
-        const QString started =
-            r.start.isValid() ? '@' + QString::number(r.start.toSecsSinceEpoch()) : "-";
+        // The seed file's last column is the time of the event: the start, or the stop.
+        const QDateTime& at = stop ? r.stop : r.start;
+        const QString started = at.isValid() ? '@' + QString::number(at.toSecsSinceEpoch()) : "-";
         input += QStringList{field(r.user),     r.sessionId,   field(r.nasIp),
                              field(r.framedIp), field(r.port), started}
                      .join(' ')
@@ -177,12 +178,12 @@ bool CRadiusServer::send(const QList<CAcctRecord>& records, const QStringList& o
 }
 
 bool CRadiusServer::account(const QList<CAcctRecord>& records, QString* error) const {
-    return send(records, {}, error);
+    return send(records, false, {}, error);
 }
 
 bool CRadiusServer::accountStop(const QList<CAcctRecord>& records, const QString& cause,
                                 QString* error) const {
-    return send(records, {"--stop", "--cause", cause}, error);
+    return send(records, true, {"--stop", "--cause", cause}, error);
 }
 
 QList<CAcctRecord> CRadiusServer::select(const QString& where, QString* error) const {

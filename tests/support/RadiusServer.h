@@ -16,8 +16,8 @@ struct CAcctRecord {
     QString nasIp;     // NAS-IP-Address
     QString framedIp;  // Framed-IP-Address; empty: none
     QString port;      // digits: NAS-Port, other text: NAS-Port-Id; empty: none
-    QDateTime start;   // sent as Event-Timestamp; invalid: now
-    QDateTime stop;    // read back only: invalid while the record is open
+    QDateTime start;   // a Start's Event-Timestamp; invalid: now
+    QDateTime stop;    // a Stop's Event-Timestamp (invalid: now); read back: invalid while open
     qint64 id = 0;     // read back only: radacctid
 };
 
@@ -64,8 +64,9 @@ public:
     // from the log. A request dropped for a wrong secret is there with no attributes.
     QList<QHash<QString, QString>> received(const QString& packetType) const;
 
-    // Sends an Accounting-Request Start (or Stop, with the cause given) for each record
-    // through testbed/radius, and waits until each is answered; false with the reason
+    // Sends an Accounting-Request Start at the record's start (or a Stop at its stop, with the
+    // cause given) for each record through testbed/radius, and waits until each is answered
+    // (a Stop of a record read back with openRecords() stops it now); false with the reason
     // otherwise (also for a field with a blank or "#" in it, which the seed file cannot carry).
     bool account(const QList<CAcctRecord>& records, QString* error = nullptr) const;
     bool accountStop(const QList<CAcctRecord>& records,
@@ -83,7 +84,8 @@ public:
     static QString script();
 
 private:
-    bool send(const QList<CAcctRecord>& records, const QStringList& options, QString* error) const;
+    bool send(const QList<CAcctRecord>& records, bool stop, const QStringList& options,
+              QString* error) const;
     QList<CAcctRecord> select(const QString& where, QString* error) const;
 
     QTemporaryDir m_state;

@@ -24,6 +24,11 @@ class TestRadiusPeer : public QObject {
         r.start = m_now.addSecs(-secondsAgo);
         return r;
     }
+    // The record as a Stop sends it, ending now.
+    CAcctRecord stopped(CAcctRecord r) const {
+        r.stop = m_now;
+        return r;
+    }
 
     // Sends one Disconnect-Request with radclient; the reply's type and Error-Cause, or an
     // empty type when nothing came back within a second (or the seconds given).
@@ -56,9 +61,10 @@ private Q_SLOTS:
                       record("dave", "sess-closed", "10.0.0.9", "10.64.0.9", "", 60)},
                      &error),
                  qPrintable(error));
-        QVERIFY2(m_radius.accountStop({record("dave", "sess-closed", "10.0.0.9", "", "", 0)},
-                                      "User-Request", &error),
-                 qPrintable(error));
+        QVERIFY2(
+            m_radius.accountStop({stopped(record("dave", "sess-closed", "10.0.0.9", "", "", 60))},
+                                 "User-Request", &error),
+            qPrintable(error));
     }
     void cleanupTestCase() { m_radius.stop(); }
 
@@ -87,8 +93,9 @@ private Q_SLOTS:
     void stopClosesItsRecord() {
         const int before = m_radius.records().size();
         QString error;
-        QVERIFY2(m_radius.accountStop({record("carol", "sess-3", "10.0.0.9", "10.64.0.7", "", 0)},
-                                      "Lost-Service", &error),
+        QVERIFY2(m_radius.accountStop(
+                     {stopped(record("carol", "sess-3", "10.0.0.9", "10.64.0.7", "", 7200))},
+                     "Lost-Service", &error),
                  qPrintable(error));
         QCOMPARE(m_radius.stopTime("sess-3"), m_now);
         QCOMPARE(m_radius.records().size(), before);
