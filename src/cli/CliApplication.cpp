@@ -12,18 +12,25 @@
 
 namespace {
 
-// A PDF report, an HTML page (its chart image beside it) and the exports of a watch paint.
+// A PDF report paints, and so does an HTML page written to a file (its chart image goes
+// beside it). A page on standard output has no image, and a watch's exports none either: the
+// platform's start-up notes on standard error would mix with the watch's status lines.
 bool asksToPaint(int argc, char** argv) {
+    bool html = false, toFile = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--format=pdf") == 0 || std::strcmp(argv[i], "--format=html") == 0)
+        const char* a = argv[i];
+        if (std::strcmp(a, "--format=pdf") == 0)
             return true;
-        if (std::strcmp(argv[i], "--format") == 0 && i + 1 < argc &&
-            (std::strcmp(argv[i + 1], "pdf") == 0 || std::strcmp(argv[i + 1], "html") == 0))
-            return true;
-        if (std::strcmp(argv[i], "watch") == 0)
-            return true;
+        if (std::strcmp(a, "--format") == 0 && i + 1 < argc) {
+            if (std::strcmp(argv[i + 1], "pdf") == 0)
+                return true;
+            html = html || std::strcmp(argv[i + 1], "html") == 0;
+        }
+        html = html || std::strcmp(a, "--format=html") == 0;
+        toFile = toFile || std::strcmp(a, "-o") == 0 || std::strcmp(a, "--output") == 0 ||
+                 std::strncmp(a, "--output=", 9) == 0 || std::strncmp(a, "-o=", 3) == 0;
     }
-    return false;
+    return html && toFile;
 }
 
 } // namespace

@@ -237,6 +237,9 @@ QString ChartImageFile(const QString& htmlFile) {
 
 QString WriteChartBeside(const CQuorviaDoc& doc, const QString& htmlFile, const QString& title,
                          QString* error) {
+    // Nothing to paint with: the history is not even read.
+    if (!s_pngPainter.load())
+        return QString();
     const QDateTime to = QDateTime::currentDateTime();
     const CChartData chart =
         LoadChart(CHistoryStore::FromSettings(), ChartUnits(doc), ChartGroupName(doc),

@@ -79,7 +79,7 @@ QString ChartImageFile(const QString& htmlFile);
 // Writes the chart of the window's units over the last day beside the HTML file, when the
 // history holds anything for them: the image's file name (without its folder, as the page
 // names it), else empty. Empty, with the reason in error, when the history cannot be read or
-// the image not written; nothing is written when no painter is set.
+// the image not written. Without a painter nothing is read or written.
 QString WriteChartBeside(const CQuorviaDoc& doc, const QString& htmlFile, const QString& title,
                          QString* error = nullptr);
 

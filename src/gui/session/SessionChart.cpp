@@ -159,8 +159,27 @@ void CSessionChart::display(const CChartData& data, const QString& error) {
     time->setTitleText(QStringLiteral("Time"));
     time->setFormat(m_span == ChartSpan::Week ? QStringLiteral("ddd d MMM")
                                               : QStringLiteral("HH:mm"));
+    // The axis runs on to the next round time, so that its ticks fall on round times: ten
+    // minutes apart for an hour, four hours for a day, midnights for a week.
+    QDateTime end;
+    const QDateTime to = data.to;
+    switch (m_span) {
+    case ChartSpan::Hour:
+        end = QDateTime(to.date(), QTime(to.time().hour(), to.time().minute() / 10 * 10));
+        break;
+    case ChartSpan::Day:
+        end = QDateTime(to.date(), QTime(to.time().hour(), 0));
+        break;
+    case ChartSpan::Week:
+        end = QDateTime(to.date(), QTime(0, 0));
+        break;
+    }
+    if (end < to)
+        end = m_span == ChartSpan::Hour  ? end.addSecs(600)
+              : m_span == ChartSpan::Day ? end.addSecs(3600)
+                                         : end.addDays(1);
     time->setTickCount(m_span == ChartSpan::Week ? 8 : 7);
-    time->setRange(data.from, data.to);
+    time->setRange(ChartSpanStart(m_span, end), end);
     auto* count = new QValueAxis;
     count->setTitleText(QStringLiteral("Sessions"));
     count->setLabelFormat(QStringLiteral("%d"));
