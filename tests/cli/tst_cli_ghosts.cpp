@@ -192,6 +192,29 @@ private Q_SLOTS:
         QVERIFY(linesOf(again.out, "Ghost").isEmpty());
     }
 
+    // A Stop the server does not answer (signed with another secret) closes nothing: the
+    // failure is in the administrator log with its reason, and the command fails.
+    void closeFailureIsLogged() {
+        const QString settings = QFileInfo(m_settings->path()).path() + "/wrong-secret.ini";
+        QFile::remove(settings);
+        QVERIFY(QFile::copy(m_settings->path(), settings));
+        {
+            QSettings s(settings, QSettings::IniFormat);
+            s.setValue("Accounting/Secret", CryptPass("not-the-secret"));
+            s.setValue("Accounting/Retries", 0);
+        }
+        const CCliResult r = RunCli(cli({"ghosts", "--group", "Pop", "--close"}, settings));
+        QVERIFY2(r.exitCode == 1, qPrintable(r.err));
+        const QStringList ghosts = linesOf(r.out, "Ghost");
+        QCOMPARE(ghosts.size(), 1);
+        QVERIFY2(ghosts.first().contains("No reply from"), qPrintable(ghosts.first()));
+        QVERIFY(!m_radius.stopTime(sid("carol")).isValid());
+        const QByteArray log = ReadFile(QFileInfo(m_settings->path()).path() + "/AdminData.log");
+        QVERIFY2(log.contains("Ghost session close error: [bras:carol] session " +
+                              sid("carol").toUtf8() + ", record "),
+                 log.constData());
+    }
+
     // A unit that did not answer is named as not checked; its old record is no ghost and
     // nothing is sent for it.
     void unreachableUnitClosesNothing() {
