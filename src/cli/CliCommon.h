@@ -71,7 +71,6 @@ struct CRunOutcome;
 int PollUnits(CliContext& ctx, const QString& command, const QStringList& args,
               const QString& group, const QString& usage, CQuorviaDoc& doc, CRunOutcome* outcome);
 
-
 int RunWho(CliContext& ctx);
 int RunHistory(CliContext& ctx);
 
@@ -94,7 +93,8 @@ public:
     // Waits until everything submitted is written (or has failed), its flapping users told.
     void wait();
     void finish();
-    // Users who reconnect again and again right now (the runs submitted written first).
+    // Users who reconnect again and again right now (the runs submitted written first); -1
+    // when the history cannot be read.
     int flappingNow();
     // What failed since the last call, as status texts.
     QStringList takeProblems();

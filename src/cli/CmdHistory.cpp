@@ -420,12 +420,14 @@ void CCliHistory::finish() {
 
 int CCliHistory::flappingNow() {
     wait();
+    // A history that cannot be read has no count: the metric is left out, not given as 0.
     CHistoryStore store(d->config);
-    if (!store.open())
-        return 0;
-    return int(
-        store.flapping(QDateTime::currentDateTime(), d->config.flapSessions, d->config.flapMinutes)
-            .size());
+    QString error;
+    if (!store.open(&error))
+        return -1;
+    const QStringList users = store.flapping(QDateTime::currentDateTime(), d->config.flapSessions,
+                                             d->config.flapMinutes, &error);
+    return error.isEmpty() ? int(users.size()) : -1;
 }
 
 QStringList CCliHistory::takeProblems() {

@@ -196,6 +196,23 @@ private Q_SLOTS:
                  qPrintable(metrics));
         QCOMPARE(mail.messages(1).size(), 1);
     }
+
+    void historyCannotBeWritten() {
+        // A history that cannot be opened fails the run that asked for it (1) and is told once
+        // per kind of failure, not once per run.
+        CTestSettings settings;
+        Store(Setting::HistDatabase, settings.path() + "/no such folder/History.db");
+        QVERIFY(m_agent.writeSessions({session("e000000000000001", "carol", "10.0.0.8")}));
+        const QStringList unit = {m_agent.endpoint(), "accel", "--snmp-version", "2c"};
+        const CCliResult view = RunCli(cli(QStringList{"view"} + unit + QStringList{"--history"}));
+        QCOMPARE(view.exitCode, 1);
+        QVERIFY2(view.out.contains("carol"), qPrintable(view.out));
+        QCOMPARE(view.err.count("cannot record the session history: "), 1);
+        const CCliResult watch =
+            RunCli(cli(QStringList{"watch"} + unit + QStringList{"--count", "2", "--every", "1"}));
+        QCOMPARE(watch.err.count(" run "), 2);
+        QCOMPARE(watch.err.count("cannot record the session history: "), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCliHistory)
