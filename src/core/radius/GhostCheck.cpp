@@ -152,10 +152,28 @@ CGhostReport MatchAccounting(const CPollSnapshot& snapshot,
                                  return a->start > b->start;
                              return a->id > b->id;
                          });
+        // Each way of matching has its index, so a NAS with thousands of sessions is matched
+        // in one pass; each list keeps the newest record first.
         QList<bool> used(records.size(), false);
-        const auto take = [&](const auto& matches) {
-            for (int r = 0; r < records.size(); ++r)
-                if (!used.at(r) && matches(*records.at(r))) {
+        QHash<QString, QList<int>> bySession, byUserIp, byUserPort;
+        for (int r = 0; r < records.size(); ++r) {
+            const CAccountingRecord& rec = *records.at(r);
+            const QString user = norm(rec.user);
+            bySession[rec.sessionId.trimmed()].append(r);
+            const QString ip = ipKey(rec.framedIp);
+            if (!ip.isEmpty())
+                byUserIp[user + QLatin1Char('\n') + ip].append(r);
+            const QString port = rec.nasPortId.trimmed();
+            if (!port.isEmpty())
+                byUserPort[user + QLatin1Char('\n') + port].append(r);
+        }
+        // The newest record of the key not matched yet, marked as matched.
+        const auto take = [&](const QHash<QString, QList<int>>& index, const QString& key) {
+            const auto it = index.constFind(key);
+            if (it == index.constEnd())
+                return false;
+            for (int r : *it)
+                if (!used.at(r)) {
                     used[r] = true;
                     return true;
                 }
@@ -174,17 +192,11 @@ CGhostReport MatchAccounting(const CPollSnapshot& snapshot,
                 const QString session = sessionKey(live.session);
                 bool matched = false;
                 if (bySessionId && !session.isEmpty()) {
-                    matched = take([&](const CAccountingRecord& r) {
-                        return r.sessionId.trimmed() == session;
-                    });
+                    matched = take(bySession, session);
                 } else if (!user.isEmpty()) {
-                    matched = !ip.isEmpty() && take([&](const CAccountingRecord& r) {
-                        return norm(r.user) == user && ipKey(r.framedIp) == ip;
-                    });
+                    matched = !ip.isEmpty() && take(byUserIp, user + QLatin1Char('\n') + ip);
                     if (!matched && !port.isEmpty())
-                        matched = take([&](const CAccountingRecord& r) {
-                            return norm(r.user) == user && r.nasPortId.trimmed() == port;
-                        });
+                        matched = take(byUserPort, user + QLatin1Char('\n') + port);
                 }
                 if (!matched) {
                     report.unaccounted.append(
@@ -199,6 +211,8 @@ CGhostReport MatchAccounting(const CPollSnapshot& snapshot,
         QList<CGhost> ghosts;
         for (int r = 0; r < records.size(); ++r) {
             const CAccountingRecord& rec = *records.at(r);
+            // A record without a start time is judged as an old one: it is open and its
+            // session is not on the unit.
             if (used.at(r) || (rec.start.isValid() && rec.start > graceEnd))
                 continue;
             ghosts.append({u.name(), u.alias, rec.user, rec.sessionId, rec.uniqueId, rec.framedIp,
