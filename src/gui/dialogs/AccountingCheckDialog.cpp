@@ -56,7 +56,8 @@ CAccountingCheckDialog::CAccountingCheckDialog(const CPollSnapshot& poll,
     m_pSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* ghostsLabel = new QLabel(
-        QStringLiteral("&Ghosts: open accounting records whose session the unit no longer has"),
+        QStringLiteral("&Ghosts: open accounting records whose session the unit no longer has "
+                       "(select the ones to close)"),
         this);
     m_pGhosts =
         listOf(this, "ghosts", QStringLiteral("Ghosts"),
@@ -75,7 +76,7 @@ CAccountingCheckDialog::CAccountingCheckDialog(const CPollSnapshot& poll,
     m_pUncheckedLabel->setBuddy(m_pUnchecked);
 
     auto* buttons = new QDialogButtonBox(this);
-    m_pClose = buttons->addButton(QStringLiteral("&Close Selected"), QDialogButtonBox::ActionRole);
+    m_pClose = buttons->addButton(QStringLiteral("Close &Selected"), QDialogButtonBox::ActionRole);
     m_pClose->setObjectName(QStringLiteral("closeSelected"));
     m_pClose->setToolTip(QStringLiteral("Sends the accounting server a Stop for each selected "
                                         "ghost; the database itself is never edited"));

@@ -49,7 +49,7 @@ CRadiusFields::CRadiusFields(QWidget* parent) : QWidget(parent) {
     auto* grid = new QGridLayout(attributes);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(4);
+    grid->setVerticalSpacing(6);
     const QStringList names = CRadiusUnit::DefaultAttributes();
     for (int i = 0; i < names.size(); ++i) {
         auto* box = new QCheckBox(names.at(i), attributes);

@@ -71,6 +71,7 @@ void CAccountingPage::updateEnabled() {
     ui->database->setPlaceholderText(
         file ? QStringLiteral("radacct file, e.g. /var/lib/radius/radacct.sqlite")
              : QStringLiteral("e.g. radius"));
+    ui->host->setPlaceholderText(file ? QString() : QStringLiteral("local socket"));
     ui->browse->setEnabled(file);
     for (QWidget* w :
          {static_cast<QWidget*>(ui->host), static_cast<QWidget*>(ui->hostLabel),

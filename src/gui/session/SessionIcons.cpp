@@ -60,12 +60,12 @@ void drawMarks(QPainter& p, int marks) {
         // an orange ring that nearly closes on itself: reconnecting round and round
         p.setPen(QPen(Qt::white, 3.2));
         p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(9, 0.8, 6.2, 6.2), 60 * 16, 300 * 16);
+        p.drawArc(QRectF(8.4, 0.9, 6.8, 6.8), 60 * 16, 300 * 16);
         p.setPen(QPen(QColor(230, 110, 0), 1.8));
-        p.drawArc(QRectF(9, 0.8, 6.2, 6.2), 60 * 16, 300 * 16);
+        p.drawArc(QRectF(8.4, 0.9, 6.8, 6.8), 60 * 16, 300 * 16);
         p.setBrush(QColor(230, 110, 0));
         p.setPen(Qt::NoPen);
-        p.drawPolygon(QPolygonF({QPointF(13.6, 0), QPointF(16, 2.6), QPointF(12.6, 3.2)}));
+        p.drawPolygon(QPolygonF({QPointF(13.4, 0), QPointF(16, 2.8), QPointF(12.4, 3.4)}));
     }
 }
 
