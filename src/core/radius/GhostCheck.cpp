@@ -8,6 +8,7 @@
 #include "app/SettingsStore.h"
 #include "radius/AccountingStop.h"
 
+#include <QHostAddress>
 #include <QSet>
 
 #include <algorithm>
@@ -43,6 +44,12 @@ QString ipKey(const QString& text) {
 QString sessionKey(const QString& text) {
     const QString t = text.trimmed();
     return t == QLatin1String("N/A") ? QString() : t;
+}
+
+// A NAS-IP the database can compare: PostgreSQL refuses the whole statement for one that
+// is not an address.
+bool isAddress(const QString& text) {
+    return !text.isEmpty() && !QHostAddress(text).isNull();
 }
 
 // Why a unit of the run is not compared: only a table read whole tells which sessions are
@@ -111,6 +118,13 @@ CGhostReport MatchAccounting(const CPollSnapshot& snapshot,
         if (nasOf[i].isEmpty()) {
             report.notChecked.append(
                 {u.name(), u.alias, u.host, QStringLiteral("its NAS-IP-Address is not known")});
+            continue;
+        }
+        if (!isAddress(nasOf[i])) {
+            report.notChecked.append(
+                {u.name(), u.alias, u.host,
+                 QStringLiteral("its NAS-IP-Address %1 is not an IP address").arg(nasOf[i])});
+            nasOf[i].clear();
             continue;
         }
         unitsByNas[nasOf[i]].append(i);
@@ -254,7 +268,7 @@ CGhostReport CheckAccounting(const CPollSnapshot& snapshot,
         if (!u.complete)
             continue;
         const QString nas = UnitNasIp(u, unitsByAlias.value(u.alias));
-        if (!nas.isEmpty() && !nasIps.contains(nas))
+        if (isAddress(nas) && !nasIps.contains(nas))
             nasIps.append(nas);
     }
     QList<CAccountingRecord> records;

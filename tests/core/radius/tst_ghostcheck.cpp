@@ -1,8 +1,9 @@
 // The ghost check: open accounting records compared with what each unit showed (by session id
 // on accel-ppp, else by user and address, else by user and port), the grace time, units that
-// are not checked, and the accounting source over a radacct table in a SQLite file: open
-// records of the NAS addresses asked only, values bound, a database that cannot be read named
-// and never taken for "no ghosts".
+// are not checked, and the accounting source over a radacct table in a SQLite file and in a
+// throwaway PostgreSQL cluster: open records of the NAS addresses asked only, values bound,
+// a database that cannot be read named and never taken for "no ghosts".
+#include "PgCluster.h"
 #include "TestFiles.h"
 #include "Testbed.h"
 
@@ -54,39 +55,58 @@ CAccountingRecord record(const QString& text) {
     return r;
 }
 
-// FreeRADIUS's radacct table (the columns of its SQLite schema the check reads, and the stop
-// time), with records "id|user|nas|sessionid|framedip|port|start (Unix s)|stop (Unix s or empty)".
-bool makeRadacct(const QString& file, const QStringList& rows, QString* error) {
+// FreeRADIUS's radacct table (the columns of its schema the check reads, and the stop time, with
+// the types of its SQLite or PostgreSQL schema), with records
+// "id|user|nas|sessionid|framedip|port|start (Unix s)|stop (Unix s or empty)", the times stored
+// as FreeRADIUS stores them (Unix seconds in SQLite, timestamps in PostgreSQL).
+bool makeRadacct(const CAccountingConfig& c, const QStringList& rows, QString* error) {
     const QString name = "make-radacct";
+    const bool pg = c.driver == "QPSQL";
     bool ok = true;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-        db.setDatabaseName(file);
+        QSqlDatabase db = QSqlDatabase::addDatabase(c.driver, name);
+        db.setDatabaseName(c.database);
+        db.setHostName(c.host);
+        db.setPort(c.port > 0 ? c.port : -1);
+        db.setUserName(c.user);
+        db.setPassword(c.password);
         ok = db.open();
         QSqlQuery q(db);
-        ok = ok && q.exec("CREATE TABLE radacct (radacctid INTEGER PRIMARY KEY AUTOINCREMENT, "
-                          "acctsessionid varchar(64) NOT NULL default '', acctuniqueid "
-                          "varchar(32) NOT NULL default '', username varchar(64) NOT NULL default "
-                          "'', nasipaddress varchar(15) NOT NULL default '', nasportid "
-                          "varchar(32) default NULL, acctstarttime datetime NULL default NULL, "
-                          "acctstoptime datetime NULL default NULL, framedipaddress varchar(15) "
-                          "NOT NULL default '')");
+        ok = ok && q.exec(pg ? "CREATE TABLE radacct (radacctid bigserial PRIMARY KEY, "
+                               "acctsessionid text NOT NULL, acctuniqueid text NOT NULL UNIQUE, "
+                               "username text, nasipaddress inet NOT NULL, nasportid text, "
+                               "acctstarttime timestamp with time zone, acctstoptime timestamp "
+                               "with time zone, framedipaddress inet)"
+                             : "CREATE TABLE radacct (radacctid INTEGER PRIMARY KEY "
+                               "AUTOINCREMENT, acctsessionid varchar(64) NOT NULL default '', "
+                               "acctuniqueid varchar(32) NOT NULL default '', username "
+                               "varchar(64) NOT NULL default '', nasipaddress varchar(15) NOT "
+                               "NULL default '', nasportid varchar(32) default NULL, "
+                               "acctstarttime datetime NULL default NULL, acctstoptime datetime "
+                               "NULL default NULL, framedipaddress varchar(15) NOT NULL default "
+                               "'')");
+        const auto time = [&](const QString& seconds) {
+            if (seconds.isEmpty())
+                return QVariant();
+            return pg ? QVariant(QDateTime::fromSecsSinceEpoch(seconds.toLongLong()))
+                      : QVariant(seconds.toLongLong());
+        };
         for (const QString& row : rows) {
             if (!ok)
                 break;
-            const QStringList c = row.split('|');
+            const QStringList f = row.split('|');
             ok = q.prepare("INSERT INTO radacct (radacctid, username, nasipaddress, acctsessionid, "
                            "acctuniqueid, framedipaddress, nasportid, acctstarttime, acctstoptime) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-            q.addBindValue(c.value(0).toLongLong());
-            q.addBindValue(c.value(1));
-            q.addBindValue(c.value(2));
-            q.addBindValue(c.value(3));
-            q.addBindValue("u" + c.value(0));
-            q.addBindValue(c.value(4));
-            q.addBindValue(c.value(5));
-            q.addBindValue(c.value(6).toLongLong());
-            q.addBindValue(c.value(7).isEmpty() ? QVariant() : QVariant(c.value(7).toLongLong()));
+            q.addBindValue(f.value(0).toLongLong());
+            q.addBindValue(f.value(1));
+            q.addBindValue(f.value(2));
+            q.addBindValue(f.value(3));
+            q.addBindValue("u" + f.value(0));
+            q.addBindValue(f.value(4));
+            q.addBindValue(f.value(5));
+            q.addBindValue(time(f.value(6)));
+            q.addBindValue(time(f.value(7)));
             ok = ok && q.exec();
         }
         if (!ok && error)
@@ -121,6 +141,11 @@ QStringList names(const QList<CUncheckedUnit>& units) {
 
 class TestGhostCheck : public QObject {
     Q_OBJECT
+
+    // PostgreSQL is started for the test that reads through it, and only then.
+    CPgCluster m_pg;
+    QTemporaryDir m_files;
+    int m_databases = 0;
 
 private Q_SLOTS:
     void matching_data() {
@@ -193,6 +218,10 @@ private Q_SLOTS:
                            "3|carol|127.0.0.1|sid-c|10.0.0.7||30",
                            "4|dan|10.9.9.9|sid-d|10.0.0.8||30"}
             << "10.9.9.9" << QStringList{"bras:sid-d"} << QStringList{} << QStringList{};
+        QTest::newRow("a NAS-IP that is no address: not checked")
+            << QList<CUnitSnapshot>{unit("bras", bras, MakeAccelPpp, twoLive)}
+            << QStringList{"1|carol|127.0.0.1|sid-c|10.0.0.7||30"} << "nas.example" << QStringList{}
+            << QStringList{} << QStringList{"bras"};
     }
     void matching() {
         QFETCH(QList<CUnitSnapshot>, units);
@@ -224,15 +253,37 @@ private Q_SLOTS:
     }
 
     // The source reads open records of the NAS addresses asked, through bound values only,
-    // with FreeRADIUS's start time (Unix seconds in SQLite); the check over it finds the ghost,
+    // with FreeRADIUS's start time and addresses as each database keeps them (SQLite: Unix
+    // seconds and text; PostgreSQL: timestamps and inet); the check over it finds the ghost,
     // from a worker thread as well (each use opens a connection of its own).
-    void sqliteSource() {
-        QTemporaryDir dir;
-        const QString file = dir.filePath("radacct.sqlite");
+    void source_data() {
+        QTest::addColumn<QString>("driver");
+        QTest::newRow("SQLite") << "QSQLITE";
+        QTest::newRow("PostgreSQL") << "QPSQL";
+    }
+    void source() {
+        QFETCH(QString, driver);
+        CAccountingConfig config;
+        config.driver = driver;
+        if (driver == "QPSQL") {
+            if (!m_pg.isRunning())
+                VERIFY_STARTED(m_pg);
+            const QString name = QStringLiteral("radius%1").arg(++m_databases);
+            QString why;
+            QVERIFY2(m_pg.createDatabase(name, &why), qPrintable(why));
+            config.database = name;
+            config.host = m_pg.host();
+            config.port = m_pg.port();
+            config.user = m_pg.user();
+            config.password = m_pg.password();
+        } else {
+            config.database =
+                m_files.filePath(QStringLiteral("radacct%1.sqlite").arg(++m_databases));
+        }
         const qint64 t = kPolled.toSecsSinceEpoch();
         QString error;
         QVERIFY2(makeRadacct(
-                     file,
+                     config,
                      {QString("1|alice|127.0.0.1|sid-a|10.0.0.5||%1|").arg(t - 3600),
                       QString("2|bob|127.0.0.1|sid-b|10.0.0.6||%1|").arg(t - 3600),
                       QString("3|carol|127.0.0.1|sid-c|10.0.0.7||%1|").arg(t - 3600),
@@ -240,19 +291,19 @@ private Q_SLOTS:
                       QString("5|erin|127.0.0.9|sid-e|10.0.0.9||%1|").arg(t - 3600)},
                      &error),
                  qPrintable(error));
-        CAccountingConfig config;
-        config.database = file;
         const CAccountingSource source(config);
         QList<CAccountingRecord> records;
         QVERIFY2(source.openRecords({"127.0.0.1"}, &records, &error), qPrintable(error));
         QCOMPARE(records.size(), 3); // dave's is closed, erin's another NAS's
         QCOMPARE(records.at(2).sessionId, QString("sid-c"));
         QCOMPARE(records.at(2).user, QString("carol"));
+        QCOMPARE(records.at(2).nasIp, QString("127.0.0.1"));
         QCOMPARE(records.at(2).framedIp, QString("10.0.0.7"));
         QCOMPARE(records.at(2).start, kPolled.addSecs(-3600));
         QCOMPARE(records.at(2).id, 3);
-        // A NAS address is a value, never statement text.
-        QVERIFY(source.openRecords({"127.0.0.1' OR '1'='1"}, &records, &error));
+        // A NAS address is a value, never statement text: it matches nothing (PostgreSQL
+        // refuses it as an address).
+        source.openRecords({"127.0.0.1' OR '1'='1"}, &records, &error);
         QVERIFY(records.isEmpty());
 
         CPollSnapshot snap;
@@ -274,6 +325,16 @@ private Q_SLOTS:
         QCOMPARE(stopped, kPolled.addSecs(-3600));
         QVERIFY(source.stopTime(3, &stopped, &error));
         QVERIFY(!stopped.isValid());
+
+        // A server that refuses the login is named with its reason.
+        if (driver == "QPSQL") {
+            config.password = "wrong";
+            const CGhostReport refused = CheckAccounting(snap, {}, config);
+            QVERIFY(!refused.ok() && refused.ghosts.isEmpty());
+            QVERIFY2(
+                refused.error.startsWith("Cannot read the accounting database quorvia@127.0.0.1:"),
+                qPrintable(refused.error));
+        }
     }
 
     // A database that cannot be read is an error with its name and reason: never a crash,
