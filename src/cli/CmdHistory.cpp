@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -220,7 +221,13 @@ int RunWho(CliContext& ctx) {
                      .arg(o.time));
         return ExitUsage;
     }
-    const QString ip = o.positional.at(0);
+    const QString ip = o.positional.at(0).trimmed();
+    if (QHostAddress(ip).isNull()) {
+        PrintErr(QStringLiteral("quorvia-cli who: '%1' is not an IP address (for a user's "
+                                "sessions: quorvia-cli history USER)")
+                     .arg(ip));
+        return ExitUsage;
+    }
     const std::unique_ptr<CHistoryStore> store = openStore("who");
     if (!store)
         return ExitFailure;

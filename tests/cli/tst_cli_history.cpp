@@ -109,6 +109,8 @@ private Q_SLOTS:
             QTest::newRow(qPrintable("bad time " + bad))
                 << QStringList{"who", "10.0.0.5", "--at", bad} << 2 << QStringList{}
                 << QStringList{"alice"} << "--at takes a time as 2026-12-16T14:05";
+        QTest::newRow("not an address") << QStringList{"who", "alice"} << 2 << QStringList{}
+                                        << QStringList{} << "'alice' is not an IP address";
         QTest::newRow("history") << QStringList{"history", "alice", "--since", "2000-01-01"} << 0
                                  << QStringList{"Unit\tUser\tIP Address\tPort\tSession\tFirst "
                                                 "Seen\tLast Seen\n",
