@@ -12,10 +12,12 @@ struct CRowMarks {
     // Users (exactly as the list shows them) who started too many sessions lately.
     QSet<QString> flappingUsers;
 
-    // A session of a unit: by its session number where it has one, else by its user.
+    // A session of a unit: by its session number where it has one, else by its user. "N/A"
+    // is no number: the list shows it where a unit gave none, and a rebuild writes it into
+    // the table, so the list's cells and what a run saw name the session alike.
     static QString Key(const QString& alias, const QString& session, const QString& user) {
-        return alias + QLatin1Char('\n') +
-               (session.isEmpty() ? QStringLiteral("user:") + user : session);
+        const bool none = session.isEmpty() || session == QLatin1String("N/A");
+        return alias + QLatin1Char('\n') + (none ? QStringLiteral("user:") + user : session);
     }
     bool isEmpty() const { return unaccounted.isEmpty() && flappingUsers.isEmpty(); }
 };
