@@ -80,9 +80,10 @@ DELAY ?= 20
 LOSS ?= 1
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVIA_BUILD_TESTS=OFF
-	cmake --build build-bench -j$(JOBS) --target bench_dual_logins bench_collect bench_window bench_history quorvia-cli
+	cmake --build build-bench -j$(JOBS) --target bench_dual_logins bench_collect bench_window bench_history bench_chart quorvia-cli
 	build-bench/bench/bench_dual_logins
 	build-bench/bench/bench_history
+	build-bench/bench/bench_chart
 	QT_QPA_PLATFORM=offscreen build-bench/bench/bench_window
 	build-bench/bench/bench_collect --cli build-bench/src/cli/quorvia-cli --delay $(DELAY) --loss $(LOSS)
 

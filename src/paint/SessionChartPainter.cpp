@@ -6,7 +6,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +34,41 @@ qint64 timeStep(qint64 spanMs) {
             return s;
     }
     return steps[std::size(steps) - 1];
+}
+
+// A stretch in the painter's coordinates. A day of polls a minute has more points than the
+// chart has dots across: of the points that fall in one column of dots only the first, the
+// lowest, the highest and the last are kept, which draws the same line.
+template <typename X, typename Y>
+QPolygonF thinned(const QList<QPointF>& stretch, const X& px, const Y& py, double dot) {
+    QPolygonF out;
+    out.reserve(std::min<qsizetype>(stretch.size(), 4096));
+    qsizetype i = 0;
+    while (i < stretch.size()) {
+        const QPointF first(px(stretch.at(i).x()), py(stretch.at(i).y()));
+        QPointF low = first, high = first, last = first;
+        qsizetype j = i + 1;
+        for (; j < stretch.size(); ++j) {
+            const QPointF p(px(stretch.at(j).x()), py(stretch.at(j).y()));
+            if (p.x() - first.x() >= dot)
+                break;
+            // y grows downwards: the lowest count is the largest y.
+            if (p.y() > low.y())
+                low = p;
+            if (p.y() < high.y())
+                high = p;
+            last = p;
+        }
+        out << first;
+        const QPointF& a = low.x() <= high.x() ? low : high;
+        const QPointF& b = low.x() <= high.x() ? high : low;
+        for (const QPointF& p : {a, b, last}) {
+            if (p != out.last())
+                out << p;
+        }
+        i = j;
+    }
+    return out;
 }
 
 struct LegendItem {
@@ -189,11 +224,7 @@ void PaintSessionChart(QPainter& painter, const QRectF& area, const CChartData& 
                 painter.setBrush(Qt::NoBrush);
                 continue;
             }
-            QPainterPath path;
-            path.moveTo(px(stretch.first().x()), py(stretch.first().y()));
-            for (qsizetype i = 1; i < stretch.size(); ++i)
-                path.lineTo(px(stretch.at(i).x()), py(stretch.at(i).y()));
-            painter.drawPath(path);
+            painter.drawPolyline(thinned(stretch, px, py, s));
         }
     };
     for (int i = 0; i < chart.units.size(); ++i) {

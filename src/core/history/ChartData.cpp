@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -26,33 +27,40 @@ void extend(CChartLine& line, bool& broken, qint64 at, double value) {
     line.last().append(QPointF(double(at), value));
 }
 
+// A poll as the chart needs it, its time in milliseconds: local times are slow to compare.
+struct Poll {
+    qint64 at;
+    int sessions;
+    bool complete;
+    int ports;
+};
+
 // One unit's points in the window, in time order.
-QList<CHistoryPoint> inWindow(const QList<CHistoryPoint>& points, const QDateTime& from,
-                              const QDateTime& to) {
-    QList<CHistoryPoint> kept;
+QList<Poll> inWindow(const QList<CHistoryPoint>& points, qint64 from, qint64 to) {
+    QList<Poll> kept;
+    kept.reserve(points.size());
     for (const CHistoryPoint& p : points) {
-        if (p.polledAt >= from && p.polledAt <= to)
-            kept.append(p);
+        const qint64 at = p.polledAt.toMSecsSinceEpoch();
+        if (at >= from && at <= to)
+            kept.append({at, p.sessions, p.complete, p.ports});
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const CHistoryPoint& a, const CHistoryPoint& b) {
-        return a.polledAt < b.polledAt;
-    });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Poll& a, const Poll& b) { return a.at < b.at; });
     return kept;
 }
 
-CChartSeries unitSeries(const QString& name, const QList<CHistoryPoint>& points) {
+CChartSeries unitSeries(const QString& name, const QList<Poll>& points) {
     CChartSeries s;
     s.name = name;
     bool sessionsBroken = true, portsBroken = true;
-    for (const CHistoryPoint& p : points) {
-        const qint64 at = p.polledAt.toMSecsSinceEpoch();
+    for (const Poll& p : points) {
         // A table read in part counts fewer sessions than there were: not a count at all.
         if (p.complete)
-            extend(s.sessions, sessionsBroken, at, p.sessions);
+            extend(s.sessions, sessionsBroken, p.at, p.sessions);
         else
             sessionsBroken = true;
         if (p.ports > 0)
-            extend(s.ports, portsBroken, at, p.ports);
+            extend(s.ports, portsBroken, p.at, p.ports);
         else
             portsBroken = true;
     }
@@ -83,9 +91,10 @@ CChartData CChartData::Build(const QStringList& units,
     CChartData chart;
     chart.from = from;
     chart.to = to;
-    QList<QList<CHistoryPoint>> kept;
+    const qint64 fromMs = from.toMSecsSinceEpoch(), toMs = to.toMSecsSinceEpoch();
+    QList<QList<Poll>> kept;
     for (const QString& unit : units) {
-        QList<CHistoryPoint> mine = inWindow(points.value(unit), from, to);
+        QList<Poll> mine = inWindow(points.value(unit), fromMs, toMs);
         CChartSeries s = unitSeries(unit, mine);
         if (s.isEmpty())
             continue;
@@ -97,31 +106,32 @@ CChartData CChartData::Build(const QStringList& units,
 
     chart.group.name = groupName.isEmpty() ? QStringLiteral("All units") : groupName;
     // Every poll time of any unit, in order.
-    QList<QDateTime> times;
-    for (const QList<CHistoryPoint>& mine : std::as_const(kept))
-        for (const CHistoryPoint& p : mine)
-            times.append(p.polledAt);
+    std::vector<qint64> times;
+    for (const QList<Poll>& mine : std::as_const(kept))
+        for (const Poll& p : mine)
+            times.push_back(p.at);
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());
 
     // Walk the units' points along the times: next[u] is the first point of unit u after the
     // time reached, so next[u] - 1 is its last poll at or before it.
-    QList<qsizetype> next(kept.size(), 0);
+    std::vector<qsizetype> next(size_t(kept.size()), 0);
     bool sessionsBroken = true, portsBroken = true;
-    for (const QDateTime& t : std::as_const(times)) {
+    for (const qint64 t : times) {
         bool known = true, allPorts = true;
         int sum = 0, ports = 0;
         for (qsizetype u = 0; u < kept.size(); ++u) {
-            const QList<CHistoryPoint>& mine = kept.at(u);
-            while (next[u] < mine.size() && mine.at(next[u]).polledAt <= t)
-                ++next[u];
-            if (next[u] == 0) {
+            const QList<Poll>& mine = kept.at(u);
+            qsizetype& n = next[size_t(u)];
+            while (n < mine.size() && mine.at(n).at <= t)
+                ++n;
+            if (n == 0) {
                 // Not polled yet in the window: its count is not known.
                 known = false;
                 allPorts = false;
                 continue;
             }
-            const CHistoryPoint& last = mine.at(next[u] - 1);
+            const Poll& last = mine.at(n - 1);
             if (!last.complete)
                 known = false;
             else
@@ -131,14 +141,13 @@ CChartData CChartData::Build(const QStringList& units,
             else
                 allPorts = false;
         }
-        const qint64 at = t.toMSecsSinceEpoch();
         if (known)
-            extend(chart.group.sessions, sessionsBroken, at, sum);
+            extend(chart.group.sessions, sessionsBroken, t, sum);
         else
             sessionsBroken = true;
         // The group's capacity only where every unit tells its own.
         if (allPorts)
-            extend(chart.group.ports, portsBroken, at, ports);
+            extend(chart.group.ports, portsBroken, t, ports);
         else
             portsBroken = true;
     }
