@@ -20,8 +20,8 @@
 #include "print/ReportTitle.h"
 #include "radius/GhostCheck.h"
 #include "run/GetInfoThread.h"
-#include "run/RunController.h"
 #include "run/PollSnapshot.h"
+#include "run/RunController.h"
 #include "view/ColumnMatch.h"
 #include "view/ListSettings.h"
 #include "view/RefreshExports.h"
@@ -67,8 +67,8 @@ struct Options {
     QString statsFile;       // --stats: append the run's statistics line
     bool autoHangup = false; // --auto-hangup: the automatic hang-up pass after a group run
     bool dryRun = false;     // --dry-run: find what the pass would hang up, touch nothing
-    QString pageSize;        // --page-size: paper of a PDF
     bool history = false;    // --history: keep the run in the session history
+    QString pageSize;        // --page-size: paper of a PDF
     // The title of a PDF: the unit or group, and when it was polled (0: now).
     QString subject;
     qint64 polledAt = 0;
@@ -163,11 +163,11 @@ bool parseOptions(const QString& command, const QStringList& args, const QString
             o.dryRun = true;
             continue;
         }
-        if (name == "--match" && allowed.contains(name)) {
         if (name == "--history" && allowed.contains(name)) {
             o.history = true;
             continue;
         }
+        if (name == "--match" && allowed.contains(name)) {
             if (!inlineValue) {
                 if (i + 1 >= args.size()) {
                     PrintErr(QStringLiteral("quorvia-cli %1: --match needs a value").arg(command));
@@ -524,6 +524,21 @@ int collect(CliContext& ctx, RunKind kind, const Options& opt, CHostParams& hp, 
     return exitStatus(kind, outcome, doc);
 }
 
+// With --history, what the run saw goes into the session history, written before the command
+// ends. A run that never got to its units keeps nothing. A history that cannot be written
+// turns a successful run into a failed one (1).
+int keepInHistory(const Options& opt, const CQuorviaDoc& doc, const CRunOutcome& outcome,
+                  int result) {
+    if (!opt.history || outcome.end == CRunOutcome::End::GroupsFileUnreadable ||
+        outcome.end == CRunOutcome::End::UnknownGroup)
+        return result;
+    CCliHistory history(doc.m_strTitle);
+    history.record(CPollSnapshot::Take(doc, outcome));
+    history.finish();
+    const bool failed = !history.takeProblems().isEmpty();
+    return failed && (result == ExitOk || result == ExitSomeUnreachable) ? ExitFailure : result;
+}
+
 // Points the host parameters and the document at one unit (HOST COMMUNITY) or at a group of
 // the groups file; false when the unit's host cannot be used.
 // A single unit's SNMP options given with a group: its units are asked as the groups file says.
@@ -544,21 +559,6 @@ qsizetype unitArguments(const CSnmpCredentials& snmp) {
 bool AimAt(CHostParams& hp, CQuorviaDoc& doc, const QStringList& positional, const QString& group,
            const CSnmpCredentials& snmp) {
     if (group.isEmpty()) {
-// With --history, what the run saw goes into the session history, written before the command
-// ends. A run that never got to its units keeps nothing. A history that cannot be written
-// turns a successful run into a failed one (1).
-int keepInHistory(const Options& opt, const CQuorviaDoc& doc, const CRunOutcome& outcome,
-                  int result) {
-    if (!opt.history || outcome.end == CRunOutcome::End::GroupsFileUnreadable ||
-        outcome.end == CRunOutcome::End::UnknownGroup)
-        return result;
-    CCliHistory history(doc.m_strTitle);
-    history.record(CPollSnapshot::Take(doc, outcome));
-    history.finish();
-    const bool failed = !history.takeProblems().isEmpty();
-    return failed && (result == ExitOk || result == ExitSomeUnreachable) ? ExitFailure : result;
-}
-
         if (!SetUnit(hp, positional.at(0), snmp.isV3() ? QString() : positional.at(1), snmp))
             return false;
         doc.m_strTitle = positional.at(0);
@@ -1000,6 +1000,10 @@ int RunWatch(CliContext& ctx) {
     sigaction(SIGTERM, &sa, nullptr);
 
     const RunKind kind = group.isEmpty() ? RunKind::Unit : RunKind::Group;
+    // As a refreshing window does, every run is kept in the session history.
+    std::optional<CCliHistory> history;
+    if (Value(Setting::HistRecord) != 0)
+        history.emplace(doc.m_strTitle);
     const CAccountingConfig accountingConfig = CAccountingConfig::Read();
     const qint64 intervalMs = qint64(seconds) * 1000;
     int result = ExitOk;
@@ -1013,6 +1017,18 @@ int RunWatch(CliContext& ctx) {
         // Text and HTML exports and the statistics line follow the section's switches.
         CRunOutcome outcome;
         result = collect(ctx, kind, opt, hp, doc, {}, &outcome);
+        const bool reachedUnits = outcome.end != CRunOutcome::End::GroupsFileUnreadable &&
+                                  outcome.end != CRunOutcome::End::UnknownGroup;
+        if (history && reachedUnits)
+            history->record(CPollSnapshot::Take(doc, outcome));
+        // With an accounting database, the units read whole are checked against it: the
+        // exports mark the sessions without an open record, the metrics count the ghosts.
+        std::optional<CGhostReport> accounting;
+        if (accountingConfig.isSet() && reachedUnits)
+            accounting = CheckAccounting(CPollSnapshot::Take(doc, outcome),
+                                         doc.m_bMulti ? RadiusUnitsOf(doc, doc.m_strGroupName)
+                                                      : QHash<QString, CRadiusUnit>(),
+                                         accountingConfig);
         QStringList problems;
         // A run that never got to its units writes no exports: they would say nobody is on.
         if (outcome.end != CRunOutcome::End::GroupsFileUnreadable &&
@@ -1051,10 +1067,6 @@ int RunWatch(CliContext& ctx) {
         if (accounting && !accounting->ok())
             PrintErr(QStringLiteral("quorvia-cli watch: ") + accounting->error);
         for (const QString& p : problems)
-    // As a refreshing window does, every run is kept in the session history.
-    std::optional<CCliHistory> history;
-    if (Value(Setting::HistRecord) != 0)
-        history.emplace(doc.m_strTitle);
             PrintErr(QStringLiteral("quorvia-cli watch: ") + p);
         if (!metricsFile.isEmpty()) {
             CWatchMetrics m;
@@ -1066,19 +1078,16 @@ int RunWatch(CliContext& ctx) {
             m.finished = QDateTime::currentDateTime();
             m.runs = run;
             m.lastRunOk = !failed;
+            // The run's record written first, so the count is the one after this run.
+            if (history)
+                m.flappingUsers = history->flappingNow();
+            if (accounting) {
+                m.accountingChecked = true;
+                m.accountingOk = accounting->ok();
+                for (const CCheckedUnit& c : accounting->checked)
+                    m.accounting.append({c.alias, c.host, c.ghosts, c.unaccounted});
+            }
             QString why;
-        const bool reachedUnits = outcome.end != CRunOutcome::End::GroupsFileUnreadable &&
-                                  outcome.end != CRunOutcome::End::UnknownGroup;
-        if (history && reachedUnits)
-            history->record(CPollSnapshot::Take(doc, outcome));
-        // With an accounting database, the units read whole are checked against it: the
-        // exports mark the sessions without an open record, the metrics count the ghosts.
-        std::optional<CGhostReport> accounting;
-        if (accountingConfig.isSet() && reachedUnits)
-            accounting = CheckAccounting(CPollSnapshot::Take(doc, outcome),
-                                         doc.m_bMulti ? RadiusUnitsOf(doc, doc.m_strGroupName)
-                                                      : QHash<QString, CRadiusUnit>(),
-                                         accountingConfig);
             if (!CFileTarget::write(metricsFile, m.Text(), &why))
                 PrintErr(QStringLiteral("quorvia-cli watch: cannot write the metrics ") + why);
         }
@@ -1096,12 +1105,3 @@ int RunWatch(CliContext& ctx) {
     }
     return result;
 }
-            // The run's record written first, so the count is the one after this run.
-            if (history)
-                m.flappingUsers = history->flappingNow();
-            if (accounting) {
-                m.accountingChecked = true;
-                m.accountingOk = accounting->ok();
-                for (const CCheckedUnit& c : accounting->checked)
-                    m.accounting.append({c.alias, c.host, c.ghosts, c.unaccounted});
-            }

@@ -52,10 +52,10 @@ const char* const kUsage =
     "                           matching rows goes to standard error\n"
     "Options of view and group:\n"
     "  --save FILE.quor         also write the session file\n"
+    "  --history                keep the run in the session history (section History)\n"
     "  --stats FILE             append the run's statistics line to the day's file of FILE\n"
     "Options of group:\n"
     "  --auto-hangup            run the automatic hang-up pass (Hangup.cfg) after the poll\n"
-    "  --history                keep the run in the session history (section History)\n"
     "  --dry-run                print the sessions the pass would hang up and the rule\n"
     "                           each breaks; no unit is touched and no mail sent\n"
     "  Ctrl+C stops the run; the rows read so far are printed.\n"
@@ -118,12 +118,12 @@ const OptionHelp kOptionHelp[] = {
      "                           \"IP Address\", or a key such as IpAddress) contains a\n"
      "                           match of REGEX; repeatable, all must match\n"},
     {"--save", "  --save FILE.quor         also write the session file\n"},
+    {"--history", "  --history                keep the run in the session history (the settings'\n"
+                  "                           section History says where)\n"},
     {"--stats", "  --stats FILE             append the run's statistics line to the day's file\n"
                 "                           of FILE (usage.log: usage.MM.DD.YYYY.log)\n"},
     {"--auto-hangup",
      "  --auto-hangup            run the automatic hang-up pass (Hangup.cfg) after\n"
-    {"--history", "  --history                keep the run in the session history (the settings'\n"
-                  "                           section History says where)\n"},
      "                           the poll; the list printed is the one after it\n"},
     {"--dry-run",
      "  --dry-run                print the sessions the pass would hang up and the\n"
@@ -247,12 +247,6 @@ const CommandHelp kCommandHelp[] = {
       "--snmp-version", "--security-name", "--security-level", "--auth-protocol", "--priv-protocol",
       "--context"},
      "the last run's, as for view and group.\n"},
-};
-
-// The help of one command, or nothing for a name that is not a command.
-QString commandHelp(const QString& name) {
-    for (const CommandHelp& c : kCommandHelp) {
-        if (name != QLatin1String(c.name))
     {"who",
      "who IP [--at TIME] [--format text|csv|json]",
      "Prints the users that had the address at TIME (default: now) from the session history\n"
@@ -294,6 +288,12 @@ QString commandHelp(const QString& name) {
      "session, first and last sightings. TIME as for who.\n",
      {"--format"},
      "0 found, 1 the history cannot be read, 2 usage error, 11 no session of the user.\n"},
+};
+
+// The help of one command, or nothing for a name that is not a command.
+QString commandHelp(const QString& name) {
+    for (const CommandHelp& c : kCommandHelp) {
+        if (name != QLatin1String(c.name))
             continue;
         QString text = QStringLiteral("Usage: quorvia-cli [GLOBAL OPTIONS] ") +
                        QString::fromLatin1(c.usage) + QStringLiteral("\n\n") +
@@ -413,12 +413,12 @@ int main(int argc, char** argv) {
         return RunWatch(ctx);
     if (command == "mail-test")
         return RunMailTest(ctx);
-    PrintErr(QStringLiteral("quorvia-cli: unknown command '%1' (see --help)").arg(command));
-    return ExitUsage;
-}
     if (command == "who")
         return RunWho(ctx);
     if (command == "history")
         return RunHistory(ctx);
     if (command == "ghosts")
         return RunGhosts(ctx);
+    PrintErr(QStringLiteral("quorvia-cli: unknown command '%1' (see --help)").arg(command));
+    return ExitUsage;
+}
