@@ -13,6 +13,7 @@
 #include "session/QuorviaView.h"
 #include "session/SessionIcons.h"
 #include "session/SessionModel.h"
+#include "shell/ChildFrame.h"
 #include "shell/HostBar.h"
 #include "shell/MainFrame.h"
 
@@ -527,23 +528,42 @@ private Q_SLOTS:
         QVERIFY(again.report().ok());
     }
 
-    // A database that cannot be read: the dialog says why, lists no ghost and offers nothing
-    // to close; no message box.
+    // A database that cannot be read: the window's check after a poll says why in its status
+    // line and marks nothing; the dialog says why, lists no ghost and offers nothing to
+    // close. Never a message box.
     void unreadableDatabaseIsNamed() {
-        QVERIFY(Store(Setting::AcctDatabase, "/nonexistent/dir/radacct.sqlite"));
-        CPollSnapshot poll;
-        CUnitSnapshot unit;
-        unit.alias = "bras";
-        unit.host = unit.address = "127.0.0.1:1161";
-        unit.reached = unit.complete = true;
-        unit.make = UnitMake(7);
-        poll.units << unit;
-        poll.polledAt = QDateTime::currentDateTime();
-        CAccountingCheckDialog d(poll, {}, CAccountingConfig::Read());
+        needPeers();
+        const QString missing = "/nonexistent/dir/radacct.sqlite";
+        QVERIFY(Store(Setting::AcctDatabase, missing));
+        QVERIFY(m_agent.writeSessions({{"feed0001", "ppp0", "alice", "10.0.0.5", "pppoe", "active",
+                                        "3725", "", "", "1", "1", "1", "1"}}));
+        QVERIFY(WriteFile(ConfigFilePath(),
+                          "[ZivavUzoz]\r\n[Group]\r\nGroupname=Pop\r\nAlias=bras\r\nHost=" +
+                              m_agent.endpoint().toUtf8() +
+                              "\r\nCommunity=accel\r\nPortmaster=\r\nSnmpversion=2c\r\n"
+                              "[EndZivavUzoz]\r\n"));
+        CMainFrame frame;
+        frame.NewSession();
+        frame.InitialShowWindow();
+        frame.hostBar()->LoadConfig();
+        CQuorviaView* view = frame.activeView();
+        QComboBox* groups = frame.hostBar()->groupBox();
+        groups->setCurrentIndex(groups->findText("Pop"));
+        QSignalSpy checked(&view->controller(), &CSessionController::accountingChecked);
+        frame.hostBar()->OnEnter(true);
+        QVERIFY(checked.wait(30000));
+        const QString problem = checked.at(0).at(0).toString();
+        QVERIFY2(problem.startsWith("Cannot read the accounting database " + missing),
+                 qPrintable(problem));
+        QCOMPARE(frame.activeChild()->pane(0)->text(), problem);
+        QCOMPARE(view->list().rowCount(), 1);
+        QCOMPARE(view->sessionModel()->marksOf(0), 0);
+
+        const CSessionController& c = view->controller();
+        CAccountingCheckDialog d(c.lastPoll(), c.radiusUnits(), CAccountingConfig::Read());
         QSignalSpy done(&d, &CAccountingCheckDialog::checked);
         QVERIFY(done.wait(30000));
-        QVERIFY2(d.summary()->text().startsWith("Cannot read the accounting database "),
-                 qPrintable(d.summary()->text()));
+        QCOMPARE(d.summary()->text(), problem);
         QCOMPARE(d.ghostList()->topLevelItemCount(), 0);
         QVERIFY(!d.closeButton()->isEnabled());
         QCOMPARE(m_messages->messages, QStringList());
