@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -77,6 +78,62 @@ size_t qHash(const MatchKey& k, size_t seed = 0) {
     return qHashMulti(seed, k.session, k.user, k.port, k.ip);
 }
 
+// A statement over many rows or values at once ("INSERT ... VALUES (...), (...)" or
+// "... IN (?, ?)"), run in chunks: a round trip and a statement for each chunk in place of one
+// for each row, which is what writing a large network's run costs. A chunk's statement is
+// prepared again only when its number of rows changes (the last chunk).
+class CBatch {
+public:
+    CBatch(const QSqlDatabase& db, const char* head, const char* row, const char* tail)
+        : m_query(db), m_head(QLatin1String(head)), m_row(QLatin1String(row)),
+          m_tail(QLatin1String(tail)) {
+        m_query.setForwardOnly(true);
+    }
+
+    // Binds `lead` first, then the rows of each chunk; `read` takes a chunk's result rows.
+    bool run(qsizetype count, const std::function<void(QSqlQuery&, qsizetype)>& bindRow,
+             const std::function<void(QSqlQuery&)>& lead = {},
+             const std::function<void(QSqlQuery&)>& read = {}) {
+        for (qsizetype from = 0; from < count; from += RowsAtOnce) {
+            const int rows = int(std::min<qsizetype>(RowsAtOnce, count - from));
+            if (rows != m_prepared) {
+                QString sql = m_head;
+                for (int i = 0; i < rows; ++i) {
+                    if (i)
+                        sql += QLatin1String(", ");
+                    sql += m_row;
+                }
+                sql += m_tail;
+                if (!m_query.prepare(sql)) {
+                    m_error = m_query.lastError().text();
+                    return false;
+                }
+                m_prepared = rows;
+            }
+            if (lead)
+                lead(m_query);
+            for (qsizetype i = from; i < from + rows; ++i)
+                bindRow(m_query, i);
+            if (!m_query.exec()) {
+                m_error = m_query.lastError().text();
+                return false;
+            }
+            if (read)
+                read(m_query);
+            m_query.finish();
+        }
+        return true;
+    }
+    QString error() const { return m_error; }
+    void reset() { m_query = QSqlQuery(); }
+
+private:
+    static constexpr int RowsAtOnce = 64;
+    QSqlQuery m_query;
+    QString m_head, m_row, m_tail, m_error;
+    int m_prepared = -1;
+};
+
 std::atomic<int> g_connections{0};
 
 } // namespace
@@ -109,8 +166,17 @@ QString CHistoryStore::NormalAddress(const QString& ip) {
     return QStringLiteral("%1.%2.%3.%4").arg(value[0]).arg(value[1]).arg(value[2]).arg(value[3]);
 }
 
+// Per unit: the time of the poll this store last wrote, and its open records then.
+struct CHistoryStore::OpenRecords {
+    struct Unit {
+        qint64 polledAt = 0;
+        QHash<MatchKey, QList<qint64>> open;
+    };
+    QHash<QString, Unit> units;
+};
+
 CHistoryStore::CHistoryStore(const CHistoryConfig& config)
-    : m_config(config),
+    : m_config(config), m_open(std::make_unique<OpenRecords>()),
       m_connection(QStringLiteral("quorvia-history-%1").arg(g_connections.fetch_add(1))) {}
 
 CHistoryStore::~CHistoryStore() {
@@ -169,6 +235,7 @@ void CHistoryStore::close() {
 
 bool CHistoryStore::open(QString* error) {
     close();
+    m_open->units.clear();
     const bool sqlite = m_config.driver == QLatin1String("QSQLITE");
     if (!sqlite && m_config.driver != QLatin1String("QPSQL"))
         return fail(QStringLiteral("Unknown history database driver \"%1\" (QSQLITE or QPSQL)")
@@ -215,13 +282,18 @@ bool CHistoryStore::open(QString* error) {
     // The record's own number is the one column whose type the two databases spell apart.
     const QString id = sqlite ? QStringLiteral("id INTEGER PRIMARY KEY")
                               : QStringLiteral("id BIGSERIAL PRIMARY KEY");
+    // Every run moves the last sighting of every open record on. PostgreSQL writes a new
+    // version of each such row; with room left in its pages it writes it beside the old one
+    // without touching the indexes, which makes a run of a large network several times faster.
+    const QString sessionsStorage = sqlite ? QString() : QStringLiteral(" WITH (fillfactor = 50)");
     const QStringList schema = {
         QStringLiteral("CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value TEXT)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS sessions (") + id +
             QStringLiteral(", unit TEXT NOT NULL, username TEXT NOT NULL, ip TEXT NOT NULL, "
                            "port TEXT NOT NULL, session TEXT NOT NULL, service TEXT NOT NULL, "
                            "first_seen BIGINT NOT NULL, last_seen BIGINT NOT NULL, "
-                           "open SMALLINT NOT NULL)"),
+                           "open SMALLINT NOT NULL)") +
+            sessionsStorage,
         // who: by address and start; the open records of a unit; a user's sessions; pruning
         // and users reconnecting by start. None of them holds last_seen, which every poll
         // moves on.
@@ -287,7 +359,7 @@ bool CHistoryStore::open(QString* error) {
     return true;
 }
 
-bool CHistoryStore::prune(qint64 nowMs) {
+bool CHistoryStore::prune(qint64 nowMs, QString* why) {
     if (m_config.retentionDays <= 0)
         return true;
     const qint64 cut = nowMs - qint64(m_config.retentionDays) * DayMs;
@@ -296,11 +368,15 @@ bool CHistoryStore::prune(qint64 nowMs) {
     q.prepare(QStringLiteral("DELETE FROM sessions WHERE first_seen < ? AND last_seen < ?"));
     q.addBindValue(cut);
     q.addBindValue(cut);
-    if (!q.exec())
-        return false;
-    q.prepare(QStringLiteral("DELETE FROM polls WHERE polled_at < ?"));
-    q.addBindValue(cut);
-    return q.exec();
+    bool ok = q.exec();
+    if (ok) {
+        q.prepare(QStringLiteral("DELETE FROM polls WHERE polled_at < ?"));
+        q.addBindValue(cut);
+        ok = q.exec();
+    }
+    if (!ok)
+        *why = q.lastError().text();
+    return ok;
 }
 
 bool CHistoryStore::record(const CPollSnapshot& snapshot, QString* error) {
@@ -313,12 +389,14 @@ bool CHistoryStore::record(const CPollSnapshot& snapshot, QString* error) {
     // every part of it is.
     QList<CUnitSnapshot> units;
     QHash<QString, int> unitIndex;
+    QStringList names;
     for (const CUnitSnapshot& u : snapshot.units) {
         const QString name = u.name();
         auto it = unitIndex.constFind(name);
         if (it == unitIndex.constEnd()) {
             unitIndex.insert(name, int(units.size()));
             units.append(u);
+            names.append(name);
         } else {
             CUnitSnapshot& merged = units[*it];
             merged.complete = merged.complete && u.complete;
@@ -331,138 +409,160 @@ bool CHistoryStore::record(const CPollSnapshot& snapshot, QString* error) {
         return fail(QStringLiteral("Cannot write the history database %1: %2")
                         .arg(location(), db.lastError().text()),
                     error);
-    QSqlQuery poll(db), openRecords(db), insert(db), extendOne(db), extendAll(db), closeOne(db);
-    int insertRows = 0; // the rows `insert` is prepared for
-    openRecords.setForwardOnly(true);
-    bool ok = poll.prepare(QStringLiteral("INSERT INTO polls (unit, polled_at, complete, "
-                                          "sessions, ports) VALUES (?, ?, ?, ?, ?)")) &&
-              openRecords.prepare(QStringLiteral("SELECT id, username, ip, port, session FROM "
-                                                 "sessions WHERE unit = ? AND open = 1")) &&
-              extendOne.prepare(QStringLiteral("UPDATE sessions SET last_seen = ? WHERE id = ?")) &&
-              extendAll.prepare(QStringLiteral(
-                  "UPDATE sessions SET last_seen = ? WHERE unit = ? AND open = 1")) &&
-              closeOne.prepare(QStringLiteral("UPDATE sessions SET open = 0 WHERE id = ?"));
-    QSqlQuery* failedQuery = ok ? nullptr : &poll;
-    auto run = [&](QSqlQuery& q) {
-        if (q.exec())
-            return true;
-        failedQuery = &q;
-        return false;
-    };
-    // New records go in many rows a statement, which costs far less than a statement each.
+    CBatch polls(db, "INSERT INTO polls (unit, polled_at, complete, sessions, ports) VALUES ",
+                 "(?, ?, ?, ?, ?)", "");
+    CBatch openRecords(db,
+                       "SELECT id, unit, username, ip, port, session FROM sessions WHERE "
+                       "open = 1 AND unit IN (",
+                       "?", ")");
+    CBatch close(db, "UPDATE sessions SET open = 0 WHERE id IN (", "?", ")");
+    CBatch extendUnits(db, "UPDATE sessions SET last_seen = ? WHERE open = 1 AND unit IN (", "?",
+                       ")");
+    CBatch extendRecords(db, "UPDATE sessions SET last_seen = ? WHERE id IN (", "?", ")");
+    CBatch insert(db,
+                  "INSERT INTO sessions (unit, username, ip, port, session, service, first_seen, "
+                  "last_seen, open) VALUES ",
+                  "(?, ?, ?, ?, ?, ?, ?, ?, 1)",
+                  " RETURNING id, unit, username, ip, port, session");
+    // The last poll of each unit before this one (another writer's, or this store's).
+    CBatch lastPolls(db,
+                     "SELECT unit, MAX(polled_at) FROM polls WHERE polled_at <> ? AND unit IN (",
+                     "?", ") GROUP BY unit");
+    const auto bindNow = [now](QSqlQuery& q) { q.addBindValue(now); };
+
+    // The polls first: their write takes the database's write lock before anything is read.
+    bool ok = polls.run(units.size(), [&](QSqlQuery& q, qsizetype i) {
+        const CUnitSnapshot& u = units[i];
+        q.addBindValue(names[i]);
+        q.addBindValue(now);
+        q.addBindValue(u.complete ? 1 : 0);
+        q.addBindValue(int(u.sessions.size()));
+        q.addBindValue(u.ports);
+    });
+
+    // The open records of the units, by unit and what ties them to a sighting, oldest first:
+    // as this store left them when the unit's last poll before this one is the one it wrote,
+    // else read back.
+    QMap<QString, qint64> lastPoll;
+    ok = ok &&
+         lastPolls.run(
+             names.size(), [&](QSqlQuery& q, qsizetype i) { q.addBindValue(names[i]); }, bindNow,
+             [&](QSqlQuery& q) {
+                 while (q.next())
+                     lastPoll.insert(q.value(0).toString(), q.value(1).toLongLong());
+             });
+    QList<QHash<MatchKey, QList<qint64>>> open(units.size());
+    QStringList unknown;
+    for (qsizetype i = 0; ok && i < units.size(); ++i) {
+        const auto it = m_open->units.constFind(names[i]);
+        if (it != m_open->units.constEnd() && lastPoll.value(names[i], -1) == it->polledAt)
+            open[i] = it->open;
+        else
+            unknown.append(names[i]);
+    }
+    ok = ok &&
+         openRecords.run(
+             unknown.size(), [&](QSqlQuery& q, qsizetype i) { q.addBindValue(unknown[i]); }, {},
+             [&](QSqlQuery& q) {
+                 while (q.next())
+                     open[unitIndex.value(q.value(1).toString())]
+                         [MatchKey(q.value(2).toString(), q.value(3).toString(),
+                                   q.value(4).toString(), q.value(5).toString())]
+                             .append(q.value(0).toLongLong());
+             });
+    // What stays open after this run, for the next.
+    QList<QHash<MatchKey, QList<qint64>>> stillOpen(units.size());
+
     struct NewRecord {
-        QString unit, ip;
+        int unit;
+        QString ip;
         const CSeenSession* seen;
     };
-    constexpr int RowsAtOnce = 64;
-    QList<NewRecord> pending;
-    auto insertPending = [&](qsizetype atLeast) {
-        while (pending.size() >= std::max<qsizetype>(atLeast, 1)) {
-            const int rows = int(std::min<qsizetype>(pending.size(), RowsAtOnce));
-            if (rows != insertRows) {
-                QString sql = QStringLiteral("INSERT INTO sessions (unit, username, ip, port, "
-                                             "session, service, first_seen, last_seen, open) "
-                                             "VALUES ");
-                for (int i = 0; i < rows; ++i)
-                    sql += i ? QLatin1String(", (?, ?, ?, ?, ?, ?, ?, ?, 1)")
-                             : QLatin1String("(?, ?, ?, ?, ?, ?, ?, ?, 1)");
-                if (!insert.prepare(sql)) {
-                    failedQuery = &insert;
-                    return false;
-                }
-                insertRows = rows;
-            }
-            for (int i = 0; i < rows; ++i) {
-                const NewRecord& r = pending[i];
-                insert.addBindValue(r.unit);
-                insert.addBindValue(r.seen->user);
-                insert.addBindValue(r.ip);
-                insert.addBindValue(r.seen->port);
-                insert.addBindValue(r.seen->session);
-                insert.addBindValue(r.seen->service);
-                insert.addBindValue(now);
-                insert.addBindValue(now);
-            }
-            if (!run(insert))
-                return false;
-            pending.remove(0, rows);
-        }
-        return true;
-    };
-
-    for (const CUnitSnapshot& u : units) {
-        if (!ok)
-            break;
-        const QString name = u.name();
-        // The poll first: its write takes the database's write lock before anything is read.
-        poll.addBindValue(name);
-        poll.addBindValue(now);
-        poll.addBindValue(u.complete ? 1 : 0);
-        poll.addBindValue(int(u.sessions.size()));
-        poll.addBindValue(u.ports);
-        if (!(ok = run(poll)))
-            break;
-
-        QHash<MatchKey, QList<qint64>> open; // open records by what ties them, oldest first
-        openRecords.addBindValue(name);
-        if (!(ok = run(openRecords)))
-            break;
-        while (openRecords.next())
-            open[MatchKey(openRecords.value(1).toString(), openRecords.value(2).toString(),
-                          openRecords.value(3).toString(), openRecords.value(4).toString())]
-                .append(openRecords.value(0).toLongLong());
-        openRecords.finish();
-
+    QList<NewRecord> fresh;
+    QList<qint64> ended, seenPartly;
+    QStringList completeUnits;
+    for (qsizetype i = 0; ok && i < units.size(); ++i) {
+        const CUnitSnapshot& u = units[i];
         QList<qint64> seen;
         for (const CSeenSession& s : u.sessions) {
             const QString ip = NormalAddress(s.ip);
-            auto it = open.find(MatchKey(s.user, ip, s.port, s.session));
-            if (it != open.end() && !it->isEmpty()) {
-                seen.append(it->takeFirst());
-                continue;
+            const MatchKey key(s.user, ip, s.port, s.session);
+            auto it = open[i].find(key);
+            if (it != open[i].end() && !it->isEmpty()) {
+                const qint64 id = it->takeFirst();
+                seen.append(id);
+                stillOpen[i][key].append(id);
+            } else {
+                fresh.append({int(i), ip, &s});
             }
-            pending.append({name, ip, &s});
         }
-        if (!(ok = insertPending(RowsAtOnce)))
-            break;
         if (u.complete) {
             // The unit listed all its sessions: those it no longer lists have ended, and
-            // every record still open was seen now.
-            for (const QList<qint64>& ids : std::as_const(open)) {
-                for (qint64 id : ids) {
-                    closeOne.addBindValue(id);
-                    if (!(ok = run(closeOne)))
-                        break;
-                }
-                if (!ok)
-                    break;
-            }
-            if (!ok)
-                break;
-            extendAll.addBindValue(now);
-            extendAll.addBindValue(name);
-            ok = run(extendAll);
+            // every record of it still open was seen now.
+            for (const QList<qint64>& ids : std::as_const(open[i]))
+                ended += ids;
+            completeUnits.append(names[i]);
         } else {
             // A part of the table, or none: what was seen goes on, nothing ends.
-            for (qint64 id : std::as_const(seen)) {
-                extendOne.addBindValue(now);
-                extendOne.addBindValue(id);
-                if (!(ok = run(extendOne)))
-                    break;
-            }
+            seenPartly += seen;
+            for (auto it = open[i].cbegin(); it != open[i].cend(); ++it)
+                stillOpen[i][it.key()] += it.value();
         }
     }
-    ok = ok && insertPending(0);
+    ok =
+        ok && close.run(ended.size(), [&](QSqlQuery& q, qsizetype i) { q.addBindValue(ended[i]); });
+    ok = ok && extendUnits.run(
+                   completeUnits.size(),
+                   [&](QSqlQuery& q, qsizetype i) { q.addBindValue(completeUnits[i]); }, bindNow);
+    ok = ok && extendRecords.run(
+                   seenPartly.size(),
+                   [&](QSqlQuery& q, qsizetype i) { q.addBindValue(seenPartly[i]); }, bindNow);
+    ok = ok && insert.run(
+                   fresh.size(),
+                   [&](QSqlQuery& q, qsizetype i) {
+                       const NewRecord& r = fresh[i];
+                       q.addBindValue(names[r.unit]);
+                       q.addBindValue(r.seen->user);
+                       q.addBindValue(r.ip);
+                       q.addBindValue(r.seen->port);
+                       q.addBindValue(r.seen->session);
+                       q.addBindValue(r.seen->service);
+                       q.addBindValue(now);
+                       q.addBindValue(now);
+                   },
+                   {},
+                   [&](QSqlQuery& q) {
+                       // The new records' numbers, for the next run to find them by.
+                       while (q.next())
+                           stillOpen[unitIndex.value(q.value(1).toString())]
+                                    [MatchKey(q.value(2).toString(), q.value(3).toString(),
+                                              q.value(4).toString(), q.value(5).toString())]
+                                        .append(q.value(0).toLongLong());
+                   });
+    QString why;
+    for (const CBatch* b : {&polls, &openRecords, &close, &extendUnits, &extendRecords, &insert})
+        if (why.isEmpty())
+            why = b->error();
     if (ok && now - m_lastPruneMs >= HourMs) {
-        if (prune(now))
+        if (prune(now, &why))
             m_lastPruneMs = now;
         else
             ok = false;
     }
-    if (ok && db.commit())
+    if (ok && db.commit()) {
+        for (qsizetype i = 0; i < units.size(); ++i)
+            m_open->units[names[i]] = {now, std::move(stillOpen[i])};
         return true;
-    const QString why = failedQuery ? failedQuery->lastError().text() : db.lastError().text();
+    }
+    if (why.isEmpty())
+        why = db.lastError().text();
     db.rollback();
+    // The next run connects afresh: a server that went away may be back by then.
+    for (CBatch* b : {&polls, &openRecords, &close, &extendUnits, &extendRecords, &insert})
+        b->reset();
+    db = QSqlDatabase();
+    this->close();
+    m_open->units.clear();
     return fail(QStringLiteral("Cannot write the history database %1: %2").arg(location(), why),
                 error);
 }

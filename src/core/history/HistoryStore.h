@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 struct CPollSnapshot;
 
 // One session as the history keeps it: one record from its first to its last sighting.
@@ -108,10 +110,14 @@ public:
 
 private:
     bool fail(const QString& what, QString* error);
-    bool prune(qint64 nowMs);
+    bool prune(qint64 nowMs, QString* why);
 
     CHistoryConfig m_config;
     QString m_connection;
     QString m_lastError;
     qint64 m_lastPruneMs = 0;
+    // The open records of each unit as this store last wrote them, so that a run need not
+    // read them back while no other writer has polled the unit since.
+    struct OpenRecords;
+    std::unique_ptr<OpenRecords> m_open;
 };

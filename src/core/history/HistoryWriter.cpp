@@ -72,6 +72,10 @@ void CHistoryWriter::run() {
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_busy = false;
+            // Closing with a database that cannot be reached: what is left would only wait
+            // for it run by run, so it is given up.
+            if (!ok && m_quit && !store.isOpen())
+                m_queue.clear();
         }
         m_idle.notify_all();
     }

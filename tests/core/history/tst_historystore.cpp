@@ -232,12 +232,27 @@ private Q_SLOTS:
     }
 
     // One record per session from its first to its last sighting, open until a complete poll
-    // misses it; a poll record per run with what the unit listed.
-    void records_data() { drivers(); }
+    // misses it; a poll record per run with what the unit listed. Also with two writers taking
+    // turns on the same database (two windows on one group), each finding what the other wrote.
+    void records_data() {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<int>("writers");
+        QTest::newRow("sqlite") << "QSQLITE" << 1;
+        QTest::newRow("postgresql") << "QPSQL" << 1;
+        QTest::newRow("sqlite, two writers") << "QSQLITE" << 2;
+        QTest::newRow("postgresql, two writers") << "QPSQL" << 2;
+    }
     void records() {
         QFETCH(QString, driver);
-        CHistoryStore store(freshConfig(driver));
-        QVERIFY(replay(store, m_runs));
+        QFETCH(int, writers);
+        const CHistoryConfig config = freshConfig(driver);
+        CHistoryStore store(config), other(config);
+        QVERIFY(store.open() && other.open());
+        for (int i = 0; i < m_runs.size(); ++i) {
+            QString why;
+            CHistoryStore& writer = writers == 2 && i % 2 ? other : store;
+            QVERIFY2(writer.record(m_runs[i], &why), qPrintable(why));
+        }
         auto sessionsOf = [&](const QString& user) {
             QStringList lines;
             for (const CHistorySession& s : store.history(user, minute(-10)))
