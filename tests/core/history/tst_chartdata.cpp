@@ -6,6 +6,8 @@
 #include "history/ChartData.h"
 #include "history/HistoryStore.h"
 #include "run/PollSnapshot.h"
+#include "view/RefreshExports.h"
+#include "view/SessionList.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,6 +164,53 @@ private Q_SLOTS:
         QVERIFY(chart.isEmpty());
         QVERIFY(error.isEmpty());
         QVERIFY(!QFile::exists(db));
+    }
+
+    // The window's refresh export asks the program's painter for the image and puts it beside
+    // the page, which shows it; without a painter (or without history) the page is as it was.
+    void refreshExportPutsTheChartBeside_data() {
+        QTest::addColumn<bool>("history");
+        QTest::addColumn<bool>("painter");
+        QTest::newRow("history, painter") << true << true;
+        QTest::newRow("history, no painter") << true << false;
+        QTest::newRow("no history") << false << true;
+    }
+    void refreshExportPutsTheChartBeside() {
+        QFETCH(bool, history);
+        QFETCH(bool, painter);
+        if (history) {
+            CHistoryStore store(CHistoryStore::FromSettings());
+            for (const CPollSnapshot& snap : runsOf("0 north 2; 0 south 1; 5 north 3", m_base))
+                QVERIFY2(store.record(snap), qPrintable(store.lastError()));
+        }
+        // Not the pixels: what the export asked to have painted.
+        const ChartPngPainterFn asked = [](const CChartData& chart, const QString& title) {
+            return (title + ": " + chartText(chart, chart.from).join(", ")).toUtf8();
+        };
+        SetChartPngPainter(painter ? asked : nullptr);
+        CQuorviaDoc doc;
+        doc.m_bMulti = 1;
+        doc.m_strGroupName = "Pop";
+        doc.m_strTitle = "Pop";
+        doc.m_polled = {{"north", "10.0.0.1", {}, {}, {}, {}},
+                        {"south", "10.0.0.2", {}, {}, {}, {}}};
+        doc.m_bCKHtml = 1;
+        doc.m_strHtmlFileName = QDir(CurrentPath()).filePath("pop.htm");
+        CSessionList list;
+        list.headers = QStringList{"Username"};
+        const CRefreshExports written = CRefreshExports::Write(list, doc, QString(), 0);
+        SetChartPngPainter(nullptr);
+        QCOMPARE(written.problems, QStringList());
+        QCOMPARE(written.htmlFile, doc.m_strHtmlFileName);
+        const QString image = QDir(CurrentPath()).filePath("pop-chart.png");
+        const bool shown = history && painter;
+        QCOMPARE(QFile::exists(image), shown);
+        QCOMPARE(ReadFile(doc.m_strHtmlFileName).contains("<img src=\"pop-chart.png\""), shown);
+        if (shown) {
+            const QString asked = QString::fromUtf8(ReadFile(image));
+            QVERIFY2(asked.startsWith("Pop - Sessions, last day: north: "), qPrintable(asked));
+            QVERIFY2(asked.contains(", Pop: "), qPrintable(asked));
+        }
     }
 
     // The command line's HTML page gets its chart image beside it, and its PDF report a page
