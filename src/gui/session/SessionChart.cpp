@@ -128,6 +128,13 @@ void CSessionChart::updateTitle() {
 }
 
 void CSessionChart::reload() {
+    // A slow database: one read at a time, the last one asked for made when it answers.
+    if (m_bReading) {
+        m_bReadAgain = true;
+        return;
+    }
+    m_bReading = true;
+    m_bReadAgain = false;
     const quint64 read = ++m_nRead;
     const QStringList units = ChartUnits(m_view.doc());
     const QString group = ChartGroupName(m_view.doc());
@@ -139,7 +146,12 @@ void CSessionChart::reload() {
         const CChartData data =
             LoadChart(CHistoryStore::FromSettings(), units, group, from, to, &error);
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, read, data, error] {
-            if (self && read == self->m_nRead)
+            if (!self)
+                return;
+            self->m_bReading = false;
+            if (self->m_bReadAgain)
+                self->reload();
+            else if (read == self->m_nRead)
                 self->display(data, error);
         });
     });

@@ -52,6 +52,7 @@ private:
     QButtonGroup* m_pSpans = nullptr;
     QLabel* m_pNotice = nullptr;
     QTimer* m_pTimer = nullptr;
-    // Only the last read asked for is shown; an earlier one that answers late is dropped.
+    // Only the last read asked for is shown; one asked for while another runs waits for it.
     quint64 m_nRead = 0;
+    bool m_bReading = false, m_bReadAgain = false;
 };
