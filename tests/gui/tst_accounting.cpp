@@ -505,6 +505,8 @@ private Q_SLOTS:
             QVERIFY(closed.wait(30000));
             QCOMPARE(ghosts->topLevelItem(0)->text(CAccountingCheckDialog::ResultColumn),
                      QString("Closed"));
+            QCOMPARE(d->summary()->text(),
+                     "1 of 1 closed by a Stop to " + m_radius.accountingServer() + ".");
             // A closed ghost cannot be chosen again.
             QVERIFY(!ghosts->topLevelItem(0)->isSelected());
             QVERIFY(!d->closeButton()->isEnabled());

@@ -266,10 +266,18 @@ void CAccountingCheckDialog::showClosed(const QList<CGhostClose>& results) {
             }
         }
     }
-    m_pSummary->setText(QStringLiteral("%1 of %2 closed by a Stop to %3.")
-                            .arg(closed)
-                            .arg(results.size())
-                            .arg(m_config.server));
+    // Why a Stop failed is said here in full too (the result column may cut it short).
+    QStringList why;
+    for (const CGhostClose& c : results)
+        if (!c.closed && !why.contains(c.text))
+            why << c.text;
+    QString text = QStringLiteral("%1 of %2 closed by a Stop to %3.")
+                       .arg(closed)
+                       .arg(results.size())
+                       .arg(m_config.server);
+    if (!why.isEmpty())
+        text += QStringLiteral(" Not closed: ") + why.join(QStringLiteral("; "));
+    m_pSummary->setText(text);
     m_pSummary->setStyleSheet(closed == results.size() ? QString()
                                                        : QStringLiteral("color: #b00000;"));
     fitColumns(m_pGhosts);
