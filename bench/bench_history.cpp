@@ -193,17 +193,34 @@ bool buildDays(QSqlDatabase& db, int days, const QDateTime& start, QString* why)
     // Sessions: per line, one after another, 2 to 9 hours each, the last one still open.
     QRandomGenerator rng(7);
     QVariantList unit, user, ip, port, session, service, first, last, open;
+    // Many rows a statement: a round trip for each row would make PostgreSQL's load take
+    // most of an hour.
+    QSqlQuery rowsQuery(db);
+    int preparedRows = -1;
     auto flush = [&]() {
-        q.prepare("INSERT INTO sessions (unit, username, ip, port, session, service, "
-                  "first_seen, last_seen, open) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        for (QVariantList* l : {&unit, &user, &ip, &port, &session, &service, &first, &last, &open})
-            q.addBindValue(*l);
-        const bool ok = q.execBatch();
-        if (!ok)
-            *why = q.lastError().text();
-        for (QVariantList* l : {&unit, &user, &ip, &port, &session, &service, &first, &last, &open})
-            l->clear();
-        return ok;
+        const QList<QVariantList*> columns = {&unit,    &user,  &ip,   &port, &session,
+                                              &service, &first, &last, &open};
+        for (qsizetype from = 0; from < unit.size(); from += 100) {
+            const int rows = int(std::min<qsizetype>(100, unit.size() - from));
+            if (rows != preparedRows) {
+                QString sql = "INSERT INTO sessions (unit, username, ip, port, session, service, "
+                              "first_seen, last_seen, open) VALUES ";
+                for (int i = 0; i < rows; ++i)
+                    sql += i ? ", (?, ?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?, ?)";
+                rowsQuery.prepare(sql);
+                preparedRows = rows;
+            }
+            for (qsizetype r = from; r < from + rows; ++r)
+                for (QVariantList* c : columns)
+                    rowsQuery.addBindValue(c->at(r));
+            if (!rowsQuery.exec()) {
+                *why = rowsQuery.lastError().text();
+                return false;
+            }
+        }
+        for (QVariantList* c : columns)
+            c->clear();
+        return true;
     };
     db.transaction();
     for (int u = 0; u < g_units; ++u) {

@@ -424,10 +424,12 @@ bool CHistoryStore::record(const CPollSnapshot& snapshot, QString* error) {
                   "last_seen, open) VALUES ",
                   "(?, ?, ?, ?, ?, ?, ?, ?, 1)",
                   " RETURNING id, unit, username, ip, port, session");
-    // The last poll of each unit before this one (another writer's, or this store's).
-    CBatch lastPolls(db,
-                     "SELECT unit, MAX(polled_at) FROM polls WHERE polled_at <> ? AND unit IN (",
-                     "?", ") GROUP BY unit");
+    // Polls of units after a time, other than this one: another writer's since this store's
+    // last. A range of the index for each unit, empty as a rule.
+    CBatch laterPolls(db,
+                      "SELECT unit, polled_at FROM polls WHERE polled_at > ? AND polled_at <> ? "
+                      "AND unit IN (",
+                      "?", ")");
     const auto bindNow = [now](QSqlQuery& q) { q.addBindValue(now); };
 
     // The polls first: their write takes the database's write lock before anything is read.
@@ -443,22 +445,37 @@ bool CHistoryStore::record(const CPollSnapshot& snapshot, QString* error) {
     // The open records of the units, by unit and what ties them to a sighting, oldest first:
     // as this store left them when the unit's last poll before this one is the one it wrote,
     // else read back.
-    QMap<QString, qint64> lastPoll;
-    ok = ok &&
-         lastPolls.run(
-             names.size(), [&](QSqlQuery& q, qsizetype i) { q.addBindValue(names[i]); }, bindNow,
-             [&](QSqlQuery& q) {
-                 while (q.next())
-                     lastPoll.insert(q.value(0).toString(), q.value(1).toLongLong());
-             });
-    QList<QHash<MatchKey, QList<qint64>>> open(units.size());
-    QStringList unknown;
-    for (qsizetype i = 0; ok && i < units.size(); ++i) {
+    QStringList known, unknown;
+    qint64 since = now;
+    for (qsizetype i = 0; i < units.size(); ++i) {
         const auto it = m_open->units.constFind(names[i]);
-        if (it != m_open->units.constEnd() && lastPoll.value(names[i], -1) == it->polledAt)
-            open[i] = it->open;
-        else
+        if (it == m_open->units.constEnd()) {
             unknown.append(names[i]);
+        } else {
+            known.append(names[i]);
+            since = std::min(since, it->polledAt);
+        }
+    }
+    QSet<QString> polledElsewhere;
+    ok = ok && laterPolls.run(
+                   known.size(), [&](QSqlQuery& q, qsizetype i) { q.addBindValue(known[i]); },
+                   [&](QSqlQuery& q) {
+                       q.addBindValue(since);
+                       q.addBindValue(now);
+                   },
+                   [&](QSqlQuery& q) {
+                       while (q.next()) {
+                           const QString unit = q.value(0).toString();
+                           if (q.value(1).toLongLong() > m_open->units.value(unit).polledAt)
+                               polledElsewhere.insert(unit);
+                       }
+                   });
+    QList<QHash<MatchKey, QList<qint64>>> open(units.size());
+    for (const QString& name : std::as_const(known)) {
+        if (polledElsewhere.contains(name))
+            unknown.append(name);
+        else
+            open[unitIndex.value(name)] = m_open->units.value(name).open;
     }
     ok = ok &&
          openRecords.run(
