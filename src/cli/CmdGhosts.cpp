@@ -127,26 +127,29 @@ int RunGhosts(CliContext& ctx) {
             args.removeAt(i);
             continue;
         }
-        QString* target = a == "--group"    ? &group
-                          : a == "--format" ? &format
-                          : a == "--nas-ip" ? &nasIp
-                                            : nullptr;
+        // NAME VALUE or NAME=VALUE.
+        const QString name = a.startsWith("--") && a.contains('=') ? a.section('=', 0, 0) : a;
+        QString* target = name == "--group"    ? &group
+                          : name == "--format" ? &format
+                          : name == "--nas-ip" ? &nasIp
+                                               : nullptr;
         if (!target) {
-            if (a == "-o" || a == "--output" || a == "--page-size" || a == "--match" ||
-                a.startsWith("--format=") || a.startsWith("--group=") ||
-                a.startsWith("--nas-ip=")) {
+            // The list's own options have nothing to act on here.
+            if (name == "-o" || name == "--output" || name == "--page-size" || name == "--match") {
                 PrintErr(QStringLiteral("quorvia-cli ghosts: unknown option '%1'").arg(a));
                 return ExitUsage;
             }
             ++i;
             continue;
         }
-        if (i + 1 >= args.size() || args.at(i + 1).isEmpty()) {
-            PrintErr(QStringLiteral("quorvia-cli ghosts: %1 needs a value").arg(a));
+        const bool inlineValue = name != a;
+        const QString value = inlineValue ? a.section('=', 1) : args.value(i + 1);
+        if (value.isEmpty()) {
+            PrintErr(QStringLiteral("quorvia-cli ghosts: %1 needs a value").arg(name));
             return ExitUsage;
         }
-        *target = args.at(i + 1);
-        args.remove(i, 2);
+        *target = value;
+        args.remove(i, inlineValue ? 1 : 2);
     }
     if (format != "text" && format != "csv" && format != "json") {
         PrintErr(QStringLiteral("quorvia-cli ghosts: unknown format '%1' (text, csv, json)")
