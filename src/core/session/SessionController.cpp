@@ -535,7 +535,10 @@ void CSessionController::setUnaccounted(const QSet<QString>& keys) {
 void CSessionController::checkAccounting(const CRunOutcome& outcome) {
     if (outcome.kind == RunKind::SystemInfo || outcome.end == CRunOutcome::End::Killed)
         return;
-    m_lastPoll = CPollSnapshot::Take(*m_pDoc, outcome);
+    // The snapshot is taken when a check needs it, not for every run.
+    m_lastOutcome = outcome;
+    m_lastPolledAt = QDateTime::currentDateTime();
+    m_lastPoll.reset();
     const CAccountingConfig config = CAccountingConfig::Read();
     if (!config.isSet()) {
         setUnaccounted({});
@@ -548,9 +551,15 @@ void CSessionController::checkAccounting(const CRunOutcome& outcome) {
     startAccountingCheck(config);
 }
 
+CPollSnapshot CSessionController::lastPoll() const {
+    if (!m_lastPoll && m_lastOutcome)
+        m_lastPoll = CPollSnapshot::Take(*m_pDoc, *m_lastOutcome, m_lastPolledAt);
+    return m_lastPoll.value_or(CPollSnapshot());
+}
+
 void CSessionController::startAccountingCheck(const CAccountingConfig& config) {
     m_bChecking = true;
-    const CPollSnapshot snapshot = m_lastPoll;
+    const CPollSnapshot snapshot = lastPoll();
     const QHash<QString, CRadiusUnit> units = radiusUnits();
     const QPointer<CSessionController> self(this);
     QThread* check = QThread::create([self, snapshot, units, config] {
@@ -566,8 +575,9 @@ void CSessionController::startAccountingCheck(const CAccountingConfig& config) {
             else
                 self->status(error, false);
             Q_EMIT self->accountingChecked(error);
-            // A run that ended meanwhile is checked now.
-            if (std::exchange(self->m_bCheckAgain, false)) {
+            // A run that ended meanwhile is checked now (one under way is checked when it
+            // ends).
+            if (std::exchange(self->m_bCheckAgain, false) && !self->isBusy()) {
                 const CAccountingConfig now = CAccountingConfig::Read();
                 if (now.isSet())
                     self->startAccountingCheck(now);

@@ -7,6 +7,7 @@
 #include "run/UnitPoll.h"
 #include "view/SessionView.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CRunController;
 struct CRunOutcome;
@@ -120,7 +122,7 @@ public:
     // What the window's last run saw, unit by unit (no units before the first run), and the
     // RADIUS settings of its units by alias as the groups file gave them ("" for a single
     // unit): what an accounting check compares.
-    const CPollSnapshot& lastPoll() const { return m_lastPoll; }
+    CPollSnapshot lastPoll() const;
     QHash<QString, CRadiusUnit> radiusUnits() const;
     // The accounting check after a run is under way (on a thread of its own).
     bool isCheckingAccounting() const { return m_bChecking; }
@@ -218,9 +220,11 @@ private:
     // The session history of the refresh runs, written on its own thread.
     CHistoryWriter* m_pHistory = nullptr;
     QStringList m_historyFailures; // kinds of failure told so far: each once
-    // The last run's snapshot; the accounting check after a run (one at a time: a run that
-    // ends during one is checked after it).
-    CPollSnapshot m_lastPoll;
+    // The last run (its snapshot taken once asked for); the accounting check after a run
+    // (one at a time: a run that ends during one is checked after it).
+    std::optional<CRunOutcome> m_lastOutcome;
+    QDateTime m_lastPolledAt;
+    mutable std::optional<CPollSnapshot> m_lastPoll;
     bool m_bChecking = false;
     bool m_bCheckAgain = false;
 };

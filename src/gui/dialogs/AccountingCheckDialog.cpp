@@ -123,14 +123,15 @@ void CAccountingCheckDialog::Open(CQuorviaView* view, QWidget* parent) {
         return;
     }
     const CSessionController& controller = view->controller();
-    if (controller.lastPoll().units.isEmpty()) {
+    const CPollSnapshot poll = controller.lastPoll();
+    if (poll.units.isEmpty()) {
         CMessageBox::show(QStringLiteral("This window has polled no unit yet: the check compares "
                                          "the sessions of its last poll with the accounting "
                                          "records."),
                           CMessageBox::Information);
         return;
     }
-    CAccountingCheckDialog dialog(controller.lastPoll(), controller.radiusUnits(), config, parent);
+    CAccountingCheckDialog dialog(poll, controller.radiusUnits(), config, parent);
     dialog.exec();
 }
 
