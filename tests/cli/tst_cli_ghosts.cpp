@@ -187,9 +187,14 @@ private Q_SLOTS:
             log.contains("Ghost session closed: [bras:carol] session " + sid("carol").toUtf8()),
             log.constData());
 
-        const CCliResult again = RunCli(cli({"ghosts", "--group", "Pop"}));
+        const CCliResult again = RunCli(cli({"ghosts", "--group", "Pop", "--format", "csv"}));
         QVERIFY2(again.exitCode == 0, qPrintable(again.err));
-        QVERIFY(linesOf(again.out, "Ghost").isEmpty());
+        const QStringList records = again.out.split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(records.value(0),
+                 QString("Kind,Unit,User,Session,Start,IP Address,NAS-IP,Port,Record,Result"));
+        QCOMPARE(records.size(), 5); // the unaccounted sessions only
+        QCOMPARE(records.value(1),
+                 QString("unaccounted,bras,frank,%1,,010.000.000.010,,ppp2,,").arg(sid("frank")));
     }
 
     // A Stop the server does not answer (signed with another secret) closes nothing: the
