@@ -6,7 +6,8 @@
 // by run through the store, a few sessions a unit), then timed, each the median of REPEAT:
 //   store     the store's read of the last day alone
 //   read      LoadChart of the last day (the store's read and the lines built)
-//   read week LoadChart of the last week
+//   read week LoadChart of the last week (the window's chart reads it on a thread of its
+//             own), with --days 7 or more, which takes minutes to fill
 //   png       SessionChartPng of the day's chart
 //   beside    WriteChartBeside: all of it, as the refresh export does it
 //
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    int units = 50, days = 7, repeat = 9;
+    int units = 50, days = 1, repeat = 9;
     QString pngFile;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -126,9 +127,11 @@ int main(int argc, char** argv) {
             points += stretch.size();
     std::printf("read      last day:  %8.2f ms  (%lld unit points)\n", read,
                 static_cast<long long>(points));
-    const double week =
-        medianMs(repeat, [&] { LoadChart(config, names, "bench", now.addDays(-7), now); });
-    std::printf("read week last week: %8.2f ms\n", week);
+    if (days >= 7) {
+        const double week =
+            medianMs(repeat, [&] { LoadChart(config, names, "bench", now.addDays(-7), now); });
+        std::printf("read week last week: %8.2f ms\n", week);
+    }
     QByteArray png;
     const double paint = medianMs(repeat, [&] { png = SessionChartPng(day, "bench"); });
     std::printf("png       last day:  %8.2f ms  (%lld bytes)\n", paint,
