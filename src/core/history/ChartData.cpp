@@ -199,8 +199,10 @@ QStringList ChartUnits(const CQuorviaDoc& doc) {
     if (!names.isEmpty())
         return names;
     // Not polled yet (a window just opened, a session file): the group as the file has it.
+    // Quietly: a groups file that is missing is not made, one with a fault is not told here.
     CGroupLists lists;
-    if (ReadGroupsFile(ConfigFilePath(), lists)) {
+    QString fault;
+    if (QFileInfo::exists(ConfigFilePath()) && ReadGroupsFile(ConfigFilePath(), lists, &fault)) {
         for (const CGroupUnit& unit : std::as_const(lists.m_units)) {
             const QString name = unit.alias.isEmpty() ? unit.host : unit.alias;
             if (unit.group == doc.m_strGroupName && !name.isEmpty() && !names.contains(name))
