@@ -179,7 +179,8 @@ bool buildDays(QSqlDatabase& db, int days, const QDateTime& start, QString* why)
         return false;
     }
     q.prepare("INSERT INTO polls (unit, polled_at, complete, sessions, ports) SELECT u.name, "
-              "? + m.i * 60000, 1, ?, ? FROM bench_minutes m, bench_units u ORDER BY m.i");
+              "? + m.i * CAST(60000 AS BIGINT), 1, ?, ? FROM bench_minutes m, bench_units u "
+              "ORDER BY m.i");
     q.addBindValue(t0);
     q.addBindValue(g_sessions);
     q.addBindValue(g_sessions + 8);
@@ -322,9 +323,8 @@ bool benchWho(CHistoryConfig config, const char* label, int days, int queries,
         db.setPassword(config.password);
         db.open();
         QSqlQuery q(db);
-        if (config.driver == "QSQLITE")
-            q.exec("ANALYZE");
-        else
+        // As autovacuum would have done by then; SQLite's store is used without statistics.
+        if (config.driver == "QPSQL")
             q.exec("VACUUM ANALYZE");
         if (q.exec("SELECT COUNT(*) FROM sessions") && q.next())
             sessions = q.value(0).toLongLong();
@@ -348,15 +348,17 @@ bool benchWho(CHistoryConfig config, const char* label, int days, int queries,
     // who: random lines at random minutes, and the minute just after a session of the line
     // ended (between two polls that disagree: the uncertain answer).
     QRandomGenerator rng(99);
-    std::vector<double> times, between;
+    std::vector<double> times, between, cpus;
     int certain = 0, uncertain = 0;
     for (int i = 0; i < queries; ++i) {
         const int u = int(rng.bounded(g_units)), s = int(rng.bounded(g_sessions));
         const int m = int(rng.bounded(minutes - 1));
         const QString ip = lineAddress(u, s);
         timer.restart();
+        double cpu = cpuMs();
         const QList<CWhoAnswer> a = store.who(ip, start.addMSecs(qint64(m) * 60000 + 1000), &why);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpus.push_back(cpuMs() - cpu);
         // At the second after a poll: inside a session, or between the last poll of one
         // session and the first of the next.
         for (const CWhoAnswer& answer : a)
@@ -365,24 +367,29 @@ bool benchWho(CHistoryConfig config, const char* label, int days, int queries,
             std::printf("%s: who failed: %s\n", label, qPrintable(why));
             return false;
         }
-        // The same line in the minute after its session that began before m ended.
+        // The same line half a minute after its first session ended: between a poll that saw
+        // one user and the next, which saw another.
         const QList<CHistorySession> h =
             store.history(QStringLiteral("user%1-0").arg(u * g_sessions + s), start, &why);
         if (!h.isEmpty() && h.first().lastSeen < start.addDays(days - 1)) {
             timer.restart();
+            cpu = cpuMs();
             const QList<CWhoAnswer> b = store.who(ip, h.first().lastSeen.addSecs(30), &why);
             between.push_back(double(timer.nsecsElapsed()) / 1e6);
+            cpus.push_back(cpuMs() - cpu);
             for (const CWhoAnswer& answer : b)
                 (answer.certain ? certain : uncertain) += 1;
         }
     }
     std::printf("%-10s who over %d days: median %.2f ms, 99th percentile %.2f ms, max %.2f ms "
                 "(%zu queries); between two sessions: median %.2f ms, max %.2f ms (%zu); "
-                "%d certain and %d uncertain answers\n",
+                "%d certain and %d uncertain answers; CPU here: 99th percentile %.2f ms, max "
+                "%.2f ms\n",
                 label, days, median(times), percentile(times, 0.99),
                 *std::max_element(times.begin(), times.end()), times.size(), median(between),
                 between.empty() ? 0.0 : *std::max_element(between.begin(), between.end()),
-                between.size(), certain, uncertain);
+                between.size(), certain, uncertain, percentile(cpus, 0.99),
+                *std::max_element(cpus.begin(), cpus.end()));
 
     // One more run on top of the 30 days.
     std::vector<int> generation(size_t(g_units * g_sessions), 1000);

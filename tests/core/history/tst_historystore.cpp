@@ -282,6 +282,30 @@ private Q_SLOTS:
         QCOMPARE(store.sessionCounts({"nas", "other"}, minute(4), minute(5))["nas"].size(), 2);
     }
 
+    // A group's line: the units' counts and ports added per poll time, complete only when every
+    // unit's poll was.
+    void groupSums() {
+        auto point = [](double at, int sessions, bool complete, int ports) {
+            CHistoryPoint p;
+            p.polledAt = minute(at);
+            p.sessions = sessions;
+            p.complete = complete;
+            p.ports = ports;
+            return p;
+        };
+        const QList<CHistoryPoint> sum =
+            CHistoryStore::SumPerPoll({{"a", {point(0, 3, true, 8), point(1, 2, true, 8)}},
+                                       {"b", {point(0, 4, false, 16), point(2, 1, true, 16)}}});
+        QStringList points;
+        for (const CHistoryPoint& p : sum)
+            points << QStringLiteral("%1:%2/%3%4")
+                          .arg(minutesOf(p.polledAt))
+                          .arg(p.sessions)
+                          .arg(p.ports)
+                          .arg(p.complete ? "" : "?");
+        QCOMPARE(points, (QStringList{"0:7/24?", "1:2/8", "2:1/16"}));
+    }
+
     // Records and polls older than the retention go; a session still seen stays.
     void pruning_data() { drivers(); }
     void pruning() {
