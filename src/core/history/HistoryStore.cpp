@@ -557,7 +557,8 @@ bool CHistoryStore::record(const CPollSnapshot& snapshot, QString* error) {
                                         .append(q.value(0).toLongLong());
                    });
     QString why;
-    for (const CBatch* b : {&polls, &openRecords, &close, &extendUnits, &extendRecords, &insert})
+    for (const CBatch* b :
+         {&polls, &laterPolls, &openRecords, &close, &extendUnits, &extendRecords, &insert})
         if (why.isEmpty())
             why = b->error();
     if (ok && now - m_lastPruneMs >= HourMs) {
@@ -575,7 +576,8 @@ bool CHistoryStore::record(const CPollSnapshot& snapshot, QString* error) {
         why = db.lastError().text();
     db.rollback();
     // The next run connects afresh: a server that went away may be back by then.
-    for (CBatch* b : {&polls, &openRecords, &close, &extendUnits, &extendRecords, &insert})
+    for (CBatch* b :
+         {&polls, &laterPolls, &openRecords, &close, &extendUnits, &extendRecords, &insert})
         b->reset();
     db = QSqlDatabase();
     this->close();
