@@ -27,8 +27,9 @@ const std::vector<SettingDef> kSettings = {
 #undef QUORVIA_SETTING_DEF
 };
 
-const char* const kFixedSections[] = {"QuorviaSettings", "Startup", "Columns",   "WinPos",
-                                      "Printer",         "Mail",    "AutoHangup"};
+const char* const kFixedSections[] = {"QuorviaSettings", "Startup",    "Columns",
+                                      "WinPos",          "Printer",    "Mail",
+                                      "AutoHangup",      "Accounting", "History"};
 
 // QSettings treats "/" and "\" in names as nesting; the store has flat names.
 QString flat(QString name) {
