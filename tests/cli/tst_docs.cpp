@@ -11,7 +11,8 @@
 
 namespace {
 
-const QStringList kCommands = {"sysinfo", "view", "group", "show", "hangup", "mail-test", "watch"};
+const QStringList kCommands = {"sysinfo", "view",  "group", "show",   "hangup",
+                                "mail-test", "watch", "who",   "history", "ghosts"};
 
 QString readSource(const QString& relative) {
     QFile f(QStringLiteral(QUORVIA_SOURCE_DIR "/") + relative);

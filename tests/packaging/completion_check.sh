@@ -33,7 +33,7 @@ offers() {
     fi
 }
 
-offers "group|hangup|mail-test|show|sysinfo|view|watch" ""
+offers "ghosts|group|hangup|history|mail-test|show|sysinfo|view|watch|who" ""
 offers "group" gr
 offers "--help|--home" --h
 offers "--format" view host community --fo
@@ -50,6 +50,21 @@ offers "IpAddress=" view host community --match Ip
 offers "Service=|Session=|Session\\ #=" group Alpha --match Se
 offers "Alias=" group Alpha --match = Al
 offers "--dry-run" group Alpha --dr
+# The session history and the accounting check: their own options and formats.
+offers "--close" ghosts --group Alpha --cl
+offers "--nas-ip" ghosts host community --na
+offers "csv|json|text" ghosts --group Alpha --format ""
+offers "All\\ makes|Alpha" ghosts --group ""
+offers "-" ghosts host ""
+offers "1|2c|3" ghosts host --snmp-version ""
+offers "--at" who 10.0.0.1 --a
+offers "csv|json|text" who 10.0.0.1 --format ""
+offers "" who 10.0.0.1 --at ""
+offers "--since" history alice --si
+offers "--history" group Alpha --hi
+offers "--history" view host community --hi
+offers "--dynauth-attributes|--dynauth-port" hangup host --dy
+offers "-" hangup host --nas-ip 10.0.0.1 ""
 offers "" view host community --dr
 offers "$(printf '%q' "$home/one.quor")" show "$home/o"
 # Secrets are offered as "-", which keeps them off the command line.
