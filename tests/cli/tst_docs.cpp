@@ -11,8 +11,8 @@
 
 namespace {
 
-const QStringList kCommands = {"sysinfo", "view",  "group", "show",   "hangup",
-                                "mail-test", "watch", "who",   "history", "ghosts"};
+const QStringList kCommands = {"sysinfo",   "view",  "group", "show",    "hangup",
+                               "mail-test", "watch", "who",   "history", "ghosts"};
 
 QString readSource(const QString& relative) {
     QFile f(QStringLiteral(QUORVIA_SOURCE_DIR "/") + relative);
@@ -126,12 +126,13 @@ private Q_SLOTS:
         const QString manual =
             between(readSource("docs/manual.html"), "<h3>Exit status</h3>", "</table>");
         const QString man = between(manText("docs/quorvia-cli.1"), ".SH EXIT STATUS", "\n.SH");
+        // --help aligns the numbers to the right: "  9", " 10".
         const QString help = between(m_help, "Exit status:", "\n\n");
         const QList<QPair<const char*, QSet<int>>> documented = {
             {"README.md", numbersIn(readme, R"(^\| (\d+) \|)")},
             {"manual", numbersIn(manual, R"(<tr><td>(\d+)</td>)")},
             {"quorvia-cli.1", numbersIn(man, R"(^\.TP\n\.B (\d+)$)")},
-            {"--help", numbersIn(help, R"(^  (\d+)  )")}};
+            {"--help", numbersIn(help, R"(^ {1,2}(\d+)  )")}};
         for (const auto& [where, statuses] : documented)
             QVERIFY2(statuses == code, qPrintable(QStringLiteral("%1: %2, the program: %3")
                                                       .arg(where, sorted(statuses), sorted(code))));
