@@ -56,7 +56,8 @@ test-tsan: deps $(BUILD_TSAN)/build.ninja
 # The tests that run collection workers (concurrent group runs among them) next to the
 # command line's or a test's own thread, under ThreadSanitizer; only what they need is built.
 TSAN_TESTS = core_run_tst_worker core_collect_tst_collectors core_run_tst_runcontroller \
-  core_hangup_tst_autohangup cli_tst_cli_collect cli_tst_cli_hostile cli_tst_cli_snmpv3
+  core_hangup_tst_autohangup cli_tst_cli_collect cli_tst_cli_hostile cli_tst_cli_snmpv3 \
+  core_history_tst_historystore core_session_tst_sessionhistory core_radius_tst_radiusclient
 empty :=
 space := $(empty) $(empty)
 test-tsan-workers: deps $(BUILD_TSAN)/build.ninja

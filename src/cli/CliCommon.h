@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QCoreApplication;
@@ -68,8 +69,11 @@ struct CRunOutcome;
 // given, the units of that group, as view and group do, without printing the list: for a
 // command that prints its own result from doc and *outcome. The run's exit status, its
 // problems named on standard error; usage is printed when the arguments do not name a unit.
+// ready, when given, runs once the arguments are found good and before anything is polled:
+// a status other than ExitOk from it is returned at once.
 int PollUnits(CliContext& ctx, const QString& command, const QStringList& args,
-              const QString& group, const QString& usage, CQuorviaDoc& doc, CRunOutcome* outcome);
+              const QString& group, const QString& usage, CQuorviaDoc& doc, CRunOutcome* outcome,
+              const std::function<int()>& ready = {});
 
 int RunWho(CliContext& ctx);
 int RunHistory(CliContext& ctx);

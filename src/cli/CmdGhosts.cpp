@@ -161,23 +161,27 @@ int RunGhosts(CliContext& ctx) {
                  "theirs from the groups file");
         return ExitUsage;
     }
-    // Refused before anything is polled: without the database there is nothing to compare.
+    // Refused once the arguments are found good and before anything is polled: without the
+    // database there is nothing to compare.
     const CAccountingConfig config = CAccountingConfig::Read();
-    if (!config.isSet()) {
-        PrintErr("quorvia-cli ghosts: no accounting database is set (the Database setting of "
-                 "the section Accounting)");
-        return ExitFailure;
-    }
-    if (close && config.server.isEmpty()) {
-        PrintErr("quorvia-cli ghosts: --close needs the accounting server (the Server and "
-                 "Secret settings of the section Accounting)");
-        return ExitFailure;
-    }
+    const auto ready = [&]() -> int {
+        if (!config.isSet()) {
+            PrintErr("quorvia-cli ghosts: no accounting database is set (the Database setting "
+                     "of the section Accounting)");
+            return ExitFailure;
+        }
+        if (close && config.server.isEmpty()) {
+            PrintErr("quorvia-cli ghosts: --close needs the accounting server (the Server and "
+                     "Secret settings of the section Accounting)");
+            return ExitFailure;
+        }
+        return ExitOk;
+    };
 
     CQuorviaDoc doc;
     CRunOutcome outcome;
     const int polled =
-        PollUnits(ctx, "ghosts", args, group, QString::fromLatin1(kUsage), doc, &outcome);
+        PollUnits(ctx, "ghosts", args, group, QString::fromLatin1(kUsage), doc, &outcome, ready);
     // Nothing was read to compare with: the run's own status.
     if (polled == ExitUsage || polled == ExitStopped || polled == ExitGroupsFile ||
         polled == ExitFailure)

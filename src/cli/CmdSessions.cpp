@@ -603,7 +603,8 @@ bool TakeSnmpOptions(const QString& command, QStringList& args, CSnmpCredentials
 }
 
 int PollUnits(CliContext& ctx, const QString& command, const QStringList& args,
-              const QString& group, const QString& usage, CQuorviaDoc& doc, CRunOutcome* outcome) {
+              const QString& group, const QString& usage, CQuorviaDoc& doc, CRunOutcome* outcome,
+              const std::function<int()>& ready) {
     Options opt;
     CSnmpCredentials snmp;
     if (!parseOptions(command, args, kSnmpOptions, opt) ||
@@ -616,6 +617,10 @@ int PollUnits(CliContext& ctx, const QString& command, const QStringList& args,
     }
     if (unitArgs == 2 && !TakeSecret(opt.positional[1], "QUORVIA_COMMUNITY", "community"))
         return ExitUsage;
+    if (ready) {
+        if (const int status = ready(); status != ExitOk)
+            return status;
+    }
     CHostParams hp;
     if (!AimAt(hp, doc, opt.positional, group, snmp))
         return ExitUnreachable;

@@ -133,7 +133,19 @@ const OptionHelp kOptionHelp[] = {
                    "                           $QUORVIA_PASSWORD or standard input\n"},
     {"--group", "  --group NAME             the units of the group NAME of the groups file\n"},
     {"--close", "  --close                  send each ghost's accounting Stop (ghosts)\n"},
-    {"--nas-ip", "  --nas-ip ADDR            the NAS-IP-Address of a single unit's records\n"},
+    {"--nas-ip", "  --nas-ip ADDR            the NAS-IP-Address of a single unit (ghosts: its\n"
+                 "                           records carry it; hangup: the one to send)\n"},
+    {"--dynauth-port",
+     "  --dynauth-port N         hang up by RADIUS Disconnect-Request to UDP port N of\n"
+     "                           HOST; the secret from $QUORVIA_DYNAUTH_SECRET or\n"
+     "                           standard input\n"},
+    {"--dynauth-attributes",
+     "  --dynauth-attributes A,...  what names the session in a Disconnect-Request\n"
+     "                           (default User-Name,Acct-Session-Id,Framed-IP-Address,\n"
+     "                           NAS-IP-Address; never User-Name alone)\n"},
+    {"--at", "  --at TIME                the time asked about (default: now)\n"},
+    {"--since", "  --since TIME             the sessions going at TIME or begun after it\n"
+                "                           (default: all that is kept)\n"},
     {"--every", "  --every SECS             seconds from the start of one run to the next\n"
                 "                           (default: the section's AutoRefreshSecs)\n"},
     {"--count", "  --count N                end after N runs (default 0: until stopped)\n"},
@@ -189,8 +201,8 @@ const CommandHelp kCommandHelp[] = {
      "variables QUORVIA_AUTH_PASSPHRASE and QUORVIA_PRIV_PASSPHRASE (at least 8\n"
      "characters each).\n",
      {"--format", "-o", "--page-size", "--match", "--save", "--stats", "--history",
-      "--snmp-version", "--security-name", "--security-level", "--auth-protocol",
-      "--priv-protocol", "--context"},
+      "--snmp-version", "--security-name", "--security-level", "--auth-protocol", "--priv-protocol",
+      "--context"},
      "0 read, 1 a file could not be written, 2 usage error, 3 no answer, 4 stopped,\n"
      "7 the session table was read only in part, 8 the unit answered but its session table\n"
      "could not be read, or its make is not read (3Com, or not recognised).\n"},
@@ -201,8 +213,8 @@ const CommandHelp kCommandHelp[] = {
      "not answer does not end the run: the others are read, and it is named on standard\n"
      "error as \"ALIAS (HOST): no answer\". Ctrl+C stops the run and keeps every unit that\n"
      "has finished.\n",
-     {"--format", "-o", "--page-size", "--match", "--save", "--stats", "--history",
-      "--auto-hangup", "--dry-run"},
+     {"--format", "-o", "--page-size", "--match", "--save", "--stats", "--history", "--auto-hangup",
+      "--dry-run"},
      "0 read, 1 a file could not be written, 2 usage error, 3 no unit answered, 4 stopped,\n"
      "5 the groups file cannot be read or holds no group NAME (both are named), 7 a session\n"
      "table was read only in part, 8 a unit's session table could not be read, 9 some units\n"
@@ -223,8 +235,9 @@ const CommandHelp kCommandHelp[] = {
      "community must be allowed to write) or, on PortMaster units, a telnet login. Prints\n"
      "one line per session: alias (groups), user, session number, modem, and \"Hung up\" or\n"
      "\"Hang-up Error\".\n",
-     {"--password", "--group", "--snmp-version", "--security-name", "--security-level",
-      "--auth-protocol", "--priv-protocol", "--context"},
+     {"--password", "--group", "--dynauth-port", "--dynauth-attributes", "--nas-ip",
+      "--snmp-version", "--security-name", "--security-level", "--auth-protocol", "--priv-protocol",
+      "--context"},
      "0 every session hung up, 1 a hang-up failed or no session of the users was found,\n"
      "2 usage error, 3 the unit did not answer.\n"},
     {"mail-test",
@@ -256,7 +269,7 @@ const CommandHelp kCommandHelp[] = {
      "is \"uncertain: between polls at T1 and T2\" and both polls' sightings are listed.\n"
      "TIME is ISO 8601: 2026-12-16T14:05 (local time), seconds and an offset such as +01:00\n"
      "or Z may follow; a day alone is its midnight.\n",
-     {"--format"},
+     {"--at", "--format"},
      "0 found (certain or uncertain), 1 the history cannot be read, 2 usage error (also a\n"
      "TIME that is not ISO 8601), 11 nobody had the address then.\n"},
     {"ghosts",
@@ -286,7 +299,7 @@ const CommandHelp kCommandHelp[] = {
      "Prints the user's sessions in the session history that were going at TIME or began\n"
      "after it (default: all that is kept), oldest first: unit, user, IP address, port,\n"
      "session, first and last sightings. TIME as for who.\n",
-     {"--format"},
+     {"--since", "--format"},
      "0 found, 1 the history cannot be read, 2 usage error, 11 no session of the user.\n"},
 };
 
