@@ -43,7 +43,8 @@ CPollSnapshot CPollSnapshot::Take(const CQuorviaDoc& doc, const CRunOutcome& out
         unit.make = u.make;
         unit.reached = u.hostFound && u.reached;
         unit.complete = unit.reached && u.read == ReadState::Complete && !u.stopped &&
-                        MakeDescription(u.make).collector != nullptr && outcome.end != CRunOutcome::End::Killed;
+                        MakeDescription(u.make).collector != nullptr &&
+                        outcome.end != CRunOutcome::End::Killed;
         if (inOrder) {
             for (int i = next; i < next + u.rows; ++i)
                 unit.sessions.append(seen(doc.row(i)));
