@@ -28,7 +28,10 @@ void CPortMasterCollector::collect() {
         {".1.3.6.1.4.1.307.3.2.1.1.1.17", &outOctets}};
     constexpr int kItems = int(std::size(items));
 
+    // Every port of the unit has a row, so the walk counts its ports.
+    int ports = 0;
     walkRows(items, kItems, [&] {
+        ++ports;
         // Idle ports report an empty or blank user.
         while (!user.isEmpty() && user.back().isSpace())
             user.chop(1);
@@ -55,4 +58,5 @@ void CPortMasterCollector::collect() {
         addRow(row);
         return true;
     });
+    notePorts(ports);
 }

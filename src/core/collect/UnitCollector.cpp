@@ -116,6 +116,8 @@ CUnitOutcome CUnitCollector::poll(const CUnitJob& jobIn, CCollectorSink* sink,
         out.unreachable = c->m_unreachable;
         out.read = c->m_read;
         out.readText = c->m_readText;
+        // A table read in part does not count all ports.
+        out.ports = c->m_read == ReadState::Complete ? c->m_ports : 0;
         out.lastStatus = c->m_strStatus;
         out.counters = c->m_session->counters;
         out.counters += c->m_sideCounters;

@@ -62,6 +62,8 @@ struct CUnitOutcome {
     bool unreachable = true;
     ReadState read = ReadState::Complete;
     QString readText;
+    // The ports the unit has, in use or not, where its table lists every port (0: not told).
+    int ports = 0;
     QString lastStatus;
     CSnmpCounters counters;
     qint64 durationMs = 0;
@@ -151,6 +153,8 @@ protected:
     QString hostNameFor(const QString& address, bool fromSide = false);
 
     void addRow(const CSessionRow& row) { m_rows.append(row); }
+    // The unit's table listed this many ports, idle ones too: its capacity.
+    void notePorts(int ports) { m_ports = ports; }
 
     CUnitJob m_job;
     CCollectorSink* m_sink;
@@ -161,6 +165,7 @@ protected:
     bool m_unreachable = false;
     ReadState m_read = ReadState::Complete;
     QString m_readText;
+    int m_ports = 0;
     QString m_strStatus;
     CSnmpWalk m_walk;
     std::unique_ptr<CSnmpSession> m_session, m_rowSession;

@@ -389,6 +389,7 @@ bool CGetInfoThread::mergeUnit(const CUnitJob& job, const CUnitOutcome& o, bool 
     unit.rows = rows.rowCount();
     unit.read = o.read;
     unit.readText = o.read != ReadState::Complete ? o.readText : QString();
+    unit.ports = o.ports;
     unit.stopped = stopped;
     unit.counters = o.counters;
     unit.durationMs = o.durationMs;

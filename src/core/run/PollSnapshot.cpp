@@ -41,6 +41,7 @@ CPollSnapshot CPollSnapshot::Take(const CQuorviaDoc& doc, const CRunOutcome& out
         unit.host = u.host;
         unit.address = u.address;
         unit.make = u.make;
+        unit.ports = u.ports;
         unit.reached = u.hostFound && u.reached;
         unit.complete = unit.reached && u.read == ReadState::Complete && !u.stopped &&
                         MakeDescription(u.make).collector != nullptr &&

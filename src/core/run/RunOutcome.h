@@ -37,6 +37,7 @@ struct CRunOutcome {
         int rows = 0;
         ReadState read = ReadState::Complete;
         QString readText;     // why the read was incomplete or failed
+        int ports = 0;        // the ports the unit has, where it tells (0: not told)
         bool stopped = false; // under way when the operator stopped the run
         CSnmpCounters counters;
         qint64 durationMs = 0;

@@ -321,6 +321,28 @@ private Q_SLOTS:
             << complete << QString();
     }
 
+    // A unit whose table lists every port, idle ones too, tells its capacity whichever ports
+    // the list shows; one whose table lists only sessions tells none.
+    void portsTold_data() {
+        QTest::addColumn<QString>("community");
+        QTest::addColumn<int>("showAll");
+        QTest::addColumn<int>("ports");
+        QTest::newRow("portmaster") << "portmaster" << 0 << 6;
+        QTest::newRow("portmaster all ports") << "portmaster" << 1 << 6;
+        QTest::newRow("ascend") << "ascend" << 0 << 0;
+    }
+    void portsTold() {
+        QFETCH(QString, community);
+        QFETCH(int, showAll);
+        QFETCH(int, ports);
+        CUnitJob job = unitJob(endpointFor(community), community);
+        job.showAll = showAll;
+        TestSink sink;
+        const CUnitOutcome out = pollUnit(job, sink);
+        QCOMPARE(out.read, ReadState::Complete);
+        QCOMPARE(out.ports, ports);
+    }
+
     void unitRows() {
         QFETCH(QString, community);
         QFETCH(int, showAll);
