@@ -164,6 +164,13 @@ void CSessionController::startWorker(RunKind kind) {
                 Q_EMIT identificationChanged(QString());
             if (!outcome.message.isEmpty())
                 tellRunMessage(outcome.message);
+            // What the run saw is taken from the table once, when the history or the
+            // accounting check first asks for it.
+            if (outcome.kind != RunKind::SystemInfo && outcome.end != CRunOutcome::End::Killed) {
+                m_lastOutcome = outcome;
+                m_lastPolledAt = QDateTime::currentDateTime();
+                m_lastPoll.reset();
+            }
             keepInHistory(outcome);
             checkAccounting(outcome);
         });
@@ -458,7 +465,7 @@ void CSessionController::keepInHistory(const CRunOutcome& outcome) {
             Q_EMIT historyFailed(why);
         });
     }
-    m_pHistory->submit(CPollSnapshot::Take(*m_pDoc, outcome));
+    m_pHistory->submit(lastPoll());
 }
 
 void CSessionController::onHistoryRecorded(const QStringList& newlyFlapping) {
@@ -535,10 +542,6 @@ void CSessionController::setUnaccounted(const QSet<QString>& keys) {
 void CSessionController::checkAccounting(const CRunOutcome& outcome) {
     if (outcome.kind == RunKind::SystemInfo || outcome.end == CRunOutcome::End::Killed)
         return;
-    // The snapshot is taken when a check needs it, not for every run.
-    m_lastOutcome = outcome;
-    m_lastPolledAt = QDateTime::currentDateTime();
-    m_lastPoll.reset();
     const CAccountingConfig config = CAccountingConfig::Read();
     if (!config.isSet()) {
         setUnaccounted({});
