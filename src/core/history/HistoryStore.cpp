@@ -176,8 +176,9 @@ struct CHistoryStore::OpenRecords {
 };
 
 CHistoryStore::CHistoryStore(const CHistoryConfig& config)
-    : m_config(config), m_open(std::make_unique<OpenRecords>()),
-      m_connection(QStringLiteral("quorvia-history-%1").arg(g_connections.fetch_add(1))) {}
+    : m_config(config),
+      m_connection(QStringLiteral("quorvia-history-%1").arg(g_connections.fetch_add(1))),
+      m_open(std::make_unique<OpenRecords>()) {}
 
 CHistoryStore::~CHistoryStore() {
     close();
