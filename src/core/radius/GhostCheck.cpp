@@ -7,6 +7,7 @@
 #include "app/LocalTime.h"
 #include "app/SettingsStore.h"
 #include "radius/AccountingStop.h"
+#include "radius/RadiusPacket.h"
 
 #include <QHostAddress>
 #include <QSet>
@@ -79,13 +80,19 @@ CRowMarks CGhostReport::marks() const {
 }
 
 QString UnitNasIp(const CUnitSnapshot& unit, const CRadiusUnit& radius) {
+    // Records carry the address plainly: a NAS-IP written with padded parts
+    // ("010.009.009.009", as the groups file takes it) is asked for as "10.9.9.9".
+    const auto plain = [](const QString& text) {
+        const QString ipv4 = RadiusIPv4Text(text);
+        return ipv4.isEmpty() ? text : ipv4;
+    };
     if (!radius.nasIp.trimmed().isEmpty())
-        return radius.nasIp.trimmed();
+        return plain(radius.nasIp.trimmed());
     QString address = unit.address.trimmed();
     if (address.isEmpty())
         address = unit.host.trimmed();
     const int colon = int(address.lastIndexOf(QLatin1Char(':')));
-    return colon >= 0 ? address.left(colon) : address;
+    return plain(colon >= 0 ? address.left(colon) : address);
 }
 
 QHash<QString, CRadiusUnit> RadiusUnitsOf(const CGroupLists& lists, const QString& group) {
