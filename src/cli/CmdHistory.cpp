@@ -222,7 +222,8 @@ int RunWho(CliContext& ctx) {
         return ExitUsage;
     }
     const QString ip = o.positional.at(0).trimmed();
-    if (QHostAddress(ip).isNull()) {
+    // A list's padded form ("010.000.000.009") is an address too, read in decimal.
+    if (QHostAddress(CHistoryStore::NormalAddress(ip)).isNull()) {
         PrintErr(QStringLiteral("quorvia-cli who: '%1' is not an IP address (for a user's "
                                 "sessions: quorvia-cli history USER)")
                      .arg(ip));

@@ -103,6 +103,10 @@ private Q_SLOTS:
             << QStringList{} << "uncertain: between polls at ";
         QTest::newRow("nobody had it") << QStringList{"who", "10.0.0.99"} << 11 << QStringList{}
                                        << QStringList{"alice", "bob"} << "Nobody had 10.0.0.99";
+        // As lists show it: parts padded with zeros are decimal, 8 and 9 included.
+        QTest::newRow("padded address")
+            << QStringList{"who", "010.000.000.099"} << 11 << QStringList{}
+            << QStringList{"alice", "bob"} << "Nobody had 010.000.000.099";
         // Only ISO 8601 is taken; anything else is a usage error, before the history is read.
         for (const QString& bad : {"yesterday", "16.12.2026 14:05", "2026-13-01T10:00",
                                    "2026-12-16T25:00", "2026-12-16T14:05+1"})

@@ -64,6 +64,8 @@ private Q_SLOTS:
             << "accel: uncertain: between polls at ";
         QTest::newRow("nobody") << "10.0.0.99" << 30 << QStringList{} << ""
                                 << "Nobody had";
+        QTest::newRow("padded address nobody had") << "010.000.000.099" << 30 << QStringList{} << ""
+                                                   << "Nobody had";
         QTest::newRow("user") << "alice" << -60 << QStringList{"alice"} << ""
                               << "1 session of alice since";
     }

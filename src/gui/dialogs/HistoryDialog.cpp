@@ -101,7 +101,8 @@ CHistoryDialog::CHistoryDialog(QWidget* parent) : QDialog(parent) {
 CHistoryDialog::Answer CHistoryDialog::LookUp(const QString& text, const QDateTime& at) {
     Answer answer;
     const QString query = text.trimmed();
-    answer.address = !QHostAddress(query).isNull();
+    // A list's padded form ("010.000.000.009") is an address too, read in decimal.
+    answer.address = !QHostAddress(CHistoryStore::NormalAddress(query)).isNull();
     CHistoryStore store(CHistoryStore::FromSettings());
     if (!store.open(&answer.error))
         return answer;
