@@ -53,21 +53,20 @@ bool noSession(const QString& session) {
     return session.isEmpty() || session == QLatin1String("N/A");
 }
 
-// What ties a sighting to an open record of its unit: the session text with the user (a
-// session number may come back on the same port for someone else), else user, port and
-// address together.
+// What ties a sighting to an open record of its unit: the session text with the user and
+// the address (a session number may come back on the same port for someone else, and some
+// makes number a session by its table row, which a user calling back at once gets again with
+// another address), else user, port and address together.
 struct MatchKey {
     QString session, user, port, ip;
 
     MatchKey(const QString& user_, const QString& ip_, const QString& port_,
              const QString& session_)
-        : user(user_) {
-        if (noSession(session_)) {
+        : user(user_), ip(ip_) {
+        if (noSession(session_))
             port = port_;
-            ip = ip_;
-        } else {
+        else
             session = session_;
-        }
     }
     bool operator==(const MatchKey& o) const {
         return session == o.session && user == o.user && port == o.port && ip == o.ip;

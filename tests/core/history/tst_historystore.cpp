@@ -356,6 +356,29 @@ private Q_SLOTS:
         QCOMPARE(store.flapping(minute(4), 3, 2), QStringList{}); // starts at 3 and 4 only
     }
 
+    // A make that numbers a session by its table row gives the number again to a user who
+    // calls back at once; with another address that is another session, kept apart.
+    void sessionNumberComesBack_data() { drivers(); }
+    void sessionNumberComesBack() {
+        QFETCH(QString, driver);
+        const auto run = [](double at, const QString& ip) {
+            CPollSnapshot snap;
+            snap.polledAt = minute(at);
+            CUnitSnapshot unit;
+            unit.alias = "vn";
+            unit.host = "127.0.0.1";
+            unit.reached = unit.complete = true;
+            unit.sessions.append({"frank", ip, "[1:2]", "3", "PPP"});
+            snap.units.append(unit);
+            return snap;
+        };
+        CHistoryStore store(freshConfig(driver));
+        QVERIFY(replay(store, {run(0, "10.0.3.1"), run(1, "10.0.3.2"), run(2, "10.0.3.2")}));
+        QCOMPARE(describe(store.who("10.0.3.2", minute(1.5))), QStringList{"certain frank 1-2"});
+        QCOMPARE(describe(store.who("10.0.3.1", minute(1.5))), QStringList{});
+        QCOMPARE(store.history("frank", minute(-10)).size(), 2);
+    }
+
     // A database the writer cannot open is reported, run by run.
     void writerFails() {
         CHistoryConfig config;
