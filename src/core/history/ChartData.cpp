@@ -92,14 +92,17 @@ CChartData CChartData::Build(const QStringList& units,
     chart.from = from;
     chart.to = to;
     const qint64 fromMs = from.toMSecsSinceEpoch(), toMs = to.toMSecsSinceEpoch();
+    // The group walks every unit polled in the window: one that was never read in it has no
+    // line of its own, but leaves the group's count unknown, not short by its sessions.
     QList<QList<Poll>> kept;
     for (const QString& unit : units) {
         QList<Poll> mine = inWindow(points.value(unit), fromMs, toMs);
-        CChartSeries s = unitSeries(unit, mine);
-        if (s.isEmpty())
+        if (mine.isEmpty())
             continue;
-        chart.units.append(s);
+        CChartSeries s = unitSeries(unit, mine);
         kept.append(mine);
+        if (!s.isEmpty())
+            chart.units.append(s);
     }
     if (chart.units.size() < 2)
         return chart;

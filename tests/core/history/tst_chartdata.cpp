@@ -122,6 +122,10 @@ private Q_SLOTS:
         QTest::newRow("a unit not read leaves the group a gap")
             << "0 a 3; 0 b 2; 1 a 4; 1 b -; 2 a 4; 2 b 1; 3 a 4" << QStringList{"a", "b"} << 0 << 10
             << QStringList{"a: 0=3 1=4 2=4 3=4", "b: 0=2 | 2=1", "G: 0=5 | 2=5 3=5"};
+        // c was polled all along and never read: the group's count is not known.
+        QTest::newRow("a unit never read in the window leaves the group a gap")
+            << "0 a 3; 0 b 2; 0 c -; 1 a 4; 1 b 1; 1 c -" << QStringList{"a", "b", "c"} << 0 << 10
+            << QStringList{"a: 0=3 1=4", "b: 0=2 1=1"};
         // Polls before and after the window are left out, and so is a unit with none in it
         // (c) or none at all (d).
         QTest::newRow("the window of time")
