@@ -5,6 +5,7 @@
 
 #include "document/QuorviaDoc.h"
 #include "radius/GhostCheck.h"
+#include "radius/RadiusPacket.h"
 #include "run/PollSnapshot.h"
 #include "run/RunOutcome.h"
 
@@ -159,6 +160,12 @@ int RunGhosts(CliContext& ctx) {
     if (!group.isEmpty() && !nasIp.isEmpty()) {
         PrintErr("quorvia-cli ghosts: --nas-ip is for a single unit; the units of a group take "
                  "theirs from the groups file");
+        return ExitUsage;
+    }
+    // Read as the groups file reads its Nasip line: a unit under a NAS-IP that is no address
+    // would go unchecked, and the command would end as if it had no ghosts.
+    if (!nasIp.isEmpty() && !RadiusIPv4(nasIp)) {
+        PrintErr(QStringLiteral("quorvia-cli ghosts: --nas-ip %1 is no IPv4 address").arg(nasIp));
         return ExitUsage;
     }
     // Refused once the arguments are found good and before anything is polled: without the

@@ -282,6 +282,16 @@ private Q_SLOTS:
         }
     }
 
+    // A single unit's NAS-IP that is no IPv4 address is a usage error: the unit would go
+    // unchecked and the command end as if it had found no ghosts.
+    void nasIpThatIsNoAddress() {
+        const CCliResult r = RunCli(cli({"ghosts", m_agent.endpoint(), "accel", "--snmp-version",
+                                         "2c", "--nas-ip", "bras1"}));
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.err, QString("quorvia-cli ghosts: --nas-ip bras1 is no IPv4 address\n"));
+        QVERIFY(r.out.isEmpty());
+    }
+
     // Without an accounting database, or with one that cannot be read, the command says so
     // and fails; it never reports "no ghosts".
     void noAccountingDatabase_data() {
