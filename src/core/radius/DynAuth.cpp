@@ -94,10 +94,15 @@ bool CDynAuth::BuildRequest(const CDynAuthSession& session, const CRadiusUnit& u
     }
     if (Chosen(unit, "Framed-IP-Address") && !session.framedIp.trimmed().isEmpty() &&
         session.framedIp.trimmed() != QLatin1String("N/A")) {
-        if (!p.addAddress(RadiusAttr::FramedIpAddress, session.framedIp))
+        const std::optional<quint32> framed = RadiusIPv4(session.framedIp);
+        if (!framed)
             return fail(QStringLiteral("Not an IPv4 address for the session: \"%1\"")
                             .arg(session.framedIp));
-        named = true;
+        // 0.0.0.0 is how units list a session without an address: it names none.
+        if (*framed != 0) {
+            p.addInteger(RadiusAttr::FramedIpAddress, *framed);
+            named = true;
+        }
     }
     if (Chosen(unit, "NAS-IP-Address") && !session.nasIp.trimmed().isEmpty() &&
         !p.addAddress(RadiusAttr::NasIpAddress, session.nasIp))

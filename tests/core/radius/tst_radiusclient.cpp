@@ -256,6 +256,13 @@ private Q_SLOTS:
                                                         << "N/A" << A{};
         QTest::newRow("nothing chosen") << QStringList{} << "s-9"
                                         << "10.64.0.11" << A{};
+        // Units list a session without an address as 0.0.0.0, which names no session.
+        QTest::newRow("address listed as 0.0.0.0, no session id") << all << ""
+                                                                   << "000.000.000.000" << A{};
+        QTest::newRow("address listed as 0.0.0.0, session id")
+            << all << "s-9"
+            << "0.0.0.0"
+            << A{RadiusAttr::UserName, RadiusAttr::AcctSessionId, RadiusAttr::NasIpAddress};
     }
     void disconnectRequestNamesOneSession() {
         QFETCH(QStringList, attributes);
