@@ -285,8 +285,8 @@ private Q_SLOTS:
     // A single unit's NAS-IP that is no IPv4 address is a usage error: the unit would go
     // unchecked and the command end as if it had found no ghosts.
     void nasIpThatIsNoAddress() {
-        const CCliResult r = RunCli(cli({"ghosts", m_agent.endpoint(), "accel", "--snmp-version",
-                                         "2c", "--nas-ip", "bras1"}));
+        const CCliResult r = RunCli(cli(
+            {"ghosts", m_agent.endpoint(), "accel", "--snmp-version", "2c", "--nas-ip", "bras1"}));
         QCOMPARE(r.exitCode, 2);
         QCOMPARE(r.err, QString("quorvia-cli ghosts: --nas-ip bras1 is no IPv4 address\n"));
         QVERIFY(r.out.isEmpty());

@@ -222,8 +222,7 @@ private Q_SLOTS:
         QTest::newRow("NAS-IP from the groups file written padded")
             << QList<CUnitSnapshot>{unit("bras", bras, MakeAccelPpp, twoLive)}
             << QStringList{"1|alice|10.9.9.9|sid-a|10.0.0.5||30",
-                           "2|bob|10.9.9.9|sid-b|10.0.0.6||30",
-                           "4|dan|10.9.9.9|sid-d|10.0.0.8||30"}
+                           "2|bob|10.9.9.9|sid-b|10.0.0.6||30", "4|dan|10.9.9.9|sid-d|10.0.0.8||30"}
             << "010.009.009.009" << QStringList{"bras:sid-d"} << QStringList{} << QStringList{};
         QTest::newRow("a NAS-IP that is no address: not checked")
             << QList<CUnitSnapshot>{unit("bras", bras, MakeAccelPpp, twoLive)}

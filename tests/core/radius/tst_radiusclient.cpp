@@ -258,7 +258,7 @@ private Q_SLOTS:
                                         << "10.64.0.11" << A{};
         // Units list a session without an address as 0.0.0.0, which names no session.
         QTest::newRow("address listed as 0.0.0.0, no session id") << all << ""
-                                                                   << "000.000.000.000" << A{};
+                                                                  << "000.000.000.000" << A{};
         QTest::newRow("address listed as 0.0.0.0, session id")
             << all << "s-9"
             << "0.0.0.0"
