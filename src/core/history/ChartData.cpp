@@ -254,13 +254,23 @@ QString WriteChartBeside(const CQuorviaDoc& doc, const QString& htmlFile, const 
     // Nothing to paint with: the history is not even read.
     if (!s_pngPainter.load())
         return QString();
+    return WriteChartPngBeside(htmlFile,
+                               MakeChartPng(CHistoryStore::FromSettings(), ChartUnits(doc),
+                                            ChartGroupName(doc), title, error),
+                               error);
+}
+
+QByteArray MakeChartPng(const CHistoryConfig& config, const QStringList& units,
+                        const QString& groupName, const QString& title, QString* error) {
+    if (!s_pngPainter.load())
+        return QByteArray();
     const QDateTime to = QDateTime::currentDateTime();
     const CChartData chart =
-        LoadChart(CHistoryStore::FromSettings(), ChartUnits(doc), ChartGroupName(doc),
-                  ChartSpanStart(ChartSpan::Day, to), to, error);
-    if (chart.isEmpty())
-        return QString();
-    const QByteArray png = ChartPng(chart, ChartTitle(title, ChartSpan::Day));
+        LoadChart(config, units, groupName, ChartSpanStart(ChartSpan::Day, to), to, error);
+    return chart.isEmpty() ? QByteArray() : ChartPng(chart, ChartTitle(title, ChartSpan::Day));
+}
+
+QString WriteChartPngBeside(const QString& htmlFile, const QByteArray& png, QString* error) {
     if (png.isEmpty())
         return QString();
     const QString file = ChartImageFile(htmlFile);

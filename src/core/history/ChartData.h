@@ -82,6 +82,14 @@ QString ChartImageFile(const QString& htmlFile);
 // the image not written. Without a painter nothing is read or written.
 QString WriteChartBeside(const CQuorviaDoc& doc, const QString& htmlFile, const QString& title,
                          QString* error = nullptr);
+// The same in two steps, so that the reading and painting may run on another thread: the
+// image of the units' last day (empty when the history holds nothing of them, or cannot be
+// read: then with the reason in error), and writing a given image beside the HTML file (its
+// file name; empty for an empty image or, with the reason, when it cannot be written).
+QByteArray MakeChartPng(const CHistoryConfig& config, const QStringList& units,
+                        const QString& groupName, const QString& title, QString* error = nullptr);
+QString WriteChartPngBeside(const QString& htmlFile, const QByteArray& png,
+                            QString* error = nullptr);
 
 // The chart painted as a PNG image of ChartPngSize(). The painting needs QtGui, which the core
 // does not link: the programs that can paint set the painter at start; without one no image is

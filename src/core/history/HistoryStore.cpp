@@ -392,6 +392,9 @@ bool CHistoryStore::record(const CPollSnapshot& snapshot, QString* error) {
     QStringList names;
     for (const CUnitSnapshot& u : snapshot.units) {
         const QString name = u.name();
+        // A unit without alias or host was never asked: nothing to keep.
+        if (name.isEmpty())
+            continue;
         auto it = unitIndex.constFind(name);
         if (it == unitIndex.constEnd()) {
             unitIndex.insert(name, int(units.size()));

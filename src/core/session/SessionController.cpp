@@ -9,6 +9,7 @@
 #include "document/QuorviaDoc.h"
 #include "hangup/HangUpCommand.h"
 #include "hangup/NotifyMail.h"
+#include "history/ChartData.h"
 #include "history/FlapNotice.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryWriter.h"
@@ -395,7 +396,7 @@ void CSessionController::writeRefreshExports() {
     if (!d.m_bCKHtml && !d.m_bCKText)
         return;
     const CRefreshExports written =
-        CRefreshExports::Write(m_session.list, d, m_strTextBaseName, m_bIncLogs);
+        CRefreshExports::Write(m_session.list, d, m_strTextBaseName, m_bIncLogs, &m_chartPng);
     // Unattended: a file that cannot be written is told in the status line and the session
     // log, never in a message that would wait for somebody at every tick.
     for (const QString& problem : written.problems)
@@ -472,11 +473,17 @@ void CSessionController::onHistoryRecorded(const QStringList& newlyFlapping) {
     const CHistoryConfig config = CHistoryStore::FromSettings();
     for (const QString& user : newlyFlapping)
         status(CFlapNotice::LogLine(user, config.flapSessions, config.flapMinutes), true);
-    // Who reconnects again and again now (users also stop doing so), and the administrator's
-    // mail about the new ones, away from the window's thread.
+    // Who reconnects again and again now (users also stop doing so), the administrator's mail
+    // about the new ones and the chart the next HTML export shows, away from the window's
+    // thread.
     const QString subject = title();
+    const bool chart = m_pDoc->m_bCKHtml != 0;
+    const QStringList chartUnits = chart ? ChartUnits(*m_pDoc) : QStringList();
+    const QString chartGroup = chart ? ChartGroupName(*m_pDoc) : QString();
+    const QString chartTitle = m_pDoc->m_strTitle;
     const QPointer<CSessionController> self(this);
-    QThread* look = QThread::create([self, config, newlyFlapping, subject] {
+    QThread* look = QThread::create([self, config, newlyFlapping, subject, chart, chartUnits,
+                                     chartGroup, chartTitle] {
         CHistoryStore store(config);
         QString error;
         QStringList users;
@@ -488,9 +495,14 @@ void CSessionController::onHistoryRecorded(const QStringList& newlyFlapping) {
         if (!error.isEmpty())
             problems.prepend(QStringLiteral("Unable to read the session history: ") + error);
         const bool read = error.isEmpty();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, users, problems, read] {
+        // A chart that cannot be read leaves the export without one; the history's own
+        // failures are told above.
+        const QByteArray png =
+            chart ? MakeChartPng(config, chartUnits, chartGroup, chartTitle) : QByteArray();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, users, problems, read, png] {
             if (!self)
                 return;
+            self->m_chartPng = png;
             for (const QString& p : problems) {
                 const QString kind = p.section(QLatin1Char(':'), 0, 0);
                 if (self->m_historyFailures.contains(kind))

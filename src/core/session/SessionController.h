@@ -220,6 +220,9 @@ private:
     // The session history of the refresh runs, written on its own thread.
     CHistoryWriter* m_pHistory = nullptr;
     QStringList m_historyFailures; // kinds of failure told so far: each once
+    // The chart the next HTML export shows: made after the last recorded run, off the
+    // window's thread (empty: none).
+    QByteArray m_chartPng;
     // The last run (its snapshot taken once asked for); the accounting check after a run
     // (one at a time: a run that ends during one is checked after it).
     std::optional<CRunOutcome> m_lastOutcome;

@@ -10,7 +10,8 @@
 #include "history/ChartData.h"
 
 CRefreshExports CRefreshExports::Write(const CSessionList& list, CQuorviaDoc& doc,
-                                       const QString& textBaseName, int incLogs) {
+                                       const QString& textBaseName, int incLogs,
+                                       const QByteArray* chartPng) {
     CRefreshExports out;
     const QString now = GetTime(0);
     QString why;
@@ -19,7 +20,8 @@ CRefreshExports CRefreshExports::Write(const CSessionList& list, CQuorviaDoc& do
         // these units; the page shows it.
         QString chartWhy;
         const QString chart =
-            WriteChartBeside(doc, doc.m_strHtmlFileName, doc.m_strTitle, &chartWhy);
+            chartPng ? WriteChartPngBeside(doc.m_strHtmlFileName, *chartPng, &chartWhy)
+                     : WriteChartBeside(doc, doc.m_strHtmlFileName, doc.m_strTitle, &chartWhy);
         if (!chartWhy.isEmpty())
             out.problems << QStringLiteral("Unable to write the chart beside the HTML export ") +
                                 chartWhy;

@@ -16,9 +16,12 @@ struct CRefreshExports {
     // each whole or not at all: a full disk or a folder that cannot be written leaves the
     // previous export as it was. With incLogs the next text file name is made from
     // textBaseName and the document's file counter once a text export has been written.
-    // Nobody is asked anything: the reasons come back in problems.
+    // Nobody is asked anything: the reasons come back in problems. The HTML export's chart is
+    // read from the session history and painted here, or, when chartPng is given, is that
+    // image, made beforehand away from the caller's thread (empty: no chart).
     static CRefreshExports Write(const CSessionList& list, CQuorviaDoc& doc,
-                                 const QString& textBaseName, int incLogs);
+                                 const QString& textBaseName, int incLogs,
+                                 const QByteArray* chartPng = nullptr);
 
     // Mails the written exports to the administrator as the settings ask (blocks on the mail
     // server: never call it on a window's thread). Status texts of what failed.

@@ -6,18 +6,33 @@
 #include "app/AppPaths.h"
 #include "app/HostParams.h"
 #include "app/SettingsStore.h"
+#include "history/ChartData.h"
 #include "history/HistoryStore.h"
 #include "session/SessionController.h"
 #include "view/RefreshOptions.h"
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
 QStringList session(const QString& sid, const QString& user) {
     return {sid, "ppp0", user, "10.0.0.9", "pppoe", "active", "60", "", "", "1000", "1", "42", "1"};
+}
+
+// Stands for the painter the programs set: the image names the chart's units and says how
+// many polls their lines hold, so a test sees which chart reached the export.
+QByteArray describeChart(const CChartData& chart, const QString&) {
+    QByteArray text = "chart";
+    for (const CChartSeries& unit : chart.units) {
+        int points = 0;
+        for (const auto& part : unit.sessions)
+            points += int(part.size());
+        text += " " + unit.name.toUtf8() + ":" + QByteArray::number(points);
+    }
+    return text;
 }
 
 } // namespace
@@ -100,6 +115,43 @@ private Q_SLOTS:
             QCOMPARE((c.list().rows.at(0).marks & MarkFlapping) != 0, flapping);
         }
         c.disableRefresh();
+    }
+
+    // The HTML export of a refreshing window shows the chart made, away from the window's
+    // thread, after the run before it was kept: none at the first run, then the units' polls.
+    void htmlExportShowsTheChartOfTheRunsKept() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SetChartPngPainter(describeChart);
+        CSessionController c(&m_hp);
+        // The window shows the group (a run that is not kept).
+        QSignalSpy ended(&c, &CSessionController::runEnded);
+        QVERIFY(c.runGroup());
+        QVERIFY(ended.wait(60000));
+        QSignalSpy recorded(&c, &CSessionController::historyRecorded);
+        CRefreshOptions options;
+        options.autoRefreshSecs = 3600;
+        options.ckHtml = 1;
+        options.htmlFileName = dir.filePath("accel.htm");
+        const int before = polls();
+        for (int run = 1; run <= 2; ++run) {
+            QVERIFY(m_agent.writeSessions({session("e000000000000001", "bob")}));
+            if (run == 1)
+                c.enableRefresh(options);
+            else
+                c.refresh();
+            QVERIFY(recorded.wait(60000));
+            QFile html(dir.filePath("accel.htm"));
+            QVERIFY(html.open(QIODevice::ReadOnly));
+            const bool shown = html.readAll().contains("<img src=\"accel-chart.png\"");
+            QCOMPARE(shown, run == 2);
+        }
+        c.disableRefresh();
+        SetChartPngPainter(nullptr);
+        QFile png(dir.filePath("accel-chart.png"));
+        QVERIFY(png.open(QIODevice::ReadOnly));
+        // Made after the first run of this test was kept: the polls before it and that one.
+        QCOMPARE(png.readAll(), "chart accel:" + QByteArray::number(before + 1));
     }
 };
 
