@@ -18,7 +18,15 @@ bool BuildAccountingStop(const CAcctStop& stop, CRadiusPacket* packet, QString* 
         return fail(QStringLiteral("Not an IPv4 NAS-IP-Address: \"%1\"").arg(stop.nasIp));
     if (!stop.framedIp.isEmpty() && !p.addAddress(RadiusAttr::FramedIpAddress, stop.framedIp))
         return fail(QStringLiteral("Not an IPv4 Framed-IP-Address: \"%1\"").arg(stop.framedIp));
-    if (!stop.nasPortId.isEmpty())
+    // The record's port column holds the Start's NAS-Port-Id, or its NAS-Port where it had
+    // none. The Stop names the port the way the Start did, so that a server that finds the
+    // record by a key made of the request's attributes (FreeRADIUS's acct_unique policy:
+    // user, session id, NAS address, NAS-Port-Id and NAS-Port) finds this one.
+    bool number = false;
+    const quint32 port = stop.nasPortId.toUInt(&number);
+    if (number)
+        p.addInteger(RadiusAttr::NasPort, port);
+    else if (!stop.nasPortId.isEmpty())
         p.addText(RadiusAttr::NasPortId, stop.nasPortId);
     p.addInteger(RadiusAttr::AcctTerminateCause, stop.terminateCause);
     const QDateTime when =

@@ -14,13 +14,13 @@
 namespace {
 
 CAcctRecord record(const QString& user, const QString& session, const QString& framedIp,
-                   int secondsAgo) {
+                   int secondsAgo, const QString& port = QStringLiteral("ppp0")) {
     CAcctRecord r;
     r.user = user;
     r.sessionId = session;
     r.nasIp = QStringLiteral("10.0.0.8");
     r.framedIp = framedIp;
-    r.port = QStringLiteral("ppp0");
+    r.port = port;
     r.start = QDateTime::currentDateTimeUtc().addSecs(-secondsAgo);
     return r;
 }
@@ -67,7 +67,8 @@ private Q_SLOTS:
         QVERIFY2(m_radius.account({record("alice", "a11ce0000000001", "10.64.0.11", 600),
                                    record("alice", "a11ce0000000002", "10.64.0.12", 300),
                                    record("bob", "b0b000000000001", "10.64.0.13", 900),
-                                   record("ghost", "9005700000000001", "10.64.0.14", 3600)},
+                                   record("ghost", "9005700000000001", "10.64.0.14", 3600),
+                                   record("ghost2", "9005700000000002", "10.64.0.15", 3600, "17")},
                                   &error),
                  qPrintable(error));
     }
@@ -121,19 +122,45 @@ private Q_SLOTS:
         QVERIFY(received.last().contains("Message-Authenticator"));
     }
 
-    // A ghost's Stop closes its record, and only that one.
+    // A ghost's Stop closes its record, and only that one: the server finds the record by a key
+    // of the Start's attributes (its port among them, a NAS-Port-Id or a NAS-Port), so the Stop
+    // names the port from the record as the Start did; one that did not would leave the
+    // record open and add a closed one of its own.
+    void accountingStopClosesTheRecord_data() {
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("framedIp");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("NAS-Port-Id") << "9005700000000001"
+                                     << "ghost"
+                                     << "10.64.0.14"
+                                     << "ppp0";
+        QTest::newRow("NAS-Port") << "9005700000000002"
+                                  << "ghost2"
+                                  << "10.64.0.15"
+                                  << "17";
+    }
     void accountingStopClosesTheRecord() {
-        QVERIFY(!m_radius.stopTime("9005700000000001").isValid());
+        QFETCH(QString, session);
+        QFETCH(QString, user);
+        QFETCH(QString, framedIp);
+        QFETCH(QString, port);
+        QVERIFY(!m_radius.stopTime(session).isValid());
+        const qsizetype records = m_radius.records().size();
         CAcctStop stop;
-        stop.acctSessionId = "9005700000000001";
-        stop.user = "ghost";
+        stop.acctSessionId = session;
+        stop.user = user;
         stop.nasIp = "10.0.0.8";
-        stop.framedIp = "10.64.0.14";
+        stop.framedIp = framedIp;
+        stop.nasPortId = port;
         const CRadiusResult result = SendAccountingStop(
             stop, QString("127.0.0.1:%1").arg(m_radius.accountingPort()), "testing123", 2000, 1);
         QVERIFY2(result.ok, qPrintable(result.text));
         QCOMPARE(result.text, QString("Closed"));
-        const QDateTime stopped = m_radius.stopTime("9005700000000001");
+        QCOMPARE(m_radius.records().size(), records);
+        for (const CAcctRecord& r : m_radius.openRecords())
+            QVERIFY(r.sessionId != session);
+        const QDateTime stopped = m_radius.stopTime(session);
         QVERIFY(stopped.isValid());
         QVERIFY(qAbs(stopped.secsTo(QDateTime::currentDateTimeUtc())) < 120);
         QVERIFY(!m_radius.stopTime("a11ce0000000001").isValid());

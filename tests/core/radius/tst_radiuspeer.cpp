@@ -88,13 +88,14 @@ private Q_SLOTS:
         QVERIFY(m_radius.stopTime("sess-closed").isValid());
     }
 
-    // The program closes a ghost with a Stop that carries the session's id and NAS address but
-    // not its port: it must close the record the Start made, not add one of its own.
+    // The server keys a record as FreeRADIUS's own policy does (user, session id, NAS address
+    // and port): a Stop that names the session as its Start did (the program's does, from the
+    // record) closes the record the Start made, and adds none of its own.
     void stopClosesItsRecord() {
         const int before = m_radius.records().size();
         QString error;
         QVERIFY2(m_radius.accountStop(
-                     {stopped(record("carol", "sess-3", "10.0.0.9", "10.64.0.7", "", 7200))},
+                     {stopped(record("carol", "sess-3", "10.0.0.9", "10.64.0.7", "7", 7200))},
                      "Lost-Service", &error),
                  qPrintable(error));
         QCOMPARE(m_radius.stopTime("sess-3"), m_now);
