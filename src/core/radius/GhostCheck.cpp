@@ -264,7 +264,22 @@ bool SendGhostStop(const CGhost& ghost, const CAccountingConfig& config,
     const CRadiusResult r = SendAccountingStop(stop, config.server.trimmed(), config.secret,
                                                config.timeoutMs, config.retries, cancel);
     *text = r.text;
-    return r.ok;
+    if (!r.ok)
+        return false;
+    // The server answered; whether it closed this record is read back. A server that finds
+    // records by attributes the table does not keep (a NAS-Identifier) answers as well, adds a
+    // closed record of its own and leaves this one open. A record that cannot be read back
+    // is taken as closed: the server answered.
+    QDateTime stopped;
+    if (ghost.recordId > 0 &&
+        CAccountingSource(config).stopTime(ghost.recordId, &stopped, nullptr) &&
+        !stopped.isValid()) {
+        *text = QStringLiteral("the server answered the Stop, but the record is still open (the "
+                               "server finds its records by attributes the record does not keep, "
+                               "or writes them later)");
+        return false;
+    }
+    return true;
 }
 
 CGhostReport CheckAccounting(const CPollSnapshot& snapshot,

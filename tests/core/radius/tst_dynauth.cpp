@@ -8,6 +8,7 @@
 #include "hangup/HangUpCommand.h"
 #include "radius/AccountingStop.h"
 #include "radius/DynAuth.h"
+#include "radius/GhostCheck.h"
 
 #include <QtTest>
 
@@ -64,13 +65,15 @@ private Q_SLOTS:
     void initTestCase() {
         VERIFY_STARTED(m_radius);
         QString error;
-        QVERIFY2(m_radius.account({record("alice", "a11ce0000000001", "10.64.0.11", 600),
-                                   record("alice", "a11ce0000000002", "10.64.0.12", 300),
-                                   record("bob", "b0b000000000001", "10.64.0.13", 900),
-                                   record("ghost", "9005700000000001", "10.64.0.14", 3600),
-                                   record("ghost2", "9005700000000002", "10.64.0.15", 3600, "17")},
-                                  &error),
-                 qPrintable(error));
+        QVERIFY2(
+            m_radius.account({record("alice", "a11ce0000000001", "10.64.0.11", 600),
+                              record("alice", "a11ce0000000002", "10.64.0.12", 300),
+                              record("bob", "b0b000000000001", "10.64.0.13", 900),
+                              record("ghost", "9005700000000001", "10.64.0.14", 3600),
+                              record("ghost2", "9005700000000002", "10.64.0.15", 3600, "17"),
+                              record("ghost3", "9005700000000003", "10.64.0.16", 3600, "ppp3")},
+                             &error),
+            qPrintable(error));
     }
     void cleanupTestCase() {
         m_radius.stop();
@@ -167,6 +170,40 @@ private Q_SLOTS:
         const QList<QHash<QString, QString>> sent = m_radius.received("Accounting-Request");
         QCOMPARE(sent.last().value("Acct-Status-Type"), QString("Stop"));
         QCOMPARE(sent.last().value("Acct-Terminate-Cause"), QString("Lost-Service"));
+    }
+
+    // Closing a ghost reads its record back: a Stop that the server answers but that misses the
+    // record (here, named by another port than its Start's) is no close.
+    void closingAGhostReadsItsRecordBack() {
+        const CTestSettings
+            settings; // the administrator log goes to a program directory of its own
+        qint64 id = 0;
+        for (const CAcctRecord& r : m_radius.openRecords())
+            if (r.sessionId == "9005700000000003")
+                id = r.id;
+        QVERIFY(id > 0);
+        CAccountingConfig config;
+        config.database = m_radius.databasePath();
+        config.server = QString("127.0.0.1:%1").arg(m_radius.accountingPort());
+        config.secret = "testing123";
+        CGhost ghost;
+        ghost.unit = "bras1";
+        ghost.user = "ghost3";
+        ghost.sessionId = "9005700000000003";
+        ghost.nasIp = "10.0.0.8";
+        ghost.ip = "10.64.0.16";
+        ghost.port = "ppp9";
+        ghost.recordId = id;
+        QList<CGhostClose> results = CloseGhosts({ghost}, config);
+        QCOMPARE(results.size(), 1);
+        QVERIFY(!results.at(0).closed);
+        QVERIFY2(results.at(0).text.contains("still open"), qPrintable(results.at(0).text));
+        ghost.port = "ppp3";
+        results = CloseGhosts({ghost}, config);
+        QVERIFY2(results.at(0).closed, qPrintable(results.at(0).text));
+        QVERIFY(!m_radius.stopTime("9005700000000003").isNull());
+        for (const CAcctRecord& r : m_radius.openRecords())
+            QVERIFY(r.sessionId != "9005700000000003");
     }
 
     // The window's Hangup on a unit set to Disconnect-Request: a session the NAS knows is
