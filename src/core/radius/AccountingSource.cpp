@@ -101,6 +101,14 @@ QString address(const QVariant& v) {
     return text;
 }
 
+// The read failed: why, named with the database, into *error (when asked for); false.
+bool cannotRead(const CAccountingConfig& config, const QString& why, QString* error) {
+    if (error)
+        *error = QStringLiteral("Cannot read the accounting database %1: %2")
+                     .arg(config.describe(), why);
+    return false;
+}
+
 } // namespace
 
 CAccountingConfig CAccountingConfig::Read() {
@@ -154,12 +162,7 @@ QDateTime CAccountingSource::TimeValue(const QVariant& value) {
 bool CAccountingSource::openRecords(const QStringList& nasIps, QList<CAccountingRecord>* out,
                                     QString* error) const {
     out->clear();
-    const auto fail = [&](const QString& why) {
-        if (error)
-            *error = QStringLiteral("Cannot read the accounting database %1: %2")
-                         .arg(m_config.describe(), why);
-        return false;
-    };
+    const auto fail = [&](const QString& why) { return cannotRead(m_config, why, error); };
     if (!m_config.isSet())
         return fail(QStringLiteral("no accounting database is set"));
     CConnection connection(m_config);
@@ -203,12 +206,7 @@ bool CAccountingSource::openRecords(const QStringList& nasIps, QList<CAccounting
 
 bool CAccountingSource::stopTime(qint64 recordId, QDateTime* out, QString* error) const {
     *out = QDateTime();
-    const auto fail = [&](const QString& why) {
-        if (error)
-            *error = QStringLiteral("Cannot read the accounting database %1: %2")
-                         .arg(m_config.describe(), why);
-        return false;
-    };
+    const auto fail = [&](const QString& why) { return cannotRead(m_config, why, error); };
     if (!m_config.isSet())
         return fail(QStringLiteral("no accounting database is set"));
     CConnection connection(m_config);
